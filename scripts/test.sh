@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build
+# (GUI tests under Xvfb), the sanitizer build, and a short run of each fuzzer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+export QT_QPA_PLATFORM=xcb
+
+bash scripts/install-deps.sh
+
+echo "== normal build"
+bash scripts/build.sh build
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build (ASan + UBSan)"
+bash scripts/build.sh build-asan -DORVANA_SANITIZE=ON -DORVANA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
+
+echo "== fuzzers, 30 s each"
+bash scripts/build.sh build-fuzz -DORVANA_FUZZ=ON -DORVANA_GUI=OFF -DORVANA_TESTS=OFF -DORVANA_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+shopt -s nullglob
+for f in build-fuzz/fuzz/*; do
+  [ -x "$f" ] || continue
+  echo "-- $(basename "$f")"
+  corpus=$(mktemp -d)
+  "$f" -max_total_time=30 -max_len=4096 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  rm -rf "$corpus"
+done
+echo "all tests passed"
