@@ -1,0 +1,76 @@
+#include "figure_factory.h"
+
+#include <vector>
+
+// ---- Figure headers: one line per figure class ------------------------------------------
+// (add the include of your figure here)
+
+namespace {
+
+// ======================== KEYWORD TABLE ==================================================
+// One row per keyword, in the order in which the main routine compares them.
+// To plug a figure in: include its header above and replace the row's nullptr by
+// make_figure<your_class>. A row whose creator is nullptr reads as "Unknown figure".
+//   keyword                    constants read   creator
+const figure_kind figure_table[] = {
+    {"plane",                   0,               nullptr},
+    {"plane_vertical",          0,               nullptr},
+    {"plane_horizontal",        0,               nullptr},
+    {"plane_normal_to_vector",  3,               nullptr},
+    {"circle_2d",               0,               nullptr},
+    {"circle_2d_radius",        1,               nullptr},
+    {"sphere",                  0,               nullptr},
+    {"sphere_radius",           1,               nullptr},
+    {"line_2d",                 0,               nullptr},
+    {"line_3d",                 0,               nullptr},
+    {"cylinder",                0,               nullptr},
+    {"cylinder_radius",         1,               nullptr},
+    {"cylinder_e",              0,               nullptr},
+    {"circle_3d",               0,               nullptr},
+    {"cone",                    0,               nullptr},
+    {"cone_angle",              1,               nullptr},
+    {"torus",                   0,               nullptr},
+};
+// ==========================================================================================
+
+std::vector<figure_kind>& extra_kinds() {
+    static std::vector<figure_kind> kinds;
+    return kinds;
+}
+
+}  // namespace
+
+int keyword_dim(const std::string& keyword) {
+    return (keyword == "circle_2d" || keyword == "circle_2d_radius" || keyword == "line_2d")
+               ? 2
+               : 3;
+}
+
+const figure_kind* find_figure_kind(const std::string& keyword) {
+    for (const figure_kind& kind : figure_table)
+        if (keyword == kind.keyword) return kind.create != nullptr ? &kind : nullptr;
+    for (const figure_kind& kind : extra_kinds())
+        if (keyword == kind.keyword) return &kind;
+    return nullptr;
+}
+
+std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, Mat& points,
+                                          BandMat* covariance, Vec& constants, Vec& approx) {
+    const figure_kind* kind = find_figure_kind(keyword);
+    if (kind == nullptr) return nullptr;
+    if (static_cast<long long>(constants.dim()) < kind->min_constants)
+        throw ke_exception("create_figure",
+                           "There are not enough constants for the asked figure (" +
+                               std::to_string(kind->min_constants) + " needed, " +
+                               std::to_string(constants.dim()) + " given)");
+    return kind->create(points, covariance, constants, approx);
+}
+
+void register_figure_kind(const figure_kind& kind) {
+    for (figure_kind& existing : extra_kinds())
+        if (std::string(existing.keyword) == kind.keyword) {
+            existing = kind;
+            return;
+        }
+    extra_kinds().push_back(kind);
+}

@@ -1,0 +1,210 @@
+// kelmo_base: the abstract figure of the fitting engine.
+//
+// One object per figure to be fitted. It holds references to the measured data of its job
+// block (points, covariance, constants, approximate values; all owned by the caller), the
+// parameter vector [shape; shift; angles] and the whole state of the least-squares
+// adjustment. The solver (kelmo_solver.cpp) and the report (kelmo_report.cpp) drive every
+// figure through the ten virtual operations below; the two families (implicit surfaces and
+// parametric curves) and the concrete figures derive from it.
+//
+// Parameter layout: u = a + dim + c parameters in the order
+//   a shape parameters, the shift P0 (X0, Y0[, Z0]), c angles (omega, fi, kappa in space:
+//   c = 1 -> omega, c = 2 -> omega, fi, c = 3 -> all three; kappa alone in the plane).
+// A measured point p has local coordinates R (p - P0); a local foot point q goes back as
+// R^T q + P0. In space R = R_kappa * R_fi * R_omega, in the plane R = R2.
+//
+// All indices of the engine are 1-based, as in the matrix library.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "linalg.h"
+
+using linalg::BandMat;
+using linalg::Float;
+using linalg::Mat;
+using linalg::Vec;
+
+// A failure of the engine that the main routine writes into "output.txt":
+// `where` is the "class::method" of the origin, `description` the text.
+class ke_exception {
+public:
+    ke_exception(std::string where_, std::string description_)
+        : where(std::move(where_)), description(std::move(description_)) {}
+    std::string where;
+    std::string description;
+};
+
+// A failure caused by a matrix-library exception whose code and text travel along.
+class ke_exception_gmv {
+public:
+    ke_exception_gmv(std::string where_, std::string description_, std::int32_t linalg_code_,
+                     std::string linalg_description_)
+        : where(std::move(where_)),
+          description(std::move(description_)),
+          linalg_code(linalg_code_),
+          linalg_description(std::move(linalg_description_)) {}
+    std::string where;
+    std::string description;
+    std::int32_t linalg_code;
+    std::string linalg_description;
+};
+
+// The iteration log ("output_details.txt"). Until main opens it (and in unit tests that do
+// not redirect it) everything written to it is discarded.
+std::ostream& kelmo_log();
+// Redirects the iteration log; nullptr discards it again. The stream must outlive its use.
+void set_kelmo_log(std::ostream* stream);
+
+// Elapsed time since program start in ms, truncated to a whole multiple of 1000.
+std::int32_t kelmo_elapsed_ms();
+// Restarts the program clock (main calls it first thing; static start-up also sets it).
+void kelmo_mark_program_start();
+
+// The 108-dash separator line, without a line end.
+extern const char* const kelmo_separator;
+
+class kelmo_base {
+public:
+    // Both constructor forms keep the references, set a, dim, c, u = a + dim + c, size
+    // shape, shift, angles (zeroed), x and dx (u); covariance_known only for the second form.
+    // Every figure class offers the same two forms with (points, [covariance,] constants,
+    // approx) and fills a, dim, c itself; its constructor then sets n, nc, equations, name.
+    kelmo_base(Mat& points, Vec& constants, Vec& approx, int a, int dim, int c);
+    kelmo_base(Mat& points, BandMat& covariance, Vec& constants, Vec& approx, int a, int dim,
+               int c);
+    kelmo_base(const kelmo_base&) = delete;
+    kelmo_base& operator=(const kelmo_base&) = delete;
+
+    // ---- The ten virtual operations, in slot order ------------------------------------
+    // 0: outline points of the fitted figure into `outline`; nothing in the engine calls it.
+    virtual void outline_points();
+    // 1
+    virtual ~kelmo_base();
+    // 2: size the family's work matrices (called after the base has sized its own).
+    virtual void resize_work_matrices() = 0;
+    // 3: a line end, the keyword, the constraint text, the equation, the parameter order;
+    //    more lines once `solved` is true. Used for the iteration log and the report.
+    virtual void write_heading(std::ostream& out) = 0;
+    // 4: the figure's own approximate values into shape, shift, angles.
+    virtual void ApproxSolution() = 0;
+    // 5: derivatives at point i (1-based) for the family; for i == 1 also the constraint
+    //    rows n*dim+1 .. n*dim+nc of A and w.
+    virtual void linearize(int i) = 0;
+    // 6: rows 1 .. n*dim of A (once per iteration, after the foot points).
+    virtual void outer_iteration() = 0;
+    // 7: foot points of all points into foot_local by general iteration.
+    virtual void inner_iteration_no_cfs() = 0;
+    // 8: foot points of all points into foot_local in closed form.
+    virtual void inner_iteration_cfs() = 0;
+    // 9: keep figure-specific results once the solve has converged.
+    virtual void finish();
+
+    // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
+    void solve();
+    void prepare_iteration();
+    void setup_weights();
+    void solve_in_local_frame();
+    void adjustment();
+    bool is_not_converged() const;
+    void ApproxSolution_general(Mat& pts, Vec& consts);
+
+    // ---- Report (kelmo_report.cpp) ------------------------------------------------------
+    std::ostream& report(std::ostream& out);
+
+    // ---- Accessors; all throw "The figure hasn't been solved yet" before convergence -----
+    Vec get_solution() const;
+    Mat& get_x();
+    Float get_apo() const;
+
+    // ---- Rotations: each builds its member from `angles`; false builds it for angle 0 ----
+    void rotation_x(bool use_angle);   // R_omega from angles(1)
+    void rotation_y(bool use_angle);   // R_fi from angles(2)
+    void rotation_z(bool use_angle);   // R_kappa from angles(3)
+    void rotation_2d(bool use_angle);  // R2 from angles(1)
+    void rotation_x_derivative();      // dR_domega = R_kappa * R_fi * dR_omega
+    void rotation_y_derivative();      // dR_dfi    = R_kappa * dR_fi * R_omega
+    void rotation_z_derivative();      // dR_dkappa = dR_kappa * R_fi * R_omega
+    void rotation_2d_derivative();     // dR2
+
+    // ---- Numeric helpers ----------------------------------------------------------------
+    // Direction angle of the vector (b, a) from the b axis towards the a axis, in
+    // [-pi/2, 3pi/2); b == 0 gives pi/2 for a > 0, else -pi/2; not-a-number gives 0.
+    static Float quadrant_angle(Float a, Float b);
+    // Determinant by expansion along the first column; "BadRank" when not square.
+    static Float determinant(const Mat& M);
+    // 1, -1 or 0 (also for -0.0 and not-a-number).
+    static Float sign_of(Float x);
+    // Euclidean norm.
+    static Float vec_norm(const Vec& v);
+    // An angle with |angle| > pi brought into (-pi, pi]; others unchanged.
+    static Float wrap_angle(Float angle);
+
+    // Builds a figure of `keyword` on `pts` with the given constants and no approximate
+    // values or covariance, solves it (its log nests in the iteration log), returns its
+    // parameter vector and, when `apo` is given, its sig0apo there. The nested figure is
+    // destroyed also when it fails; its exception passes through.
+    // "kelmo_base::ApproxSolution_general()"/"Unknown figure" when no such figure exists.
+    static Vec nested_solution(const std::string& keyword, Mat& pts, Vec& consts,
+                               Float* apo = nullptr);
+
+    // ---- Members, in declaration order ----------------------------------------------------
+    Mat& points;          // n x dim measured coordinates
+    BandMat& covariance;  // order n*dim; an empty matrix unless built with covariance
+    Vec& approx;          // approximate values from the job file (length 0 when none)
+    Vec& constants;       // constants from the job file
+    BandMat P;            // weight matrix, order n*dim + nc
+    Mat local_points;     // n x dim, points in the local frame of this iteration
+    Mat foot_local;       // n x dim, foot points in the local frame
+    Mat foot_global;      // n x dim, foot points in input coordinates
+    std::int32_t equations = 0;  // n + nc
+    std::int32_t n = 0;          // number of points
+    std::int32_t a = 0;          // shape parameters
+    std::int32_t dim = 0;        // 2 or 3
+    std::int32_t c = 0;          // angles, 0 .. 3
+    std::int32_t u = 0;          // a + dim + c
+    std::int32_t nc = 0;         // constraint rows
+    Mat Cxx;                     // u x u covariance of the parameters
+    Vec shape;                   // a
+    Vec shift;                   // dim
+    Vec angles;                  // c
+    Vec x;                       // u, [shape; shift; angles]
+    Vec w;                       // n*dim + nc misclosures
+    Vec dx;                      // u, last correction
+    Vec v;                       // n*dim + nc residuals
+    bool solved = false;
+    bool covariance_known = false;
+    bool closed_form_allowed = true;
+    Mat work1, work2, work3, work4, work5;  // family work matrices; work3 is dim x u
+    Mat A;                                  // (n*dim + nc) x u design matrix
+    Mat R_omega, R_fi, R_kappa, R;
+    Mat dR_domega, dR_dfi, dR_dkappa;
+    Mat R2, dR2;
+    Vec outline;
+    Float constraint_weight = 1.0e7;
+    std::time_t start_time = 0;
+    std::int32_t clock_start = 0, clock_end = 0;
+    std::int32_t iteration_clock_start = 0, iteration_clock_end = 0;
+    Float sig0apo = 0;
+    Float sig0apr = 0;
+    std::int32_t iterations = 0;
+    std::int32_t max_attempts = 1;
+    std::int32_t attempts_made = 0;
+    std::string name;
+
+protected:
+    // Set by the adjustment when a misclosure, correction or parameter is not finite: the
+    // attempt then ends as failed instead of counting as converged.
+    bool step_not_finite = false;
+    // sig0cont of the last adjustment (printed in the log).
+    Float sig0cont = 0;
+
+private:
+    void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
+    void write_table_header();
+    void write_iteration_line();
+};
