@@ -1,0 +1,37 @@
+// Small services of the operating system and the window system that the model
+// needs, behind our own names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// A file that cannot be opened, created, read or written.
+class EInOutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Lets pending window messages run once. The desktop program installs
+// QCoreApplication::processEvents here; without it this does nothing.
+extern std::function<void()> ProcessMessagesHook;
+void ProcessMessages();
+
+// True only for an existing regular file (a folder of that name is missing).
+bool FileIsRegular(const std::string& path);
+// Removes a file; false when it was not there or could not be removed.
+bool RemoveFile(const std::string& path);
+
+// The whole content of a regular file in one read. Throws EInOutError.
+std::string ReadWholeFile(const std::string& path);
+// Writes data to a new file in the folder of path and renames it over path,
+// so a failed save leaves the old file as it was. Throws EInOutError.
+void WriteFileReplacing(const std::string& path, const std::string& data);
+
+// The program's one uniform pseudo-random generator. Every run starts from
+// the same fixed seed.
+constexpr uint32_t RandomStartSeed = 0x4F52564Eu;
+double RandomUniform();            // in [0, 1)
+void RandomSeed(uint32_t seed);    // tests reseed through this
+void RandomSeedFromClock();        // a fresh sequence for each scanner engine

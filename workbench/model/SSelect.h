@@ -1,0 +1,21 @@
+// The single-point list of a cloud. Only its life cycle with the cloud is
+// here yet.
+#pragma once
+
+#include <cstdint>
+
+#include "Typesy.h"
+
+class TSingleSelect {
+ public:
+  explicit TSingleSelect(TViewRecord* view);
+  ~TSingleSelect();
+  TSingleSelect(const TSingleSelect&) = delete;
+  TSingleSelect& operator=(const TSingleSelect&) = delete;
+
+  int32_t Count() const;
+
+ private:
+  TViewRecord* view_;
+  int32_t count_ = 0;
+};

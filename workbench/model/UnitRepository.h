@@ -1,0 +1,84 @@
+// Every open point cloud, one of them active. Commands reach the active cloud
+// through the forwarders below, each named as the cloud operation it calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PointHolder.h"
+
+class TRepository {
+ public:
+  TRepository();  // one empty cloud "0", active
+  ~TRepository();
+  TRepository(const TRepository&) = delete;
+  TRepository& operator=(const TRepository&) = delete;
+
+  int32_t Count() const;
+  bool IsValidIndex(int32_t i) const;
+  int32_t ActiveIndex() const;
+  bool SetActive(int32_t i);
+  bool AddCloud();
+  // The active cloud stays active when it is not the one deleted; when it is,
+  // the cloud now at its place (or the last) becomes active. The last
+  // remaining cloud is never deleted.
+  void DeleteCloud(int32_t i);
+  std::string CloudName(int32_t i) const;
+  bool CopySelectedTo(int32_t k);
+  bool CopyHiddenTo(int32_t k);
+  // Cloud i itself (valid i); for panels that list every cloud.
+  TPHolder* Cloud(int32_t i) const;
+
+  // ---- forwarders to the active cloud
+  bool LoadTxt(const std::string& fileName);
+  bool LoadXyzi(const std::string& fileName);  // then ColorByIntensity, whatever the result
+  bool LoadDat(const std::string& fileName);
+  bool SaveDat(const std::string& fileName);
+  bool ExportSelected(const std::string& fileName);
+  void AppendScan(const pstore& store);
+  void DeleteSelected();
+  void DeleteHidden();
+  int32_t PointCount() const;
+  void GetDisplayCoords(int32_t i, TVec3& v) const;
+  void ClearSelection();
+  void SelectAll();
+  void InvertSelection();
+  void Hide(uint8_t mode);
+  void ShowAll();
+  void ToggleNearest(int32_t x, int32_t y);
+  void SelectInRect(int32_t top, int32_t left, int32_t bottom, int32_t right, bool value,
+                    bool invert);
+  bool NearestPoint(int32_t x, int32_t y, int32_t& i);
+  bool TargetNearest(int32_t x, int32_t y, int32_t& i);
+  void Draw();
+  void SetView();
+  void ResetView();
+  void FitView();
+  bool Zoom(int32_t direction, bool large);
+  void MoveEye(int32_t dx, int32_t dy, bool large);
+  void MoveTarget(int32_t dx, int32_t dy, bool large);
+  void ApplySettings(TViewSettings settings);
+  void SetColor(bool selected, bool visible, uint8_t index);
+  void ResetColors();
+  void RandomColors();
+  void ColorByIndex();
+  void ColorByIntensity();
+  void IntensityFromIndex();
+  void InfoLines(TMultitext& lines) const;
+  void PointInfoLines(TMultitext& lines) const;
+  void SelectedCountText(std::string& text) const;
+  void AngleText(int32_t mode, std::string& text) const;
+  void DistanceText(int32_t mode, std::string& text) const;
+
+  // The active cloud and its single points; renewed after every change of the
+  // list or of the active index.
+  TPHolder* ActiveSlot = nullptr;
+  TSingleSelect* ActiveSingles = nullptr;
+
+ private:
+  std::vector<TPHolder*> clouds_;
+  int32_t activeIndex_ = 0;
+};
+
+extern TRepository* repository;
