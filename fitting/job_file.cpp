@@ -1,0 +1,261 @@
+// The job-file reader and the main routine of the fitting program.
+#include "job_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "figure_factory.h"
+
+namespace {
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+const char* const block_reader = "read_figure_block";
+
+}  // namespace
+
+// ---- job_reader ----------------------------------------------------------------------------
+
+job_reader::job_reader(std::string text_) : text(std::move(text_)) {}
+
+job_reader::job_reader(std::istream& in)
+    : text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) {}
+
+void job_reader::skip_blanks() {
+    while (pos < text.size() && is_blank(text[pos])) ++pos;
+}
+
+bool job_reader::read_token(std::string& token) {
+    skip_blanks();
+    if (pos >= text.size()) return false;
+    const std::size_t start = pos;
+    while (pos < text.size() && !is_blank(text[pos])) ++pos;
+    token.assign(text, start, pos - start);
+    return true;
+}
+
+bool job_reader::read_number(Float& value) {
+    std::size_t p = pos;
+    while (p < text.size() && is_blank(text[p])) ++p;
+    const std::size_t start = p;
+    bool plus = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+        plus = text[p] == '+';
+        ++p;
+    }
+    std::size_t digits = 0;
+    while (p < text.size() && is_digit(text[p])) ++p, ++digits;
+    if (p < text.size() && text[p] == '.') {
+        ++p;
+        while (p < text.size() && is_digit(text[p])) ++p, ++digits;
+    }
+    if (digits == 0) return false;
+    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+        if (q < text.size() && is_digit(text[q])) {
+            while (q < text.size() && is_digit(text[q])) ++q;
+            p = q;
+        }
+    }
+    const char* first = text.data() + start + (plus ? 1 : 0);
+    const char* last = text.data() + p;
+    Float parsed = 0;
+    const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small numbers become 0 (or a subnormal); too large ones end the run.
+        const std::string copy(first, last);
+        parsed = std::strtod(copy.c_str(), nullptr);
+        if (!std::isfinite(parsed)) return false;
+    } else if (result.ec != std::errc() || result.ptr != last) {
+        return false;
+    }
+    value = parsed;
+    pos = p;
+    return true;
+}
+
+bool job_reader::read_integer(long long& value) {
+    std::size_t p = pos;
+    while (p < text.size() && is_blank(text[p])) ++p;
+    std::size_t start = p;
+    if (p < text.size() && text[p] == '+') start = ++p;
+    else if (p < text.size() && text[p] == '-') ++p;
+    if (p >= text.size() || !is_digit(text[p])) return false;
+    while (p < text.size() && is_digit(text[p])) ++p;
+    long long parsed = 0;
+    const auto result = std::from_chars(text.data() + start, text.data() + p, parsed);
+    if (result.ec != std::errc()) return false;
+    value = parsed;
+    pos = p;
+    return true;
+}
+
+bool job_reader::probe_marker(const char* marker) {
+    const std::size_t remembered = pos;
+    std::string token;
+    if (read_token(token) && token == marker) return true;
+    pos = remembered;
+    return false;
+}
+
+std::size_t job_reader::skip_numbers() {
+    std::size_t count = 0;
+    Float ignored = 0;
+    while (read_number(ignored)) ++count;
+    return count;
+}
+
+// ---- Block reader ---------------------------------------------------------------------------
+
+void read_points(Mat& points, job_reader& in, int dim) {
+    std::vector<Float> values;
+    std::size_t after_last_point = in.position();
+    Float value = 0;
+    while (in.read_number(value)) {
+        values.push_back(value);
+        if (values.size() % static_cast<std::size_t>(dim) == 0) after_last_point = in.position();
+    }
+    const std::size_t count = values.size() / static_cast<std::size_t>(dim);
+    points.reset(static_cast<linalg::Index>(count), static_cast<linalg::Index>(dim));
+    for (std::size_t i = 0; i < count; ++i)
+        for (int j = 0; j < dim; ++j)
+            points(static_cast<linalg::Index>(i + 1), static_cast<linalg::Index>(j + 1)) =
+                values[i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(j)];
+    in.set_position(after_last_point);
+}
+
+void read_number_vector(Vec& vec, job_reader& in) {
+    std::vector<Float> values;
+    Float value = 0;
+    while (in.read_number(value)) values.push_back(value);
+    vec.reset(static_cast<linalg::Index>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) vec(static_cast<linalg::Index>(k + 1)) = values[k];
+}
+
+void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_dim) {
+    long long size = 0, width = 0;
+    if (!in.read_integer(size) || !in.read_integer(width))
+        throw ke_exception(block_reader,
+                           "The covariance matrix couldn't be read: its dimension and band width "
+                           "must be two integers");
+    if (size < 0 || width < 0) {
+        in.skip_numbers();
+        throw ke_exception(block_reader,
+                           "The covariance matrix couldn't be read: its dimension and band width "
+                           "must not be negative");
+    }
+    if (size != expected_dim) {
+        in.skip_numbers();
+        throw ke_exception(block_reader, "The dimension of the covariance matrix (" +
+                                             std::to_string(size) +
+                                             ") isn't the number of coordinates (" +
+                                             std::to_string(expected_dim) + ")");
+    }
+    if (width > (size > 0 ? size - 1 : 0)) {
+        in.skip_numbers();
+        throw ke_exception(block_reader, "The band width of the covariance matrix (" +
+                                             std::to_string(width) +
+                                             ") must be smaller than its dimension");
+    }
+    if (size * (width + 1) > 0x7fffffffLL) {
+        in.skip_numbers();
+        throw ke_exception(block_reader, "The covariance matrix is too large");
+    }
+
+    // Row i holds min(width, size - i) + 1 numbers: the diagonal and the band to its right.
+    std::vector<Float> values;
+    Float value = 0;
+    for (long long i = 1; i <= size; ++i)
+        for (long long j = i; j <= std::min(i + width, size); ++j) {
+            if (!in.read_number(value))
+                throw ke_exception(block_reader, "An element of the covariance matrix couldn't be read");
+            values.push_back(value);
+        }
+    covariance.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
+    covariance.set_zero();
+    std::size_t next = 0;
+    for (long long i = 1; i <= size; ++i)
+        for (long long j = i; j <= std::min(i + width, size); ++j)
+            covariance(static_cast<linalg::Index>(i), static_cast<linalg::Index>(j)) = values[next++];
+}
+
+bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,
+                       job_reader& in, int dim) {
+    const bool has_approx = in.probe_marker("approx");
+    const bool has_cm = in.probe_marker("cm");
+    read_points(points, in, dim);
+    if (in.probe_marker("constants")) read_number_vector(constants, in);
+    std::string ignored;
+    if (has_approx) {
+        in.read_token(ignored);
+        read_number_vector(approx, in);
+    }
+    if (has_cm) {
+        in.read_token(ignored);
+        read_band_matrix(covariance, in, static_cast<long long>(points.rows()) * dim);
+    }
+    return has_cm;
+}
+
+// ---- Main routine ----------------------------------------------------------------------------
+
+void run_job(job_reader& in, std::ostream& output) {
+    std::string keyword;
+    Mat points;
+    BandMat covariance;
+    Vec constants;
+    Vec approx;
+    while (in.read_token(keyword)) {
+        try {
+            constants.reset(0);
+            approx.reset(0);
+            const bool has_cm =
+                read_figure_block(points, covariance, constants, approx, in, keyword_dim(keyword));
+            std::unique_ptr<kelmo_base> figure =
+                create_figure(keyword, points, has_cm ? &covariance : nullptr, constants, approx);
+            if (!figure) {
+                output << "\n" << "Unknown figure";
+                return;
+            }
+            figure->solve();
+            figure->report(output);
+        } catch (const ke_exception& e) {
+            output << "\n\nKelmo exception was called from (class::method): " << e.where
+                   << "\nThe desctription of exception: " << e.description
+                   << "\nHas been called for figure: " << keyword << "\n";
+        } catch (const ke_exception_gmv& e) {
+            output << "\n\nKelmo exception was called from (class::method): " << e.where
+                   << "\nThe desctription of exception: " << e.description
+                   << "\nHas been called for figure: " << keyword
+                   << "\nlinalg exception: " << e.linalg_code << "  " << e.linalg_description;
+        } catch (const linalg::Exception::matvec& e) {
+            output << "\n\nHas been called for figure: " << keyword
+                   << "\nlinalg exception: " << e.code << "  " << e.description;
+        }
+    }
+}
+
+int kelmo_main() {
+    std::string text;
+    std::error_code error;
+    if (std::filesystem::is_regular_file("input.txt", error)) {
+        std::ifstream input("input.txt", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    }
+    std::ofstream output("output.txt", std::ios::binary | std::ios::trunc);
+    job_reader reader(std::move(text));
+    run_job(reader, output);
+    output.close();
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The job file "input.txt": a stream of white-space separated tokens read block by block.
+//
+// A block: keyword, optional "approx", optional "cm", a run of point coordinates (dim
+// numbers per point; a trailing incomplete point stays unread), optional "constants" and a
+// run of numbers, then (with "approx") one ignored token and the approximate values, and
+// (with "cm") one ignored token and the covariance band matrix: dimension, band width and
+// the upper band row by row. Numbers are in the classic C notation with '.' as the only
+// decimal mark, whatever the locale; a token that does not begin such a number ends a run.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+#include "kelmo_base.h"
+
+// A read position in the whole text of a job file. A failed read leaves the position where
+// it was, so the token is met again by the next read.
+class job_reader {
+public:
+    explicit job_reader(std::string text);
+    // Reads everything that is left in the stream.
+    explicit job_reader(std::istream& in);
+
+    // The next token (maximal run of non-blank characters); false at the end of the text.
+    bool read_token(std::string& token);
+    // The next number, when the text at the read position begins one.
+    bool read_number(Float& value);
+    // A decimal integer (optional sign, digits) that fits 64 bits.
+    bool read_integer(long long& value);
+    // Reads the next token when it equals `marker`; otherwise leaves it unread.
+    bool probe_marker(const char* marker);
+    // Reads numbers until one cannot be read; leaves the position after the last.
+    std::size_t skip_numbers();
+
+    std::size_t position() const { return pos; }
+    void set_position(std::size_t p) { pos = p; }
+
+private:
+    void skip_blanks();
+    std::string text;
+    std::size_t pos = 0;
+};
+
+// Step 4: a run of c numbers gives c / dim points, row by row.
+void read_points(Mat& points, job_reader& in, int dim);
+// One run of numbers into a vector (its length is the length of the run).
+void read_number_vector(Vec& vec, job_reader& in);
+// The covariance band matrix, checked: its sizes must be non-negative integers, its
+// dimension `expected_dim` (n * dim), its band width below the dimension, and every element
+// a number. Otherwise a ke_exception refuses the block (after skipping the rest of the
+// numbers when the sizes were readable), and `covariance` is left as it was.
+void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_dim);
+// Steps 2 to 7 of one block (the keyword has been read). Returns true when "cm" was given.
+bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,
+                       job_reader& in, int dim);
+
+// The main routine over a job: every block read, built, solved and reported into `output`
+// (or its error text written there) until the end of the job or an unknown keyword.
+void run_job(job_reader& in, std::ostream& output);
+
+// The whole program's work in the current directory: "input.txt" to "output.txt".
+// Returns the exit status (0).
+int kelmo_main();

@@ -1,0 +1,71 @@
+// The result block of a solved figure in "output.txt".
+#include <cmath>
+#include <ctime>
+
+#include "kelmo_base.h"
+
+namespace {
+
+constexpr Float display_limit = 1e-50;
+
+// A value, or the single digit 0 when it is too small to mean anything.
+void write_value(std::ostream& out, Float value) {
+    if (std::fabs(value) < display_limit)
+        out << '0';
+    else
+        out << value;
+}
+
+// The standard deviation from a variance. A negative variance (possible only after the
+// pseudo-inverse) prints as the negative root of its magnitude, so it cannot pass for a
+// real standard deviation.
+void write_deviation(std::ostream& out, Float variance) {
+    const Float root = std::sqrt(std::fabs(variance));
+    if (root < display_limit)
+        out << '0';
+    else
+        out << (variance < 0 ? -root : root);
+}
+
+}  // namespace
+
+std::ostream& kelmo_base::report(std::ostream& out) {
+    out << kelmo_separator;
+    if (!solved) throw ke_exception("kelmo_base::report", "The figure hasn't been solved yet");
+    write_heading(out);
+    out << "\n" << "(Numbers smaller than 1e-50 will be displayed as \"0\")" << "\n";
+    if (equations == u) {
+        for (int k = 1; k <= u; ++k) {
+            out << "\n";
+            write_value(out, x(k));
+            out << "  ";
+        }
+        out << "\n\nNumber of points is: " << n;
+        out << "\nThere is only necessary number of points, standard deviation can't be computed.";
+    } else {
+        const Mat& cxx = Cxx;
+        for (int k = 1; k <= u; ++k) {
+            out << "\n";
+            write_value(out, x(k));
+            out << "  ";
+            write_deviation(out, cxx(k, k));
+            out << "  ";
+        }
+        out << "\n\nNumber of points is: " << n;
+        out << "\n"
+            << (covariance_known ? "The covariant matrix of measuring is KNOWN"
+                                 : "The covariant matrix of measuring is UNKNOWN");
+        out << "\nMean standard error (a posteriori) sig0apo: " << sig0apo;
+        if (covariance_known) {
+            out << "\nMean standard error (a priori) sig0apr: " << sig0apr;
+            out << "\nm0aposteriori^2/m0apriori^2: " << sig0apo * sig0apo / (sig0apr * sig0apr);
+        }
+        out << "\nNumber of iterations is: " << iterations;
+        // ctime's fixed 25-character form ends with its own line end.
+        out << "\nDate and time of computation: " << std::ctime(&start_time);
+        out << "Computation time [ms]: " << (clock_end - clock_start);
+        out << "\nAnd their covariant matrix is: " << "\n" << Cxx;
+    }
+    out << "\n\n";
+    return out;
+}

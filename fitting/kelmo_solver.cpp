@@ -1,0 +1,322 @@
+// The solver: orthogonal-distance least squares by a damped Gauss-Newton iteration.
+//
+// Each iteration finds the foot point of every measured point on the current figure (in
+// the figure's local frame), lets the family build the design matrix A of the foot points'
+// derivatives by the parameters, and solves the weighted normal equations
+//     (A^T P A) dx = A^T P w,   w = measured points - foot points,
+// where extra rows of A hold conditions among the parameters with the weight 1e7. The
+// parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <vector>
+
+#include "kelmo_base.h"
+#include "kelmo_weights.h"
+
+namespace {
+
+constexpr int max_iterations = 200;
+constexpr int subset_size = 100;
+constexpr Float step_factor = 0.9;
+constexpr Float convergence_limit = 1e-5;
+
+// Resizes a matrix; a new shape starts zeroed, an unchanged one keeps its content.
+void resize_matrix(Mat& M, int rows, int cols) {
+    if (static_cast<int>(M.rows()) == rows && static_cast<int>(M.cols()) == cols) return;
+    M.reset(static_cast<linalg::Index>(rows), static_cast<linalg::Index>(cols));
+    M.set_zero();
+}
+
+void resize_vector(Vec& V, int length) {
+    if (static_cast<int>(V.dim()) == length) return;
+    V.reset(static_cast<linalg::Index>(length));
+    V.set_zero();
+}
+
+bool all_finite(const Vec& V) {
+    for (linalg::Index k = 1; k <= V.dim(); ++k)
+        if (!std::isfinite(V(k))) return false;
+    return true;
+}
+
+bool all_finite(const Mat& M) {
+    for (linalg::Index r = 1; r <= M.rows(); ++r)
+        for (linalg::Index s = 1; s <= M.cols(); ++s)
+            if (!std::isfinite(M(r, s))) return false;
+    return true;
+}
+
+// sqrt(v^T P v / r), or sqrt(v^T P v) without redundancy.
+Float unit_weight_error(const BandMat& P, const Vec& vec, int redundancy) {
+    const Vec Pv = P * vec;
+    Float sum = 0;
+    for (linalg::Index k = 1; k <= vec.dim(); ++k) sum += vec(k) * Pv(k);
+    return redundancy < 1 ? std::sqrt(sum) : std::sqrt(sum / redundancy);
+}
+
+}  // namespace
+
+void kelmo_base::solve() {
+    if (equations < u)
+        throw ke_exception("kelmo_base::solve", "There is no enough points to create the asked figure");
+    start_time = std::time(nullptr);
+    clock_start = kelmo_elapsed_ms();
+    std::ostream& log = kelmo_log();
+    log << "\n" << kelmo_separator;
+    log.precision(8);
+    write_heading(log);
+
+    for (;;) {
+        ++attempts_made;
+        if (approx.dim() != 0) {
+            if (static_cast<int>(approx.dim()) != u)
+                throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
+            take_parameters(approx);
+        } else if (n > subset_size) {
+            // 100 distinct points, drawn with the calendar time in seconds as the seed.
+            std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+            std::vector<int> chosen;
+            chosen.reserve(subset_size);
+            while (static_cast<int>(chosen.size()) < subset_size) {
+                const int pick = static_cast<int>(generator() % static_cast<unsigned>(n)) + 1;
+                bool taken = false;
+                for (int earlier : chosen) taken = taken || earlier == pick;
+                if (!taken) chosen.push_back(pick);
+            }
+            Mat subset(subset_size, static_cast<linalg::Index>(dim));
+            const Mat& pts = points;
+            for (int k = 1; k <= subset_size; ++k)
+                for (int j = 1; j <= dim; ++j) subset(k, j) = pts(chosen[k - 1], j);
+            ApproxSolution_general(subset, constants);
+        } else if (covariance_known) {
+            ApproxSolution_general(points, constants);
+        } else {
+            ApproxSolution();
+        }
+
+        write_table_header();
+        prepare_iteration();
+        iterations = 0;
+        step_not_finite = false;
+        bool converged = false;
+        do {
+            ++iterations;
+            iteration_clock_start = kelmo_elapsed_ms();
+            solve_in_local_frame();
+            outer_iteration();
+            adjustment();
+            if (step_not_finite) break;  // a NaN never counts as convergence
+            converged = !is_not_converged();
+        } while (!converged && iterations < max_iterations);
+
+        if (converged) {
+            finish();
+            clock_end = kelmo_elapsed_ms();
+            solved = true;
+            return;
+        }
+        if (attempts_made >= max_attempts)
+            throw ke_exception("kelmo_base::solve",
+                               "Bad approximate solution, The solution couldn't be found, the "
+                               "maximum number of iteration was exceeded");
+    }
+}
+
+void kelmo_base::prepare_iteration() {
+    setup_weights();
+    const int rows = n * dim + nc;
+    resize_matrix(local_points, n, dim);
+    resize_matrix(foot_local, n, dim);
+    resize_matrix(foot_global, n, dim);
+    resize_vector(w, rows);
+    A.reset(static_cast<linalg::Index>(rows), static_cast<linalg::Index>(u));
+    A.set_zero();
+    resize_matrix(Cxx, u, u);
+    resize_matrix(R, dim, dim);
+    resize_vector(v, rows);
+    work3.reset(static_cast<linalg::Index>(dim), static_cast<linalg::Index>(u));
+    work3.set_zero();
+    if (dim == 3) {
+        for (Mat* M : {&R_omega, &R_fi, &R_kappa, &dR_domega, &dR_dfi, &dR_dkappa})
+            resize_matrix(*M, 3, 3);
+    } else {
+        resize_matrix(R2, 2, 2);
+        resize_matrix(dR2, 2, 2);
+    }
+    resize_work_matrices();
+}
+
+void kelmo_base::setup_weights() {
+    const int coordinates = n * dim;
+    const linalg::Index order = static_cast<linalg::Index>(coordinates + nc);
+    if (covariance_known) {
+        // The job reader refuses such a block already; a figure built in code may not.
+        if (static_cast<int>(covariance.rows()) != coordinates)
+            throw ke_exception("kelmo_base::setup_weights",
+                               "The dimension of the covariance matrix isn't the number of coordinates");
+        const linalg::Index bw = covariance.bandwidth();
+        P.reset(order, bw + 1);
+        P.set_zero();
+
+        std::ostream& log = kelmo_log();
+        log.precision(8);
+        log << "\nMat X: " << points;
+        log.precision(20);
+        log << "\nMat S: " << covariance;
+        log.precision(8);
+
+        const BandMat& cov = covariance;
+        Float m = 0;
+        for (int i = 1; i <= coordinates; ++i) m += cov(i, i);
+        m /= coordinates;
+        BandMat S;
+        S.reset(static_cast<linalg::Index>(coordinates), bw);
+        S.set_zero();
+        for (int i = 1; i <= coordinates; ++i)
+            for (int k = i; k <= coordinates && static_cast<linalg::Index>(k - i) <= bw; ++k)
+                S(i, k) = cov(i, k) * (1 / m);
+        sig0apr = std::sqrt(m);
+        covariance_weights(S, P);
+    } else {
+        P.reset(order, 0);
+        P.set_zero();
+        for (int i = 1; i <= coordinates; ++i) P(i, i) = 1;
+    }
+    for (int i = 1; i <= nc; ++i) P(coordinates + i, coordinates + i) = constraint_weight;
+}
+
+void kelmo_base::solve_in_local_frame() {
+    if (dim == 3) {
+        rotation_x(c >= 1);
+        rotation_y(c >= 2);
+        rotation_z(c >= 3);
+        if (c >= 1) rotation_x_derivative();
+        if (c >= 2) rotation_y_derivative();
+        if (c >= 3) rotation_z_derivative();
+        R = R_kappa * R_fi * R_omega;
+    } else {
+        rotation_2d(c >= 1);
+        if (c >= 1) rotation_2d_derivative();
+        R = R2;
+    }
+
+    const Mat& pts = points;
+    const Mat& rot = R;
+    std::vector<Float> d(static_cast<std::size_t>(dim));
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= dim; ++j) d[j - 1] = pts(i, j) - shift(j);
+        for (int r = 1; r <= dim; ++r) {
+            Float sum = 0;
+            for (int j = 1; j <= dim; ++j) sum += rot(r, j) * d[j - 1];
+            local_points(i, r) = sum;
+        }
+    }
+
+    if (!closed_form_allowed || covariance_known)
+        inner_iteration_no_cfs();
+    else
+        inner_iteration_cfs();
+
+    const Mat& foot = foot_local;
+    for (int i = 1; i <= n; ++i)
+        for (int r = 1; r <= dim; ++r) {
+            Float sum = 0;
+            for (int j = 1; j <= dim; ++j) sum += rot(j, r) * foot(i, j);
+            foot_global(i, r) = sum + shift(r);
+        }
+}
+
+void kelmo_base::adjustment() {
+    std::ostream& log = kelmo_log();
+    const int coordinates = n * dim;
+    const int rows = coordinates + nc;
+    const Mat& pts = points;
+    const Mat& foot = foot_global;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= dim; ++j) w((i - 1) * dim + j) = pts(i, j) - foot(i, j);
+    for (int k = 1; k <= a; ++k) x(k) = shape(k);
+    for (int k = 1; k <= dim; ++k) x(a + k) = shift(k);
+    for (int k = 1; k <= c; ++k) x(a + dim + k) = angles(k);
+
+    const Mat& design = A;
+    const Mat PA = P * design;
+    const Mat N = linalg::transposed(design) * PA;
+    Mat Qxx;
+    try {
+        Qxx = linalg::inverse(N);
+        for (int k = 1; k <= u; ++k)
+            if (Qxx(k, k) < 0)
+                throw ke_exception("kelmo_base::adjustment",
+                                   "The matrix is nearly singular, pseudoinverse is used instead");
+        // An inverse holding NaN or infinity is no better than a negative diagonal.
+        if (!all_finite(Qxx))
+            throw ke_exception("kelmo_base::adjustment",
+                               "The matrix is nearly singular, pseudoinverse is used instead");
+    } catch (const linalg::Exception::matvec& e) {
+        log << "\nlinalg exception: " << e.code << "  " << e.description << "\n";
+        Qxx = linalg::pseudo_inverse(N);
+    } catch (const ke_exception& e) {
+        log << "\n\nKelmo exception was called from (class::method): " << e.where
+            << "\nThe desctription of exception: " << e.description << "\n";
+        Qxx = linalg::pseudo_inverse(N);
+    }
+
+    // A^T P w = (P A)^T w, since P is symmetric.
+    std::vector<Float> atpw(static_cast<std::size_t>(u), 0.0);
+    for (int i = 1; i <= rows; ++i) {
+        const Float wi = w(i);
+        for (int j = 1; j <= u; ++j) atpw[j - 1] += PA(i, j) * wi;
+    }
+    for (int k = 1; k <= u; ++k) {
+        Float sum = 0;
+        for (int j = 1; j <= u; ++j) sum += Qxx(k, j) * atpw[j - 1];
+        dx(k) = sum;
+    }
+
+    step_not_finite = !all_finite(w) || !all_finite(dx);
+    if (!step_not_finite) {
+        Vec updated(static_cast<linalg::Index>(u));
+        for (int k = 1; k <= u; ++k) updated(k) = x(k) + step_factor * dx(k);
+        for (int k = a + dim + 1; k <= u; ++k) updated(k) = wrap_angle(updated(k));
+        step_not_finite = !all_finite(updated);
+        if (!step_not_finite) take_parameters(updated);
+    }
+
+    // Residuals v = w - A dx and the two standard errors of unit weight.
+    const Vec Adx = design * dx;
+    for (int i = 1; i <= rows; ++i) v(i) = w(i) - Adx(i);
+    const int redundancy = n + nc - u;
+    sig0apo = unit_weight_error(P, v, redundancy);
+    Vec points_only(static_cast<linalg::Index>(rows));
+    for (int i = 1; i <= rows; ++i) points_only(i) = i <= coordinates ? w(i) : 0.0;
+    sig0cont = unit_weight_error(P, points_only, redundancy);
+
+    iteration_clock_end = kelmo_elapsed_ms();
+    write_iteration_line();
+
+    const Float s = covariance_known ? sig0apr : sig0apo;
+    Cxx = Qxx * (s * s);
+}
+
+bool kelmo_base::is_not_converged() const {
+    Float sum = 0;
+    for (int k = 1; k <= u; ++k) sum += dx(k) * dx(k);
+    // Written so that a NaN norm counts as not converged.
+    return !(std::sqrt(sum) <= convergence_limit);
+}
+
+void kelmo_base::write_table_header() {
+    std::ostream& log = kelmo_log();
+    log << "\n\niter." << " " << "     time[ms]" << " " << "           sig0" << " "
+        << "       sig0cont";
+    for (int k = 1; k <= u; ++k) log << " " << "    parameter0" << k;
+}
+
+void kelmo_base::write_iteration_line() {
+    std::ostream& log = kelmo_log();
+    log << "\n" << std::setw(3) << iterations << " " << std::setw(15)
+        << (iteration_clock_end - iteration_clock_start) << " " << std::setw(15) << sig0apo << " "
+        << std::setw(15) << sig0cont;
+    for (int k = 1; k <= u; ++k) log << " " << std::setw(15) << x(k);
+}

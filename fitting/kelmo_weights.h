@@ -1,0 +1,27 @@
+// Weights from the covariance matrix of the coordinates.
+//
+// The weight matrix P holds the elements of S^-1 (S the normalised covariance, a symmetric
+// band matrix of width bw) within the band width bw + 1; farther elements are dropped.
+//
+// Two routes give the same P:
+// - the reference route expands S into a full N x N matrix and pseudo-inverts it
+//   (O(N^3) time, O(N^2) memory: a few thousand coordinates at most);
+// - the band route factors S = U^T D U (U unit upper band) and takes the wanted elements of
+//   Z = S^-1 from the backward recurrence Z = D^-1 U^-T + (I - U) Z, row by row from the
+//   last: Z(i,j) = [i == j]/d_i - sum_{k = i+1 .. i+bw} U(i,k) Z(k,j) for j >= i. Each row
+//   needs only elements within width bw + 1 of rows below, so it costs O(N bw^2) time and
+//   O(N bw) memory. It needs S positive definite.
+#pragma once
+
+#include "kelmo_base.h"
+
+// Band route: writes P(l, l+k) = (S^-1)(l, l+k) for l = 1 .. N, k = 0 .. bw+1, l+k <= N,
+// into P (order >= N, width >= bw + 1). Returns false, leaving P untouched, when S is not
+// safely positive definite (a pivot not above 1e-10 times its diagonal element).
+bool band_inverse_weights(const BandMat& S, BandMat& P);
+
+// Reference route: the same elements from the pseudo-inverse of the full matrix.
+void full_inverse_weights(const BandMat& S, BandMat& P);
+
+// The band route when it applies, else the reference route.
+void covariance_weights(const BandMat& S, BandMat& P);
