@@ -25,6 +25,9 @@ bool RemoveFile(const std::string& path);
 
 // The whole content of a regular file in one read. Throws EInOutError.
 std::string ReadWholeFile(const std::string& path);
+// The same, but a failure after the file opened sets readFailed (and returns
+// nothing) instead of throwing; a file that cannot be opened still throws.
+std::string ReadWholeFile(const std::string& path, bool& readFailed);
 // Writes data to a new file in the folder of path and renames it over path,
 // so a failed save leaves the old file as it was. Throws EInOutError.
 void WriteFileReplacing(const std::string& path, const std::string& data);

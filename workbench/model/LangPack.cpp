@@ -1,0 +1,3 @@
+#include "LangPack.h"
+
+TLangPack* lpack = nullptr;

@@ -1,0 +1,127 @@
+#include "Platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+std::function<void()> ProcessMessagesHook;
+
+void ProcessMessages() {
+  if (ProcessMessagesHook) ProcessMessagesHook();
+}
+
+bool FileIsRegular(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path) {
+  return FileIsRegular(path) && ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+std::string ErrorText(const char* what, const std::string& path) {
+  return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
+}
+
+// Closes a descriptor on every path out of a scope.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  bool readFailed = false;
+  std::string data = ReadWholeFile(path, readFailed);
+  if (readFailed) throw EInOutError("cannot read \"" + path + "\"");
+  return data;
+}
+
+std::string ReadWholeFile(const std::string& path, bool& readFailed) {
+  readFailed = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError(ErrorText("cannot open", path));
+  FdCloser closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    readFailed = true;
+    return {};
+  }
+  std::string data;
+  // Size once from the file's length; read on if the file grew meanwhile.
+  data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == data.size()) data.resize(data.size() + 65536);
+    ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      readFailed = true;
+      return {};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  data.resize(done);
+  return data;
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& data) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EInOutError(ErrorText("cannot create", path));
+  bool ok = true;
+  {
+    FdCloser closer{fd};
+    // mkstemp makes the file private; give it the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+      ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+      } else {
+        done += static_cast<std::size_t>(put);
+      }
+    }
+    closer.fd = -1;
+    if (::close(fd) != 0) ok = false;
+  }
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string text = ErrorText("cannot write", path);
+    ::unlink(tmp.c_str());
+    throw EInOutError(text);
+  }
+}
+
+namespace {
+std::mt19937& Generator() {
+  static std::mt19937 generator(RandomStartSeed);
+  return generator;
+}
+}  // namespace
+
+double RandomUniform() {
+  // 32 random bits scaled to [0, 1): never reaches 1.
+  return static_cast<double>(Generator()()) * (1.0 / 4294967296.0);
+}
+
+void RandomSeed(uint32_t seed) { Generator().seed(seed); }
+
+void RandomSeedFromClock() {
+  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  RandomSeed(static_cast<uint32_t>(ticks));
+}

@@ -1,0 +1,231 @@
+// Point files: text (x y z per line), text with intensity (x y z i), the
+// binary record file, the export of selected points and the fitting job.
+//
+// The text loaders read the file once into memory and make two passes over
+// it: the first counts the points (one per line that holds anything but
+// blanks), the second reads the numbers as a stream of tokens, so a short
+// line borrows its missing values from the next line and a long line has its
+// extra values skipped.
+#include <cstring>
+
+#include "Ext80.h"
+#include "LangPack.h"
+#include "NumText.h"
+#include "Platform.h"
+#include "PointHolder.h"
+
+namespace {
+
+constexpr int TextErrorBadFile = 61;  // "Error in file of points."
+constexpr int TextErrorMissing = 62;  // "File does not exists."
+constexpr std::size_t DatRecordSize = 136;
+constexpr char CtrlZ = 26;
+
+std::string LangText(int n) {
+  if (lpack == nullptr || n < 0 || static_cast<std::size_t>(n) >= lpack->lang.size()) return {};
+  return lpack->lang[static_cast<std::size_t>(n)];
+}
+
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Lines that hold a character above a blank; a trailing line without a line
+// end counts, a lone CR does not end a line.
+std::size_t CountPointLines(const char* p, const char* end) {
+  std::size_t count = 0;
+  while (p < end) {
+    while (p < end && IsBlank(*p) && *p != '\n') ++p;
+    if (p == end) break;
+    if (*p == '\n') {
+      ++p;
+      continue;
+    }
+    ++count;
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (nl == nullptr) break;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  return count;
+}
+
+// One number by the loaders' rule: blanks (also line ends) are skipped, the
+// end of the data reads as 0, a token is at most MaxTokenLength characters.
+inline bool ReadNumber(const char*& p, const char* end, long double& value) {
+  while (p < end && IsBlank(*p)) ++p;
+  if (p == end) {
+    value = 0;
+    return true;
+  }
+  const char* token = p;
+  const char* limit = static_cast<std::size_t>(end - p) > MaxTokenLength ? p + MaxTokenLength : end;
+  while (p < limit && !IsBlank(*p)) ++p;
+  return ParseNumberToken(token, static_cast<std::size_t>(p - token), value);
+}
+
+inline void SkipRestOfLine(const char*& p, const char* end) {
+  const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
+}
+
+}  // namespace
+
+namespace {
+
+// Shared by the two text loaders; `withIntensity` reads a fourth number.
+bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) {
+  // A failed load must never cost the user the points already held: look at
+  // the file before the cloud is touched.
+  if (!FileIsRegular(fileName)) {
+    cloud.LastError = LangText(TextErrorMissing);
+    return false;
+  }
+  bool readFailed = false;
+  const std::string data = ReadWholeFile(fileName, readFailed);
+  if (readFailed) {
+    cloud.LastError = LangText(TextErrorBadFile);
+    return false;
+  }
+  const char* p = data.data();
+  const char* end = p + data.size();
+  // Ctrl+Z ends a text file.
+  if (const void* z = std::memchr(p, CtrlZ, data.size())) end = static_cast<const char*>(z);
+
+  const std::size_t n = CountPointLines(p, end);
+  cloud.Clear();
+  // Filled slot by slot; on a bad token only the points completed so far
+  // remain, so there are no all-zero records.
+  cloud.Points.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    long double x, y, z, intensity = 0;
+    if (!ReadNumber(p, end, x) || !ReadNumber(p, end, y) || !ReadNumber(p, end, z) ||
+        (withIntensity && !ReadNumber(p, end, intensity))) {
+      cloud.FillCount = cloud.PointCount();
+      cloud.LastError = LangText(TextErrorBadFile);
+      return false;
+    }
+    SkipRestOfLine(p, end);
+    TPointRec& rec = cloud.Points.emplace_back();
+    rec.Input = {x, y, z};
+    rec.Display = {x, -y, z};
+    rec.Intensity = static_cast<double>(intensity);
+    rec.Visible = true;
+    rec.Color = {1, 1, 1};
+  }
+  cloud.FillCount = cloud.PointCount();
+  cloud.FitView();
+  cloud.Name = fileName;
+  return true;
+}
+
+// Offsets of the pad bytes within a binary record, in record order.
+constexpr std::size_t PadOffsets[16] = {30, 31, 62, 63, 74, 75, 76, 77,
+                                        78, 79, 110, 111, 132, 133, 134, 135};
+
+void DecodeVec(const uint8_t* in, TVec3& v) {
+  for (std::size_t k = 0; k < 3; ++k) v[k] = DecodeExt80(in + k * Ext80Size);
+}
+
+void EncodeVec(const TVec3& v, uint8_t* out) {
+  for (std::size_t k = 0; k < 3; ++k) EncodeExt80(v[k], out + k * Ext80Size);
+}
+
+void DecodeRecord(const uint8_t* r, TPointRec& p) {
+  DecodeVec(r + 0, p.Display);
+  DecodeVec(r + 32, p.Input);
+  std::memcpy(&p.Intensity, r + 64, sizeof p.Intensity);
+  p.Selected = r[72] != 0;
+  p.Visible = r[73] != 0;
+  DecodeVec(r + 80, p.Color);
+  p.Win.x = DecodeExt80(r + 112);
+  p.Win.y = DecodeExt80(r + 122);
+}
+
+void EncodeRecord(const TPointRec& p, const TPHolder::TPadBytes* pads, uint8_t* r) {
+  std::memset(r, 0, DatRecordSize);
+  EncodeVec(p.Display, r + 0);
+  EncodeVec(p.Input, r + 32);
+  std::memcpy(r + 64, &p.Intensity, sizeof p.Intensity);
+  r[72] = p.Selected ? 1 : 0;
+  r[73] = p.Visible ? 1 : 0;
+  EncodeVec(p.Color, r + 80);
+  EncodeExt80(p.Win.x, r + 112);
+  EncodeExt80(p.Win.y, r + 122);
+  if (pads != nullptr)
+    for (std::size_t k = 0; k < 16; ++k) r[PadOffsets[k]] = (*pads)[k];
+}
+
+// Selected points' input coordinates, fixed with 4 decimals, CR LF lines.
+void AppendSelectedLines(const TPoints& points, std::string& out) {
+  for (const TPointRec& p : points) {
+    if (!p.Selected) continue;
+    out += FormatFixed(p.Input[0], 12);
+    out += ' ';
+    out += FormatFixed(p.Input[1], 12);
+    out += ' ';
+    out += FormatFixed(p.Input[2], 12);
+    out += "\r\n";
+  }
+}
+
+}  // namespace
+
+bool TPHolder::LoadTxt(const std::string& fileName) { return LoadText(*this, fileName, false); }
+
+bool TPHolder::LoadXyzi(const std::string& fileName) { return LoadText(*this, fileName, true); }
+
+bool TPHolder::LoadDat(const std::string& fileName) {
+  if (!FileIsRegular(fileName)) return false;
+  bool readFailed = false;
+  const std::string data = ReadWholeFile(fileName, readFailed);
+  if (readFailed) {
+    Clear();
+    return false;
+  }
+  const std::size_t count = data.size() / DatRecordSize;
+  Clear();
+  Points.resize(count);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t* r = bytes + i * DatRecordSize;
+    DecodeRecord(r, Points[i]);
+    bool anyPad = false;
+    for (std::size_t off : PadOffsets) anyPad |= r[off] != 0;
+    if (anyPad && PadBytes.empty()) PadBytes.resize(count);
+    if (!PadBytes.empty())
+      for (std::size_t k = 0; k < 16; ++k) PadBytes[i][k] = r[PadOffsets[k]];
+  }
+  FitView();
+  return true;
+}
+
+bool TPHolder::SaveDat(const std::string& fileName) {
+  if (Points.empty()) return false;
+  const bool withPads = PadBytes.size() == Points.size();
+  std::string data(Points.size() * DatRecordSize, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+  for (std::size_t i = 0; i < Points.size(); ++i)
+    EncodeRecord(Points[i], withPads ? &PadBytes[i] : nullptr, bytes + i * DatRecordSize);
+  WriteFileReplacing(fileName, data);
+  return true;
+}
+
+bool TPHolder::ExportSelected(const std::string& fileName) {
+  int32_t last = 0;
+  if (CountSelected(last) == 0) return false;
+  DotSeparatorScope dot;
+  std::string text;
+  AppendSelectedLines(Points, text);
+  WriteFileReplacing(fileName, text);
+  return true;
+}
+
+bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& figure,
+                             const std::string& constants) {
+  int32_t last = 0;
+  if (CountSelected(last) == 0) return false;
+  DotSeparatorScope dot;
+  std::string text = figure + "\r\n";
+  AppendSelectedLines(Points, text);
+  if (!constants.empty()) text += "constants\r\n" + constants + "\r\n";
+  WriteFileReplacing(fileName, text);
+  return true;
+}
