@@ -1,0 +1,318 @@
+// The solver, driven by the test figures: the 0.9 step, the 1e-5 stop, the iteration and
+// attempt counts, the statistics, the pseudo-inverse fallback, the approximate values and
+// the weights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <sstream>
+
+#include "figure_factory.h"
+#include "kelmo_base.h"
+#include "kelmo_weights.h"
+#include "test_figures.h"
+
+namespace {
+
+// Captures the iteration log for one test.
+class LogCapture {
+public:
+    LogCapture() { set_kelmo_log(&text); }
+    ~LogCapture() { set_kelmo_log(nullptr); }
+    std::string str() const { return text.str(); }
+    std::ostringstream text;
+};
+
+// Four points whose centroid is (3, 4, 0): at distance 5 from the start (0, 0, 0).
+Mat four_points() {
+    const double xyz[4][3] = {{1, 2, 1}, {5, 6, -1}, {2, 4, 2}, {4, 4, -2}};
+    Mat P(4, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) P(i + 1, j + 1) = xyz[i][j];
+    return P;
+}
+
+void expect_ke(const std::function<void()>& call, const std::string& where,
+               const std::string& description) {
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << description;
+    } catch (const ke_exception& e) {
+        EXPECT_EQ(e.where, where);
+        EXPECT_EQ(e.description, description);
+    }
+}
+
+TEST(Solver, StepsByNineTenthsAndStopsBelowTheLimit) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants, approx;
+    shift_figure f(points, constants, approx);
+    f.solve();
+    ASSERT_TRUE(f.solved);
+    // The error shrinks to a tenth per iteration: |dx| = 5, 0.5, ... 5e-6 in the 7th.
+    EXPECT_EQ(f.iterations, 7);
+    EXPECT_EQ(f.attempts_made, 1);
+    EXPECT_EQ(f.approx_calls, 1);
+    EXPECT_EQ(f.closed_foot_calls, 7);
+    EXPECT_EQ(f.general_foot_calls, 0);
+    EXPECT_EQ(f.finish_calls, 1);
+    const double left = 1e-7;  // 0.1^7 of the way is left
+    EXPECT_NEAR(f.x(1), 3 * (1 - left), 1e-12);
+    EXPECT_NEAR(f.x(2), 4 * (1 - left), 1e-12);
+    EXPECT_NEAR(f.x(3), 0, 1e-12);
+    EXPECT_NEAR(kelmo_base::vec_norm(f.dx), 5e-6, 1e-12);
+    // v = w - A dx = p - centroid: sig0apo^2 = sum |p - c|^2 / (n - u) = 28 / 1
+    EXPECT_NEAR(f.sig0apo, std::sqrt(28.0), 1e-9);
+    // Cxx = sig0apo^2 (A^T A)^-1 = 28 / 4 I
+    EXPECT_NEAR(f.Cxx(1, 1), 7, 1e-9);
+    EXPECT_NEAR(f.Cxx(1, 2), 0, 1e-12);
+    const Vec s = f.get_solution();
+    ASSERT_EQ(s.dim(), 3u);
+    EXPECT_EQ(s(1), f.x(1));
+    EXPECT_EQ(f.get_apo(), f.sig0apo);
+}
+
+TEST(Solver, FirstStepIsNineTenthsOfTheCorrection) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants, approx;
+    shift_figure f(points, constants, approx);
+    f.ApproxSolution();
+    f.prepare_iteration();
+    f.iterations = 1;
+    f.solve_in_local_frame();
+    f.outer_iteration();
+    f.adjustment();
+    EXPECT_NEAR(f.dx(1), 3, 1e-12);
+    EXPECT_NEAR(f.x(1), 2.7, 1e-12);
+    EXPECT_NEAR(f.shift(2), 3.6, 1e-12);
+    EXPECT_TRUE(f.is_not_converged());
+    f.dx.set_zero();
+    f.dx(2) = 1e-5;
+    EXPECT_FALSE(f.is_not_converged());  // exactly the limit counts as converged
+    f.dx(2) = std::nan("");
+    EXPECT_TRUE(f.is_not_converged());
+}
+
+TEST(Solver, WritesTheLogLayout) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants, approx;
+    shift_figure f(points, constants, approx);
+    f.solve();
+    const std::string text = log.str();
+    const std::string head = "\n" + std::string(108, '-') + "\ntest_shift (test figure)";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find("\n\niter.      time[ms]            sig0        sig0cont     parameter01     "
+                        "parameter02     parameter03\n  1 "),
+              std::string::npos)
+        << text;
+    // Precision 8 and width 15 in the iteration lines: iteration 1 moves X0 to 2.7.
+    EXPECT_NE(text.find("\n  2 "), std::string::npos);
+    EXPECT_NE(text.find("             2.7             3.6               0"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\n  8 "), std::string::npos);
+}
+
+TEST(Solver, WrapsAnglesThatCrossPi) {
+    LogCapture log;
+    // Points of the turn figure for shift (1, 2) and kappa = -3.0; the start at +3.0 lies
+    // across pi, so the first update passes pi and is wrapped.
+    const double kappa = -3.0;
+    Mat points(3, 2);
+    for (int i = 1; i <= 3; ++i) {
+        points(i, 1) = 1 + i * std::cos(kappa);
+        points(i, 2) = 2 + i * std::sin(kappa);
+    }
+    Vec constants;
+    Vec approx(3);
+    approx(1) = 1, approx(2) = 2, approx(3) = 3.0;
+    turn_figure f(points, constants, approx);
+    f.solve();
+    EXPECT_NEAR(f.x(3), kappa, 1e-6);
+    EXPECT_NEAR(f.angles(1), kappa, 1e-6);
+    EXPECT_GT(f.x(3), -std::numbers::pi);
+    EXPECT_LE(f.x(3), std::numbers::pi);
+}
+
+TEST(Solver, RefusesTooFewPointsAndWrongApproximateValues) {
+    LogCapture log;
+    Mat points(2, 3);
+    points.set_zero();
+    Vec constants, approx;
+    shift_figure few(points, constants, approx, 4);  // u = 7 > n = 2
+    expect_ke([&] { few.solve(); }, "kelmo_base::solve",
+              "There is no enough points to create the asked figure");
+
+    Mat four = four_points();
+    Vec wrong(2);
+    wrong.set_zero();
+    shift_figure f(four, constants, wrong);
+    expect_ke([&] { f.solve(); }, "kelmo_base::solve",
+              "The number of approximate values isn't correct");
+    EXPECT_EQ(f.iterations, 0);
+}
+
+TEST(Solver, TakesJobApproximateValuesInsteadOfItsOwn) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants;
+    Vec approx(3);
+    approx(1) = 3, approx(2) = 4, approx(3) = 0;
+    shift_figure f(points, constants, approx);
+    f.solve();
+    EXPECT_EQ(f.approx_calls, 0);
+    EXPECT_EQ(f.iterations, 1);  // starts at the solution: dx = 0
+}
+
+TEST(Solver, FailsAfterTwoHundredIterations) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants, approx;
+    shift_figure f(points, constants, approx);
+    f.wobble = 1;
+    expect_ke([&] { f.solve(); }, "kelmo_base::solve",
+              "Bad approximate solution, The solution couldn't be found, the maximum number of "
+              "iteration was exceeded");
+    EXPECT_EQ(f.iterations, 200);
+    EXPECT_FALSE(f.solved);
+}
+
+TEST(Solver, NotANumberEndsTheAttemptAndTheNextAttemptRuns) {
+    struct Case {
+        int max_attempts;
+        bool solves;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        LogCapture log;
+        Mat points = four_points();
+        Vec constants, approx;
+        shift_figure f(points, constants, approx);
+        f.max_attempts = c.max_attempts;
+        f.nan_on_attempt = 1;
+        if (c.solves) {
+            f.solve();
+            EXPECT_EQ(f.attempts_made, 2);
+            EXPECT_EQ(f.approx_calls, 2);
+            EXPECT_NEAR(f.x(1), 3, 1e-5);
+            // Each attempt writes its own table header.
+            const std::string text = log.str();
+            EXPECT_NE(text.find("iter."), text.rfind("iter."));
+        } else {
+            expect_ke([&] { f.solve(); }, "kelmo_base::solve",
+                      "Bad approximate solution, The solution couldn't be found, the maximum "
+                      "number of iteration was exceeded");
+            EXPECT_EQ(f.iterations, 1);  // no 200 NaN iterations
+            EXPECT_FALSE(f.solved);
+        }
+    }
+}
+
+TEST(Solver, SingularNormalMatrixFallsBackToThePseudoInverse) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants, approx;
+    shift_figure f(points, constants, approx, 1);  // the shape parameter appears nowhere
+    f.solve();
+    EXPECT_TRUE(f.solved);
+    EXPECT_EQ(f.x(1), 0);
+    EXPECT_NEAR(f.x(2), 3, 1e-5);
+    EXPECT_NE(log.str().find("\nlinalg exception: 2  Mat<>::invert()\n"), std::string::npos)
+        << log.str();
+}
+
+TEST(Solver, ConstraintRowHoldsItsValue) {
+    LogCapture log;
+    Mat points = four_points();
+    Vec constants(1);
+    constants(1) = 10;
+    Vec approx;
+    shift_figure f(points, constants, approx);
+    f.use_constraint();
+    f.solve();
+    // The weight 1e7 against four unit-weight rows: X0 = (4*3 + 1e7*10) / (4 + 1e7).
+    EXPECT_NEAR(f.x(1), (12 + 1e7 * 10) / (4 + 1e7), 1e-6);
+    EXPECT_NEAR(f.x(2), 4, 1e-5);
+    EXPECT_EQ(f.P(13, 13), 1e7);
+    EXPECT_EQ(f.P(12, 12), 1);
+}
+
+// ---- approximate values by a nested fit ---------------------------------------------------
+
+int nested_solves = 0;
+int nested_rows = 0;
+
+class counting_shift : public shift_figure {
+public:
+    counting_shift(Mat& p, Vec& k, Vec& a) : shift_figure(p, k, a) { name = "test_counting"; }
+    counting_shift(Mat& p, BandMat& cov, Vec& k, Vec& a) : shift_figure(p, cov, k, a) {
+        name = "test_counting";
+    }
+    void ApproxSolution() override {
+        ++nested_solves;
+        nested_rows = n;
+        shift_figure::ApproxSolution();
+    }
+};
+
+TEST(Solver, MoreThanHundredPointsStartFromANestedFitOnHundredDistinctPoints) {
+    register_figure_kind({"test_counting", 0, &make_figure<counting_shift>});
+    LogCapture log;
+    Mat points(101, 3);
+    for (int i = 1; i <= 101; ++i) points(i, 1) = i, points(i, 2) = 2 * i, points(i, 3) = 0;
+    Vec constants, approx;
+    counting_shift f(points, constants, approx);
+    nested_solves = 0;
+    f.solve();
+    EXPECT_EQ(nested_solves, 1);  // only the nested figure runs its own approximation
+    EXPECT_EQ(nested_rows, 100);
+    EXPECT_NEAR(f.x(1), 51, 1e-4);
+    // The nested log (its separator and table) comes before the outer table header.
+    const std::string text = log.str();
+    const auto second_separator = text.find(std::string(108, '-'), 109);
+    ASSERT_NE(second_separator, std::string::npos);
+    EXPECT_LT(second_separator, text.find("iter."));
+    EXPECT_NE(text.find("iter.", text.find("iter.") + 1), std::string::npos);
+}
+
+TEST(Solver, CovarianceRunsANestedFitWithoutWeightsAndTheGeneralFootPoints) {
+    register_figure_kind({"test_counting", 0, &make_figure<counting_shift>});
+    LogCapture log;
+    Mat points = four_points();
+    BandMat cov;
+    cov.reset(12, 0);
+    for (int i = 1; i <= 12; ++i) cov(i, i) = 4.0;  // sig0apr = 2
+    Vec constants, approx;
+    counting_shift f(points, cov, constants, approx);
+    nested_solves = 0;
+    f.solve();
+    EXPECT_EQ(nested_solves, 1);
+    EXPECT_GT(f.general_foot_calls, 0);
+    EXPECT_EQ(f.closed_foot_calls, 0);
+    EXPECT_EQ(f.sig0apr, 2);
+    // A diagonal covariance gives P of band width 1 with zero off-diagonal elements.
+    EXPECT_EQ(f.P.bandwidth(), 1u);
+    EXPECT_EQ(f.P(1, 1), 1);
+    EXPECT_EQ(f.P(1, 2), 0);
+    // Cxx = sig0apr^2 (A^T P A)^-1 = 4 / 4 I
+    EXPECT_NEAR(f.Cxx(2, 2), 1, 1e-9);
+    const std::string text = log.str();
+    EXPECT_NE(text.find("\nMat X: 4 3\n\n1 2 1 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMat S: 12 0\n\n4 \n"), std::string::npos) << text;
+}
+
+TEST(Solver, NestedFitOfAnUnknownKeywordFails) {
+    LogCapture log;
+    Mat points = four_points();
+    BandMat cov;
+    cov.reset(12, 0);
+    for (int i = 1; i <= 12; ++i) cov(i, i) = 1.0;
+    Vec constants, approx;
+    shift_figure f(points, cov, constants, approx);
+    f.name = "no_such_figure";
+    expect_ke([&] { f.solve(); }, "kelmo_base::ApproxSolution_general()", "Unknown figure");
+}
+
+}  // namespace
