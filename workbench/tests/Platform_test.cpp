@@ -1,0 +1,133 @@
+#include "Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "Ext80.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("orvana_platform_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Ext80, KnownBytePatterns) {
+  const struct {
+    long double value;
+    uint8_t bytes[10];
+  } cases[] = {
+      {1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+      {-2.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
+      {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {3.0L, {0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0x40}},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[10];
+    EncodeExt80(c.value, out);
+    EXPECT_EQ(std::memcmp(out, c.bytes, 10), 0) << static_cast<double>(c.value);
+    EXPECT_EQ(DecodeExt80(c.bytes), c.value);
+  }
+}
+
+TEST(Ext80, RoundTripKeepsEveryBit) {
+  const long double values[] = {std::numeric_limits<long double>::max(),
+                                std::numeric_limits<long double>::denorm_min(),
+                                std::numeric_limits<long double>::infinity(),
+                                -0.0L,
+                                0.1L,
+                                1234567.123456789L};
+  for (long double v : values) {
+    uint8_t out[10];
+    EncodeExt80(v, out);
+    long double back = DecodeExt80(out);
+    EXPECT_EQ(std::memcmp(&back, &v, 10), 0);
+  }
+  uint8_t nanBytes[10];
+  EncodeExt80(std::numeric_limits<long double>::quiet_NaN(), nanBytes);
+  EXPECT_TRUE(std::isnan(DecodeExt80(nanBytes)));
+}
+
+TEST(Files, RegularFileCheckAndRemoval) {
+  fs::path dir = FreshDir("regular");
+  fs::path file = dir / "a.txt";
+  std::ofstream(file) << "x";
+  EXPECT_TRUE(FileIsRegular(file.string()));
+  EXPECT_FALSE(FileIsRegular(dir.string()));  // a folder counts as missing
+  EXPECT_FALSE(FileIsRegular((dir / "none").string()));
+  EXPECT_FALSE(RemoveFile(dir.string()));
+  EXPECT_TRUE(RemoveFile(file.string()));
+  EXPECT_FALSE(RemoveFile(file.string()));
+  fs::remove_all(dir);
+}
+
+TEST(Files, ReplacingWriteKeepsTheOldFileOnFailure) {
+  fs::path dir = FreshDir("replace");
+  fs::path file = dir / "out.txt";
+  WriteFileReplacing(file.string(), "first");
+  WriteFileReplacing(file.string(), "second");
+  EXPECT_EQ(Slurp(file), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  // A folder in the way: the rename fails, the folder stays, no temporary
+  // file is left behind.
+  fs::path blocked = dir / "blocked";
+  fs::create_directories(blocked / "inside");
+  EXPECT_THROW(WriteFileReplacing(blocked.string(), "data"), EInOutError);
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+  EXPECT_THROW(WriteFileReplacing((dir / "no" / "such.txt").string(), "x"), EInOutError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+TEST(Files, ReadWholeFile) {
+  fs::path dir = FreshDir("read");
+  fs::path file = dir / "in.bin";
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  std::ofstream(file, std::ios::binary) << content;
+  EXPECT_EQ(ReadWholeFile(file.string()), content);
+  EXPECT_THROW(ReadWholeFile((dir / "missing").string()), EInOutError);
+  bool failed = false;
+  EXPECT_EQ(ReadWholeFile(dir.string(), failed), "");  // a folder opens but reads nothing
+  EXPECT_TRUE(failed);
+  fs::remove_all(dir);
+}
+
+TEST(Random, FixedStartSeedAndRange) {
+  RandomSeed(RandomStartSeed);
+  double first[5];
+  for (double& v : first) v = RandomUniform();
+  RandomSeed(RandomStartSeed);
+  for (double v : first) EXPECT_EQ(RandomUniform(), v);
+  for (int i = 0; i < 10000; ++i) {
+    double v = RandomUniform();
+    ASSERT_GE(v, 0.0);
+    ASSERT_LT(v, 1.0);
+  }
+}
+
+TEST(MessagePump, HookRunsWhenSet) {
+  ProcessMessages();  // nothing installed: nothing happens
+  int calls = 0;
+  ProcessMessagesHook = [&calls] { ++calls; };
+  ProcessMessages();
+  ProcessMessagesHook = nullptr;
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "UnitRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LangPack.h"
+
+namespace {
+
+std::vector<std::string> Names(const TRepository& repo) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < repo.Count(); ++i) names.push_back(repo.CloudName(i));
+  return names;
+}
+
+void ExpectConsistent(const TRepository& repo) {
+  ASSERT_TRUE(repo.IsValidIndex(repo.ActiveIndex()));
+  EXPECT_EQ(repo.ActiveSlot, repo.Cloud(repo.ActiveIndex()));
+  EXPECT_EQ(repo.ActiveSingles, repo.ActiveSlot->Singles);
+}
+
+TEST(Repository, StartsWithOneEmptyActiveCloud) {
+  TRepository repo;
+  EXPECT_EQ(repo.Count(), 1);
+  EXPECT_EQ(repo.ActiveIndex(), 0);
+  EXPECT_EQ(repo.CloudName(0), "0");
+  EXPECT_EQ(repo.PointCount(), 0);
+  ExpectConsistent(repo);
+}
+
+TEST(Repository, AddedCloudsAreNamedByTheOldCount) {
+  TRepository repo;
+  EXPECT_TRUE(repo.AddCloud());
+  EXPECT_TRUE(repo.AddCloud());
+  EXPECT_EQ(Names(repo), (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(repo.ActiveIndex(), 0);
+  ExpectConsistent(repo);
+  // After a deletion a name can repeat.
+  repo.DeleteCloud(1);
+  repo.AddCloud();
+  EXPECT_EQ(Names(repo), (std::vector<std::string>{"0", "2", "2"}));
+}
+
+TEST(Repository, SetActive) {
+  TRepository repo;
+  repo.AddCloud();
+  EXPECT_TRUE(repo.SetActive(1));
+  EXPECT_EQ(repo.ActiveIndex(), 1);
+  ExpectConsistent(repo);
+  EXPECT_FALSE(repo.SetActive(2));
+  EXPECT_FALSE(repo.SetActive(-1));
+  EXPECT_EQ(repo.ActiveIndex(), 1);
+}
+
+struct DeleteCase {
+  int clouds;
+  int active;
+  int deleted;
+  std::vector<std::string> namesAfter;
+  const char* activeAfter;  // name of the active cloud afterwards
+};
+
+TEST(Repository, DeleteKeepsTheActiveCloudWhereItCan) {
+  const DeleteCase cases[] = {
+      {3, 2, 1, {"0", "2"}, "2"},       // a cloud before the active one goes
+      {3, 0, 2, {"0", "1"}, "0"},       // one after it goes
+      {3, 1, 1, {"0", "2"}, "2"},       // the active one: its successor takes over
+      {3, 2, 2, {"0", "1"}, "1"},       // the active last one: the new last
+      {3, 0, 0, {"1", "2"}, "1"},
+      {3, 1, 5, {"0", "1", "2"}, "1"},  // no such cloud
+      {3, 1, -1, {"0", "1", "2"}, "1"},
+      {1, 0, 0, {"0"}, "0"},            // the last cloud is never deleted
+  };
+  for (const DeleteCase& c : cases) {
+    TRepository repo;
+    for (int i = 1; i < c.clouds; ++i) repo.AddCloud();
+    repo.SetActive(c.active);
+    repo.DeleteCloud(c.deleted);
+    EXPECT_EQ(Names(repo), c.namesAfter) << c.clouds << " " << c.active << " " << c.deleted;
+    EXPECT_EQ(repo.ActiveSlot->GetName(), c.activeAfter) << c.active << " " << c.deleted;
+    ExpectConsistent(repo);
+  }
+}
+
+// Five points, the ones at odd indices selected and the last one hidden.
+void FillActive(TRepository& repo) {
+  TPHolder& cloud = *repo.ActiveSlot;
+  cloud.SetPointCount(6);
+  for (int i = 0; i < 6; ++i) {
+    TPointRec p;
+    SetVec(p.Input, i, 10 + i, 0);
+    SetVec(p.Display, i, -10 - i, 0);
+    p.Intensity = i;
+    p.Visible = i != 5;
+    p.Selected = i % 2 == 1 && i != 5;
+    cloud.AddPoint(p);
+  }
+}
+
+TEST(Repository, CopySelectedAndHiddenPoints) {
+  TRepository repo;
+  repo.AddCloud();
+  FillActive(repo);
+  EXPECT_TRUE(repo.CopySelectedTo(1));
+  TPHolder& target = *repo.Cloud(1);
+  ASSERT_EQ(target.PointCount(), 2);
+  EXPECT_EQ(target.Points[0].Intensity, 1);
+  EXPECT_EQ(target.Points[1].Intensity, 3);
+  EXPECT_TRUE(target.Points[1].Selected);  // copies keep their flags
+  EXPECT_EQ(target.HomeCamera.Target, (TVec3{2, -12, 0}));
+  EXPECT_EQ(target.Camera.Target, target.HomeCamera.Target);
+
+  EXPECT_TRUE(repo.CopyHiddenTo(1));
+  ASSERT_EQ(target.PointCount(), 3);
+  EXPECT_FALSE(target.Points[2].Visible);
+  EXPECT_EQ(repo.ActiveSlot->PointCount(), 6);  // the source is not changed
+
+  repo.ActiveSlot->ClearSelection();
+  EXPECT_FALSE(repo.CopySelectedTo(1));
+  EXPECT_EQ(target.PointCount(), 3);
+  EXPECT_FALSE(repo.CopySelectedTo(7));  // no such cloud
+}
+
+TEST(Repository, ForwardersReachTheActiveCloud) {
+  TRepository repo;
+  repo.AddCloud();
+  repo.SetActive(1);
+  FillActive(repo);
+  EXPECT_EQ(repo.PointCount(), 6);
+  TVec3 v;
+  repo.GetDisplayCoords(2, v);
+  EXPECT_EQ(v, (TVec3{2, -12, 0}));
+  repo.DeleteSelected();
+  EXPECT_EQ(repo.PointCount(), 4);
+  repo.DeleteHidden();
+  EXPECT_EQ(repo.PointCount(), 3);
+  EXPECT_EQ(repo.Cloud(0)->PointCount(), 0);
+}
+
+TEST(Repository, XyziLoadColoursByIntensityEvenWhenItFails) {
+  static TLangPack pack;
+  if (pack.lang.size() < 182) pack.lang.resize(182);
+  lpack = &pack;
+  namespace fs = std::filesystem;
+  fs::path file = fs::temp_directory_path() / ("orvana_repo_" + std::to_string(::getpid()) + ".xyzi");
+  std::ofstream(file) << "0 0 0 0\n1 0 0 5\n2 0 0 10\nbad\n";
+  TRepository repo;
+  EXPECT_FALSE(repo.LoadXyzi(file.string()));
+  ASSERT_EQ(repo.PointCount(), 3);  // the points before the bad line stay
+  EXPECT_EQ(repo.ActiveSlot->Points[0].Color, (TVec3{1, 1, 0}));
+  EXPECT_EQ(repo.ActiveSlot->Points[1].Color, (TVec3{0, 1, 0}));
+  EXPECT_EQ(repo.ActiveSlot->Points[2].Color, (TVec3{1, 0, 0}));
+  fs::remove(file);
+}
+
+}  // namespace
