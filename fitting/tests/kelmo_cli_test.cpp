@@ -1,0 +1,157 @@
+// Black-box tests of the built kelmo: it runs in a fresh temporary folder as its current
+// directory, with no arguments, and is judged by output.txt and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "figure_factory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Kelmo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelmo-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write_input(const std::string& text) {
+        std::ofstream(dir / "input.txt", std::ios::binary) << text;
+    }
+    std::string read(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Runs kelmo in the folder; returns its exit status.
+    int run(const std::string& arguments = "") {
+        const std::string command =
+            "cd '" + dir.string() + "' && '" TEST_BIN_DIR "/kelmo' " + arguments + " >console.txt 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path dir;
+};
+
+#define NEEDS_FIGURE(keyword)                                                       \
+    if (find_figure_kind(keyword) == nullptr) GTEST_SKIP() << keyword " not built yet"
+
+TEST_F(Kelmo, EmptyOrMissingJobGivesEmptyFiles) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"empty input.txt", [&] { write_input(""); }},
+        {"only blanks", [&] { write_input(" \r\n\t\n"); }},
+        {"no input.txt", [] {}},
+        {"input.txt is a folder", [&] { fs::create_directory(dir / "input.txt"); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "input.txt");
+        c.prepare();
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(dir / "output.txt")) << c.name;
+        EXPECT_EQ(read("output.txt"), "") << c.name;
+        EXPECT_TRUE(fs::is_regular_file(dir / "output_details.txt")) << c.name;
+        EXPECT_EQ(read("console.txt"), "") << c.name;
+    }
+}
+
+TEST_F(Kelmo, UnknownKeywordEndsTheRun) {
+    write_input("bogus 1 2 3 4 5 6\n");
+    EXPECT_EQ(run("ignored arguments"), 0);
+    EXPECT_EQ(read("output.txt"), "\nUnknown figure");
+    EXPECT_EQ(read("console.txt"), "");
+}
+
+TEST_F(Kelmo, OutputFilesAreEmptiedAtStart) {
+    std::ofstream(dir / "output.txt") << "old result";
+    std::ofstream(dir / "output_details.txt") << "old log";
+    write_input("");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt"), "");
+    EXPECT_EQ(read("output_details.txt"), "");
+}
+
+const std::string ke_head = "\n\nKelmo exception was called from (class::method): ";
+
+TEST_F(Kelmo, TooFewPoints) {
+    NEEDS_FIGURE("plane");
+    write_input("plane\n0 0 0\n1 0 0\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt"),
+              ke_head + "kelmo_base::solve\nThe desctription of exception: There is no enough "
+                        "points to create the asked figure\nHas been called for figure: plane\n");
+}
+
+TEST_F(Kelmo, WrongNumberOfApproximateValues) {
+    NEEDS_FIGURE("sphere");
+    write_input("sphere approx 1 0 0 0 1 0 0 0 1 -1 0 0 0 -1 0 values 1 0 0\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt"),
+              ke_head + "kelmo_base::solve\nThe desctription of exception: The number of "
+                        "approximate values isn't correct\nHas been called for figure: sphere\n");
+}
+
+TEST_F(Kelmo, TooFewConstantsAreRefusedBeforeTheFigureIsBuilt) {
+    NEEDS_FIGURE("sphere_radius");
+    write_input("sphere_radius 1 0 0 0 1 0 0 0 1 -1 0 0\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt"),
+              ke_head + "create_figure\nThe desctription of exception: There are not enough "
+                        "constants for the asked figure (1 needed, 0 given)\nHas been called for "
+                        "figure: sphere_radius\n");
+}
+
+TEST_F(Kelmo, ABlockFollowedByAnUnknownOne) {
+    NEEDS_FIGURE("sphere");
+    // 13 numbers: four points, the 13th is read as the next keyword.
+    write_input("sphere 2 0 0  0 2 0  0 0 2  -2 0 0  7\n");
+    EXPECT_EQ(run(), 0);
+    const std::string out = read("output.txt");
+    EXPECT_EQ(out.substr(0, 108), std::string(108, '-'));
+    EXPECT_NE(out.find("\nNumber of points is: 4"), std::string::npos) << out;
+    const std::string tail = "\n\n\nUnknown figure";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+}
+
+// Whole files against golden copies, with the date line and the millisecond figures masked.
+std::string masked(std::string text) {
+    text = std::regex_replace(text, std::regex("Date and time of computation: [^\n]*\n"),
+                              "Date and time of computation: <date>\n");
+    text = std::regex_replace(text, std::regex("Computation time \\[ms\\]: [0-9]+"),
+                              "Computation time [ms]: <ms>");
+    // The time column of the iteration log (the second field of each table row).
+    text = std::regex_replace(text, std::regex("(\n[ 0-9]{3} ) *[0-9]+ "), "$1<ms> ");
+    return text;
+}
+
+std::string golden(const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/golden/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Kelmo, GoldenSphereRun) {
+    NEEDS_FIGURE("sphere");
+    if (!fs::is_regular_file(std::string(TEST_DATA_DIR) + "/golden/sphere_output.txt"))
+        GTEST_SKIP() << "no golden files yet";
+    write_input(golden("sphere_input.txt"));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(masked(read("output.txt")), golden("sphere_output.txt"));
+    EXPECT_EQ(masked(read("output_details.txt")), golden("sphere_output_details.txt"));
+}
+
+}  // namespace
