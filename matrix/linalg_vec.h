@@ -38,7 +38,8 @@ public:
     explicit MemRep(Index n) : rep(new Block{n > 0 ? new T[n] : nullptr, n, 1}) {}
     MemRep(const MemRep& other) : rep(other.rep) { ++rep->count; }
     MemRep& operator=(const MemRep& other) {
-        ++other.rep->count;  // before the release: self-assignment stays harmless
+        if (other.rep == rep) return *this;  // same block: nothing to count
+        ++other.rep->count;
         release();
         rep = other.rep;
         return *this;
