@@ -4,6 +4,8 @@
 
 // ---- Figure headers: one line per figure class ------------------------------------------
 // (add the include of your figure here)
+#include "plane.h"
+#include "sphere.h"
 
 namespace {
 
@@ -13,14 +15,14 @@ namespace {
 // make_figure<your_class>. A row whose creator is nullptr reads as "Unknown figure".
 //   keyword                    constants read   creator
 const figure_kind figure_table[] = {
-    {"plane",                   0,               nullptr},
-    {"plane_vertical",          0,               nullptr},
-    {"plane_horizontal",        0,               nullptr},
-    {"plane_normal_to_vector",  3,               nullptr},
-    {"circle_2d",               0,               nullptr},
-    {"circle_2d_radius",        1,               nullptr},
-    {"sphere",                  0,               nullptr},
-    {"sphere_radius",           1,               nullptr},
+    {"plane",                   0,               make_figure<plane>},
+    {"plane_vertical",          0,               make_figure<plane_vertical>},
+    {"plane_horizontal",        0,               make_figure<plane_horizontal>},
+    {"plane_normal_to_vector",  3,               make_figure<plane_normal_to_vector>},
+    {"circle_2d",               0,               make_figure<circle_2d>},
+    {"circle_2d_radius",        1,               make_figure<circle_2d_radius>},
+    {"sphere",                  0,               make_figure<sphere>},
+    {"sphere_radius",           1,               make_figure<sphere_radius>},
     {"line_2d",                 0,               nullptr},
     {"line_3d",                 0,               nullptr},
     {"cylinder",                0,               nullptr},

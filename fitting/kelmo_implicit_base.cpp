@@ -1,0 +1,388 @@
+#include "kelmo_implicit_base.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int max_trials = 5;            // the fifth trial of one point throws
+constexpr int max_newton_steps = 100;    // the 101st step gives up
+constexpr Float foot_point_limit = 1e-5;
+constexpr Float determinant_limit = 1e-30;
+constexpr int max_parameters = 16;       // fixed work arrays of the outer iteration
+
+// Sizes a matrix and zeroes it.
+void zeroed(Mat& M, int rows, int cols) {
+    M.reset(static_cast<linalg::Index>(rows), static_cast<linalg::Index>(cols));
+    M.set_zero();
+}
+
+// Determinant of a 2 x 2 or 3 x 3 matrix by expansion along the first column, as
+// kelmo_base::determinant does, without its fresh minors (this runs for every point).
+Float small_determinant(const Float m[3][3], int order) {
+    if (order == 2) return m[0][0] * m[1][1] - m[1][0] * m[0][1];
+    return m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) -
+           m[1][0] * (m[0][1] * m[2][2] - m[2][1] * m[0][2]) +
+           m[2][0] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+}
+
+}  // namespace
+
+kelmo_implicit_base::kelmo_implicit_base(Mat& points, Vec& constants, Vec& approx, int a,
+                                         int dim, int c)
+    : kelmo_base(points, constants, approx, a, dim, c) {}
+
+kelmo_implicit_base::kelmo_implicit_base(Mat& points, BandMat& covariance, Vec& constants,
+                                         Vec& approx, int a, int dim, int c)
+    : kelmo_base(points, covariance, constants, approx, a, dim, c) {}
+
+void kelmo_implicit_base::resize_work_matrices() {
+    if (u > max_parameters)
+        throw ke_exception("kelmo_implicit_base::resize_work_matrices",
+                           "Too many parameters for an implicit figure");
+    const int conditions = dim == 3 ? 4 : 2;
+    zeroed(gradient, dim, 1);
+    zeroed(work1, dim, dim);
+    zeroed(work2, dim + 1, a);
+    // Always recomputed per point; zeros rather than whatever a resize leaves.
+    zeroed(work4, dim, u);
+    zeroed(condition_dx, conditions, dim);
+    zeroed(condition_dp, conditions, dim);
+    zeroed(work5, conditions, u);
+}
+
+void kelmo_implicit_base::inner_iteration_cfs() {}
+
+void kelmo_implicit_base::reference_point_of_points(Float* point) const {
+    const Mat& pts = points;
+    const int rows = static_cast<int>(pts.rows());
+    const int cols = static_cast<int>(pts.cols());
+    for (int j = 1; j <= cols; ++j) {
+        Float sum = 0;
+        for (int k = 1; k <= rows; ++k) sum += pts(k, j);
+        point[j - 1] = rows > 0 ? sum / rows : 0;
+    }
+}
+
+// ---- Foot points by Newton's method ---------------------------------------------------------
+
+bool kelmo_implicit_base::foot_point_converged() const {
+    Float sum = 0;
+    for (int k = 1; k <= dim + 1; ++k) sum += newton_step(k) * newton_step(k);
+    return std::sqrt(sum) <= foot_point_limit;
+}
+
+// Newton's method on the Lagrange system of the nearest point: with x the foot point, p the
+// measured point, g = grad F(x), H the second derivatives and lambda the multiplier,
+//     [ lambda H + 2 I   g ] [ dx      ]   [ 2 (p - x) - lambda g ]
+//     [ g^T              0 ] [ dlambda ] = [ -F(x)                ].
+bool kelmo_implicit_base::foot_point_search(int i) {
+    std::ostream& log = kelmo_log();
+    linearize(i);
+    if (started_at_point) {
+        Float gg = 0;
+        for (int k = 1; k <= dim; ++k) gg += gradient(k, 1) * gradient(k, 1);
+        if (gg == 0) return true;  // no direction to move in: the foot point stays p
+        const Float t = F_foot / gg;
+        for (int k = 1; k <= dim; ++k) foot_local(i, k) -= t * gradient(k, 1);
+        linearize(i);
+    }
+    multiplier = F_foot >= 0 ? 1 : -1;
+
+    for (int steps = 1;; ++steps) {
+        const Mat& H = work1;
+        const Mat& g = gradient;
+        for (int r = 1; r <= dim; ++r) {
+            for (int s = 1; s <= dim; ++s)
+                newton_matrix(r, s) = multiplier * H(r, s) + 2 * distance_metric(r, s);
+            newton_matrix(r, dim + 1) = g(r, 1);
+            newton_matrix(dim + 1, r) = g(r, 1);
+            Float metric_term = 0;
+            for (int s = 1; s <= dim; ++s)
+                metric_term += distance_metric(r, s) * (local_points(i, s) - foot_local(i, s));
+            newton_rhs(r) = 2 * metric_term - multiplier * g(r, 1);
+        }
+        newton_matrix(dim + 1, dim + 1) = 0;
+        newton_rhs(dim + 1) = -F_foot;
+
+        try {
+            newton_matrix.invert();
+        } catch (const linalg::Exception::matvec& e) {
+            log << "\nlinalg exception: " << e.code << "  " << e.description << "\n";
+            // invert() may leave the matrix half transformed: build it again.
+            for (int r = 1; r <= dim; ++r) {
+                for (int s = 1; s <= dim; ++s)
+                    newton_matrix(r, s) = multiplier * H(r, s) + 2 * distance_metric(r, s);
+                newton_matrix(r, dim + 1) = g(r, 1);
+                newton_matrix(dim + 1, r) = g(r, 1);
+            }
+            newton_matrix(dim + 1, dim + 1) = 0;
+            newton_matrix = linalg::pseudo_inverse(newton_matrix);
+        }
+        const Mat& Ni = newton_matrix;
+        for (int r = 1; r <= dim + 1; ++r) {
+            Float sum = 0;
+            for (int s = 1; s <= dim + 1; ++s) sum += Ni(r, s) * newton_rhs(s);
+            newton_step(r) = sum;
+        }
+        for (int k = 1; k <= dim; ++k) foot_local(i, k) += newton_step(k);
+        multiplier += newton_step(dim + 1);
+        linearize(i);
+
+        if (steps > max_newton_steps) {
+            log << "\nThe nearest point couldn't be found, the maximum number of iteration was "
+                   "exceeded!";
+            for (int k = 1; k <= dim; ++k) foot_local(i, k) = local_points(i, k);
+            return false;
+        }
+        if (foot_point_converged()) return true;
+    }
+}
+
+bool kelmo_implicit_base::test_signs(int i) {
+    for (int k = 1; k <= dim; ++k) {
+        const Float f = sign_of(foot_local(i, k));
+        const Float p = sign_of(local_points(i, k));
+        if (f * p < 0) return true;
+    }
+    return false;
+}
+
+bool kelmo_implicit_base::test_normal_direction(int i) {
+    linearize(i);
+    Float gg = 0, qq = 0, gq = 0;
+    for (int k = 1; k <= dim; ++k) {
+        const Float g = gradient(k, 1);
+        const Float q = local_points(i, k) - foot_local(i, k);
+        gg += g * g;
+        qq += q * q;
+        gq += g * q;
+    }
+    if (gg == 0 || qq == 0) return false;
+    const Float cosine = gq / (std::sqrt(gg) * std::sqrt(qq));
+    return std::fabs(cosine - sign_of(F_point)) > 1.5;
+}
+
+void kelmo_implicit_base::inner_iteration_no_cfs() {
+    std::ostream& log = kelmo_log();
+    newton_step.reset(static_cast<linalg::Index>(dim + 1));
+    newton_step.set_zero();
+    newton_rhs.reset(static_cast<linalg::Index>(dim + 1));
+    newton_rhs.set_zero();
+    zeroed(newton_matrix, dim + 1, dim + 1);
+    zeroed(distance_metric, dim, dim);
+
+    const bool restart = iterations <= 8 || iterations % 5 == 0;
+    for (int i = 1; i <= n; ++i) {
+        for (int k = 1; k <= dim; ++k) distance_metric(k, k) = 1;
+        started_at_point = false;
+        int trials = 0;
+        bool found = true;
+        if (restart) {
+            for (int k = 1; k <= dim; ++k) foot_local(i, k) = local_points(i, k);
+            started_at_point = true;
+            found = foot_point_search(i);
+        }
+        for (;;) {
+            ++trials;
+            if (trials == max_trials)
+                throw ke_exception("kelmo_implicit_base::inner_iteration_no_cfs",
+                                   "The nearest point couldn't be found, the maximum number of "
+                                   "trial was exceeded");
+            if (!started_at_point) found = foot_point_search(i);
+            started_at_point = false;
+            // A search that gave up left the measured point as its foot point: that is no
+            // foot point (it would pass both tests with a zero misclosure), so try again.
+            if (!found) continue;
+            if (!covariance_known && test_signs(i)) {
+                log << "\n" << i << "   test_signs";
+                for (int k = 1; k <= dim; ++k)
+                    if (sign_of(foot_local(i, k)) != sign_of(local_points(i, k)))
+                        foot_local(i, k) = -foot_local(i, k);
+                continue;
+            }
+            if (test_normal_direction(i)) {
+                log << "\n" << i << "   test_normal_direction";
+                for (int k = 1; k <= dim; ++k)
+                    foot_local(i, k) =
+                        local_points(i, k) + (foot_local(i, k) - local_points(i, k)) / 2;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+// ---- Design rows ----------------------------------------------------------------------------
+
+void kelmo_implicit_base::outer_iteration() {
+    const int conditions = dim == 3 ? 4 : 2;
+    const int shift_col = a;        // columns shift_col+1 .. shift_col+dim
+    const int angle_col = a + dim;  // columns angle_col+1 .. angle_col+c
+    const Mat* dR_space[3] = {&dR_domega, &dR_dfi, &dR_dkappa};
+    const Mat& rot = R;
+    const Mat& pts = points;
+
+    // The local measured point R (X - shift) depends on the shift through -R.
+    for (int k = 1; k <= dim; ++k)
+        for (int j = 1; j <= dim; ++j) work3(k, shift_col + j) = -rot(k, j);
+
+    Mat M(static_cast<linalg::Index>(dim), static_cast<linalg::Index>(dim));
+    linalg::SVD svd;
+    Vec column(static_cast<linalg::Index>(conditions));
+    Vec solution(static_cast<linalg::Index>(dim));
+
+    Float B[4][3], G[4][3], Cdx[4][3], O[4][max_parameters], J[3][max_parameters];
+    for (int k = 1; k <= n; ++k) {
+        linearize(k);
+        const Mat& H = work1;
+        const Mat& W2 = work2;
+        Float g[3], p[3], x[3];
+        for (int j = 0; j < dim; ++j) {
+            g[j] = gradient(j + 1, 1);
+            p[j] = local_points(k, j + 1);
+            x[j] = foot_local(k, j + 1);
+        }
+
+        // B: derivatives of the parallel conditions by the gradient; G: by the foot point
+        // through p - x (first row: dF/dx = g).
+        if (dim == 3) {
+            const Float b[4][3] = {{0, 0, 0},
+                                   {p[1] - x[1], x[0] - p[0], 0},
+                                   {x[2] - p[2], 0, p[0] - x[0]},
+                                   {0, p[2] - x[2], x[1] - p[1]}};
+            const Float gm[4][3] = {
+                {g[0], g[1], g[2]}, {g[1], -g[0], 0}, {-g[2], 0, g[0]}, {0, g[2], -g[1]}};
+            for (int r = 0; r < 4; ++r)
+                for (int s = 0; s < 3; ++s) {
+                    B[r][s] = b[r][s];
+                    G[r][s] = gm[r][s];
+                }
+        } else {
+            B[0][0] = 0;
+            B[0][1] = 0;
+            B[1][0] = p[1] - x[1];
+            B[1][1] = x[0] - p[0];
+            G[0][0] = g[0];
+            G[0][1] = g[1];
+            G[1][0] = g[1];
+            G[1][1] = -g[0];
+        }
+
+        // condition_dx = B H + G; condition_dp = -G with its first row 0.
+        for (int r = 0; r < conditions; ++r)
+            for (int s = 0; s < dim; ++s) {
+                Float sum = G[r][s];
+                for (int l = 0; l < dim; ++l) sum += B[r][l] * H(l + 1, s + 1);
+                Cdx[r][s] = sum;
+                condition_dx(r + 1, s + 1) = sum;
+                condition_dp(r + 1, s + 1) = r == 0 ? 0 : -G[r][s];
+            }
+
+        // work5 = [e1 | B] [work2 | 0]: only the shape columns are non-zero.
+        for (int r = 0; r < conditions; ++r)
+            for (int j = 1; j <= u; ++j) {
+                Float sum = 0;
+                if (j <= a) {
+                    sum = r == 0 ? W2(1, j) : 0;
+                    for (int l = 0; l < dim; ++l) sum += B[r][l] * W2(l + 2, j);
+                }
+                work5(r + 1, j) = sum;
+            }
+
+        // Rotation columns of the local measured point: dR_m (X - shift).
+        if (c > 0) {
+            Float d[3];
+            for (int j = 0; j < dim; ++j) d[j] = pts(k, j + 1) - shift(j + 1);
+            for (int m = 1; m <= c; ++m) {
+                const Mat& dR = dim == 3 ? *dR_space[m - 1] : dR2;
+                for (int r = 1; r <= dim; ++r) {
+                    Float sum = 0;
+                    for (int l = 1; l <= dim; ++l) sum += dR(r, l) * d[l - 1];
+                    work3(r, angle_col + m) = sum;
+                }
+            }
+        }
+
+        // O = -(condition_dp work3 + work5).
+        const Mat& W3 = work3;
+        const Mat& W5 = work5;
+        for (int r = 0; r < conditions; ++r)
+            for (int j = 1; j <= u; ++j) {
+                Float sum = W5(r + 1, j);
+                if (r > 0)
+                    for (int l = 0; l < dim; ++l) sum -= G[r][l] * W3(l + 1, j);
+                O[r][j - 1] = -sum;
+            }
+
+        // J = least-squares solution of condition_dx J = O: through (Cdx^T Cdx)^-1 when that
+        // is clearly regular, else by the singular value decomposition. The SVD route also
+        // serves small figures, whose normal matrices have tiny determinants although they
+        // are well conditioned; no point ever borrows the previous point's derivatives.
+        Float MtM[3][3];
+        for (int r = 0; r < dim; ++r)
+            for (int s = 0; s < dim; ++s) {
+                Float sum = 0;
+                for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
+                MtM[r][s] = sum;
+            }
+        bool use_svd = !(std::fabs(small_determinant(MtM, dim)) >= determinant_limit);
+        if (!use_svd) {
+            for (int r = 0; r < dim; ++r)
+                for (int s = 0; s < dim; ++s) M(r + 1, s + 1) = MtM[r][s];
+            try {
+                M.invert();
+            } catch (const linalg::Exception::matvec&) {
+                use_svd = true;
+            }
+        }
+        if (use_svd) {
+            try {
+                svd.reset(condition_dx);
+                svd.decompose();
+                for (int j = 1; j <= u; ++j) {
+                    for (int r = 0; r < conditions; ++r) column(r + 1) = O[r][j - 1];
+                    svd.solve(column, solution);
+                    for (int r = 0; r < dim; ++r) J[r][j - 1] = solution(r + 1);
+                }
+            } catch (const linalg::Exception::matvec& e) {
+                throw ke_exception_gmv("kelmo_implicit_base::outer_iteration()", "Inversion",
+                                       e.code, e.description);
+            }
+        } else {
+            const Mat& Mi = M;
+            for (int j = 0; j < u; ++j) {
+                Float ct_o[3];
+                for (int r = 0; r < dim; ++r) {
+                    Float sum = 0;
+                    for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * O[l][j];
+                    ct_o[r] = sum;
+                }
+                for (int r = 0; r < dim; ++r) {
+                    Float sum = 0;
+                    for (int l = 0; l < dim; ++l) sum += Mi(r + 1, l + 1) * ct_o[l];
+                    J[r][j] = sum;
+                }
+            }
+        }
+        for (int r = 0; r < dim; ++r)
+            for (int j = 1; j <= u; ++j) work4(r + 1, j) = J[r][j - 1];
+
+        // Rows of A: derivatives of R^T x + shift, i.e. R^T work4 plus the shift columns
+        // and, for the angles, dR_m^T x.
+        const int row0 = (k - 1) * dim;
+        for (int r = 1; r <= dim; ++r) {
+            for (int j = 1; j <= u; ++j) {
+                Float sum = 0;
+                for (int l = 1; l <= dim; ++l) sum += rot(l, r) * J[l - 1][j - 1];
+                A(row0 + r, j) = sum;
+            }
+            A(row0 + r, shift_col + r) += 1;
+            for (int m = 1; m <= c; ++m) {
+                const Mat& dR = dim == 3 ? *dR_space[m - 1] : dR2;
+                Float sum = 0;
+                for (int l = 1; l <= dim; ++l) sum += dR(l, r) * x[l - 1];
+                A(row0 + r, angle_col + m) += sum;
+            }
+        }
+    }
+}

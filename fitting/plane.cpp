@@ -1,0 +1,328 @@
+#include "plane.h"
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+const char* const unsuitable =
+    "There is only necessary number of points in unsuitable configuration";
+
+// Divides (A, B, C, D) by |(A, B, C)|.
+void unit_normal(Float* abcd) {
+    const Float len = std::sqrt(abcd[0] * abcd[0] + abcd[1] * abcd[1] + abcd[2] * abcd[2]);
+    for (int k = 0; k < 4; ++k) abcd[k] /= len;
+}
+
+// D <= 0: the normal points away from the origin.
+void away_from_origin(Float* abcd) {
+    if (abcd[3] > 0)
+        for (int k = 0; k < 4; ++k) abcd[k] = -abcd[k];
+}
+
+}  // namespace
+
+// ---- plane ----------------------------------------------------------------------------------
+
+plane::plane(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 4, 3, 0) {
+    init();
+}
+
+plane::plane(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 4, 3, 0) {
+    init();
+}
+
+void plane::init() {
+    n = static_cast<int>(points.rows());
+    nc = 4;
+    equations = n + nc;
+    name = "plane";
+}
+
+const char* plane::constraint_text() const { return " (without constraints)"; }
+
+void plane::write_heading(std::ostream& out) {
+    out << '\n' << name << constraint_text();
+    if (solved) {
+        const Mat& coef = plane_coefficients;
+        const Mat& cov = plane_covariance;
+        out << '\n' << "The standard equation of plane is Ax+By+Cz+D=0";
+        out << '\n'
+            << "Computed constants and their mean errors are (in order A,mA,B,mB,C,mC,D,mD)"
+            << '\n';
+        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << std::sqrt(cov(k, k));
+        out << '\n' << '\n' << "And their covariant matrix is: " << '\n' << plane_covariance;
+    }
+    out << '\n' << "The equation of plane is Ax+By+Cz+D=0";
+    out << '\n'
+        << "Computed parameters and their standard deviations are (in order "
+           "A,mA,B,mB,C,mC,D,mD,X0,mX0,Y0,mY0,Z0,mZ0)";
+}
+
+// The least-squares plane passes through the centroid with the normal of least scatter:
+// the right singular vector of the (symmetric) scatter matrix for its smallest singular
+// value.
+void plane::ApproxSolution() {
+    const Mat& pts = points;
+    for (int k = 1; k <= 3; ++k) shift(k) = 0;
+    for (int k = 0; k < 3; ++k) {
+        Float sum = 0;
+        for (int i = 1; i <= n; ++i) sum += pts(i, k + 1);
+        centroid[k] = sum / n;
+    }
+    Mat S(3, 3);
+    S.set_zero();
+    for (int i = 1; i <= n; ++i)
+        for (int r = 1; r <= 3; ++r)
+            for (int s = 1; s <= 3; ++s)
+                S(r, s) += (pts(i, r) - centroid[r - 1]) * (pts(i, s) - centroid[s - 1]);
+    linalg::SVD svd(S);
+    const Vec W = svd.W();
+    const Mat V = svd.V();
+    int smallest = 1;
+    for (int k = 2; k <= 3; ++k)
+        if (W(k) < W(smallest)) smallest = k;
+    Float abcd[4] = {V(1, smallest), V(2, smallest), V(3, smallest), 0};
+    abcd[3] = -(abcd[0] * centroid[0] + abcd[1] * centroid[1] + abcd[2] * centroid[2]);
+    unit_normal(abcd);
+
+    if (n + nc == u) {
+        // Exactly the minimum: the plane through the first three points, which must span
+        // one (coincident points give d = 0 and h not a number: refused as well).
+        Float e[3], f[3];
+        for (int k = 0; k < 3; ++k) {
+            e[k] = pts(2, k + 1) - pts(1, k + 1);
+            f[k] = pts(3, k + 1) - pts(1, k + 1);
+        }
+        const Float cr[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2],
+                             e[0] * f[1] - e[1] * f[0]};
+        const Float d = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        const Float h = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]) / d;
+        if (!(d > 0) || !(d / 100 <= h)) throw ke_exception("plane::ApproxSolution", unsuitable);
+        abcd[0] = cr[0];
+        abcd[1] = cr[1];
+        abcd[2] = cr[2];
+        abcd[3] = -(cr[0] * pts(1, 1) + cr[1] * pts(1, 2) + cr[2] * pts(1, 3));
+        unit_normal(abcd);
+    }
+    away_from_origin(abcd);
+    for (int k = 1; k <= 4; ++k) shape(k) = abcd[k - 1];
+}
+
+void plane::linearize(int i) {
+    const Float qx = foot_local(i, 1), qy = foot_local(i, 2), qz = foot_local(i, 3);
+    const Float A_ = shape(1), B_ = shape(2), C_ = shape(3), D_ = shape(4);
+    work2(1, 1) = qx;
+    work2(1, 2) = qy;
+    work2(1, 3) = qz;
+    work2(1, 4) = 1;
+    if (i == 1) {
+        gradient(1, 1) = A_;
+        gradient(2, 1) = B_;
+        gradient(3, 1) = C_;
+        work2(2, 1) = 1;
+        work2(3, 2) = 1;
+        work2(4, 3) = 1;
+        const int m = n * dim;
+        for (int k = 1; k <= 3; ++k) {
+            A(m + k, 4 + k) = 1;
+            w(m + k) = -shift(k);
+        }
+        A(m + 4, 1) = 2 * A_;
+        A(m + 4, 2) = 2 * B_;
+        A(m + 4, 3) = 2 * C_;
+        w(m + 4) = 1 - A_ * A_ - B_ * B_ - C_ * C_;
+    }
+    F_foot = A_ * qx + B_ * qy + C_ * qz + D_;
+    F_point = A_ * local_points(i, 1) + B_ * local_points(i, 2) + C_ * local_points(i, 3) + D_;
+}
+
+void plane::inner_iteration_cfs() {
+    const Float A_ = shape(1), B_ = shape(2), C_ = shape(3), D_ = shape(4);
+    const Mat& local = local_points;
+    for (int i = 1; i <= n; ++i) {
+        const Float px = local(i, 1), py = local(i, 2), pz = local(i, 3);
+        const Float t = -(A_ * px + B_ * py + C_ * pz + D_);
+        foot_local(i, 1) = px + t * A_;
+        foot_local(i, 2) = py + t * B_;
+        foot_local(i, 3) = pz + t * C_;
+    }
+}
+
+void plane::finish() {
+    plane_coefficients.reset(4, 1);
+    plane_covariance.reset(4, 4);
+    const Mat& cxx = Cxx;
+    for (int r = 1; r <= 4; ++r) {
+        plane_coefficients(r, 1) = x(r);
+        for (int s = 1; s <= 4; ++s) plane_covariance(r, s) = cxx(r, s);
+    }
+}
+
+// ---- plane_vertical -------------------------------------------------------------------------
+
+plane_vertical::plane_vertical(Mat& points, Vec& constants, Vec& approx)
+    : plane(points, constants, approx) {
+    init();
+}
+
+plane_vertical::plane_vertical(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : plane(points, covariance, constants, approx) {
+    init();
+}
+
+void plane_vertical::init() {
+    nc = 5;
+    equations = n + nc;
+    name = "plane_vertical";
+}
+
+const char* plane_vertical::constraint_text() const { return " (with constraint C=0)"; }
+
+void plane_vertical::ApproxSolution() {
+    if (n + nc == u) {
+        // Two points: the vertical plane through both. Its normal is horizontal and at right
+        // angles to the points' horizontal offset, which must not vanish.
+        const Mat& pts = points;
+        for (int k = 1; k <= 3; ++k) shift(k) = 0;
+        const Float dx_ = pts(2, 1) - pts(1, 1);
+        const Float dy_ = pts(2, 2) - pts(1, 2);
+        if (!(dx_ * dx_ + dy_ * dy_ > 0))
+            throw ke_exception("plane_vertical::ApproxSolution", unsuitable);
+        Float abcd[4] = {-dy_, dx_, 0, 0};
+        abcd[3] = -(abcd[0] * pts(1, 1) + abcd[1] * pts(1, 2));
+        unit_normal(abcd);
+        away_from_origin(abcd);
+        for (int k = 1; k <= 4; ++k) shape(k) = abcd[k - 1];
+        return;
+    }
+    plane::ApproxSolution();
+    const Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
+    shape(3) = 0;
+    shape(1) /= len;
+    shape(2) /= len;
+}
+
+void plane_vertical::linearize(int i) {
+    plane::linearize(i);
+    if (i == 1) {
+        const int m = n * dim;
+        A(m + 5, 3) = 1;
+        w(m + 5) = -shape(3);
+    }
+}
+
+// ---- plane_horizontal -----------------------------------------------------------------------
+
+plane_horizontal::plane_horizontal(Mat& points, Vec& constants, Vec& approx)
+    : plane(points, constants, approx) {
+    init();
+}
+
+plane_horizontal::plane_horizontal(Mat& points, BandMat& covariance, Vec& constants,
+                                   Vec& approx)
+    : plane(points, covariance, constants, approx) {
+    init();
+}
+
+void plane_horizontal::init() {
+    nc = 6;
+    equations = n + nc;
+    name = "plane_horizontal";
+}
+
+const char* plane_horizontal::constraint_text() const {
+    return " (with constraint A=0 and B=0)";
+}
+
+void plane_horizontal::ApproxSolution() {
+    const Mat& pts = points;
+    Float sum = 0;
+    for (int i = 1; i <= n; ++i) sum += pts(i, 3);
+    shape(1) = 0;
+    shape(2) = 0;
+    shape(3) = 1;
+    shape(4) = -(sum / n);
+    if (shape(4) > 0) {
+        shape(3) = -1;
+        shape(4) = -shape(4);
+    }
+}
+
+void plane_horizontal::linearize(int i) {
+    plane::linearize(i);
+    if (i == 1) {
+        const int m = n * dim;
+        A(m + 5, 1) = 1;
+        w(m + 5) = -shape(1);
+        A(m + 6, 2) = 1;
+        w(m + 6) = -shape(2);
+    }
+}
+
+// ---- plane_normal_to_vector -----------------------------------------------------------------
+
+plane_normal_to_vector::plane_normal_to_vector(Mat& points, Vec& constants, Vec& approx)
+    : plane(points, constants, approx) {
+    init();
+}
+
+plane_normal_to_vector::plane_normal_to_vector(Mat& points, BandMat& covariance,
+                                               Vec& constants, Vec& approx)
+    : plane(points, covariance, constants, approx) {
+    init();
+}
+
+void plane_normal_to_vector::init() {
+    const char* const where = "plane_normal_to_vector::plane_normal_to_vector";
+    nc = 7;
+    equations = n + nc;
+    name = "plane_normal_to_vector";
+    if (constants.dim() < 3)
+        throw ke_exception(where, "The normal vector needs three constants");
+    const Vec& k = constants;
+    for (int j = 0; j < 3; ++j) given_normal[j] = k(j + 1);
+    // Without points D is undetermined; a zero vector has no direction to fix.
+    if (n == 0)
+        throw ke_exception(where, "There is no enough points to create the asked figure");
+    const Float nn = given_normal[0] * given_normal[0] + given_normal[1] * given_normal[1] +
+                     given_normal[2] * given_normal[2];
+    if (!(nn > 0) || !std::isfinite(nn))
+        throw ke_exception(where, "The given normal vector is a zero vector");
+}
+
+const char* plane_normal_to_vector::constraint_text() const {
+    return " (with constraint A = a, B = b and C = c)";
+}
+
+void plane_normal_to_vector::ApproxSolution() {
+    const Mat& pts = points;
+    const Float len = std::sqrt(given_normal[0] * given_normal[0] +
+                                given_normal[1] * given_normal[1] +
+                                given_normal[2] * given_normal[2]);
+    for (Float& g : given_normal) g /= len;
+    Float sum = 0;
+    for (int i = 1; i <= n; ++i)
+        sum += given_normal[0] * pts(i, 1) + given_normal[1] * pts(i, 2) +
+               given_normal[2] * pts(i, 3);
+    Float D_ = -(sum / n);
+    if (D_ > 0) {
+        for (Float& g : given_normal) g = -g;
+        D_ = -D_;
+    }
+    for (int k = 1; k <= 3; ++k) shape(k) = given_normal[k - 1];
+    shape(4) = D_;
+}
+
+void plane_normal_to_vector::linearize(int i) {
+    plane::linearize(i);
+    if (i == 1) {
+        const int m = n * dim;
+        for (int k = 1; k <= 3; ++k) {
+            A(m + 4 + k, k) = 1;
+            w(m + 4 + k) = given_normal[k - 1] - shape(k);
+        }
+    }
+}

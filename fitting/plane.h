@@ -1,0 +1,87 @@
+// The plane family: A x + B y + C z + D = 0.
+//
+// Parameters A, B, C, D, X0, Y0, Z0 (no angles). Four constraint rows hold the shift at 0
+// and the normal (A, B, C) at unit length, so the equation holds in input coordinates.
+//   plane                   no further condition          (3 points at least)
+//   plane_vertical          C = 0                          (2 points)
+//   plane_horizontal        A = 0, B = 0                   (1 point)
+//   plane_normal_to_vector  (A, B, C) = the given vector   (1 point; constants 1..3)
+// The foot point of a local point p is its orthogonal projection p - (A p + D) (A, B, C).
+#pragma once
+
+#include "kelmo_implicit_base.h"
+
+class plane : public kelmo_implicit_base {
+public:
+    plane(Mat& points, Vec& constants, Vec& approx);
+    plane(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    // Normal = smallest principal direction of the scatter about the centroid; with exactly
+    // the minimum number of points the plane through the first three. D <= 0 afterwards.
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+    void finish() override;
+
+    Float centroid[3] = {0, 0, 0};
+    Mat plane_coefficients;  // 4 x 1: A, B, C, D of the solution
+    Mat plane_covariance;    // 4 x 4: their covariance
+
+protected:
+    // The class's text after the keyword in the heading.
+    virtual const char* constraint_text() const;
+
+private:
+    void init();
+};
+
+class plane_vertical : public plane {
+public:
+    plane_vertical(Mat& points, Vec& constants, Vec& approx);
+    plane_vertical(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    // plane's, then C = 0 and (A, B) normalised; with two points the vertical plane through
+    // both, (A, B) along (-(y2 - y1), x2 - x1).
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+protected:
+    const char* constraint_text() const override;
+
+private:
+    void init();
+};
+
+class plane_horizontal : public plane {
+public:
+    plane_horizontal(Mat& points, Vec& constants, Vec& approx);
+    plane_horizontal(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+protected:
+    const char* constraint_text() const override;
+
+private:
+    void init();
+};
+
+class plane_normal_to_vector : public plane {
+public:
+    // Refuse a block without points and a given vector that is zero or not finite.
+    plane_normal_to_vector(Mat& points, Vec& constants, Vec& approx);
+    plane_normal_to_vector(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+    Float given_normal[3] = {0, 0, 0};  // (a, b, c); normalised by ApproxSolution
+
+protected:
+    const char* constraint_text() const override;
+
+private:
+    void init();
+};

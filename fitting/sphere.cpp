@@ -1,0 +1,298 @@
+#include "sphere.h"
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// A local point exactly at the centre has no direction to its nearest point.
+void refuse_point_at_centre(const kelmo_base& f, const char* where, const char* figure) {
+    const Mat& local = f.local_points;
+    for (int i = 1; i <= f.n; ++i) {
+        Float sum = 0;
+        for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
+        if (sum == 0)
+            throw ke_exception(where, "Point " + std::to_string(i) + " lies at the centre of the " +
+                                          figure + ", its nearest point isn't defined");
+    }
+}
+
+// Foot points (R / |p|) p of all points.
+void radial_foot_points(kelmo_base& f, const char* where, const char* figure) {
+    refuse_point_at_centre(f, where, figure);
+    const Mat& local = f.local_points;
+    const Float R = f.shape(1);
+    for (int i = 1; i <= f.n; ++i) {
+        Float sum = 0;
+        for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
+        const Float scale = R / std::sqrt(sum);
+        for (int k = 1; k <= f.dim; ++k) f.foot_local(i, k) = scale * local(i, k);
+    }
+}
+
+// Centroid of the points into `c`, the centre; R = mean distance from it unless fixed.
+void centroid_start(kelmo_base& f, Float* c, bool mean_radius) {
+    const Mat& pts = f.points;
+    for (int k = 1; k <= f.dim; ++k) {
+        Float sum = 0;
+        for (int i = 1; i <= f.n; ++i) sum += pts(i, k);
+        c[k - 1] = sum / f.n;
+        f.shift(k) = c[k - 1];
+    }
+    if (!mean_radius) return;
+    Float total = 0;
+    for (int i = 1; i <= f.n; ++i) {
+        Float sum = 0;
+        for (int k = 1; k <= f.dim; ++k) sum += (pts(i, k) - c[k - 1]) * (pts(i, k) - c[k - 1]);
+        total += std::sqrt(sum);
+    }
+    f.shape(1) = total / f.n;
+}
+
+// Sphere or circle F = (|q|^2 - R^2) / 2 at foot point and measured point, and the gradient q.
+void radial_function(kelmo_implicit_base& f, int i) {
+    const Float R = f.shape(1);
+    Float qq = 0, pp = 0;
+    for (int k = 1; k <= f.dim; ++k) {
+        const Float q = f.foot_local(i, k);
+        const Float p = f.local_points(i, k);
+        qq += q * q;
+        pp += p * p;
+        f.gradient(k, 1) = q;
+    }
+    f.F_foot = (qq - R * R) / 2;
+    f.F_point = (pp - R * R) / 2;
+}
+
+// The constraint row R = R0.
+void fixed_radius_row(kelmo_base& f, Float R0) {
+    const int row = f.n * f.dim + 1;
+    f.A(row, 1) = 1;
+    f.w(row) = -(f.shape(1) - R0);
+}
+
+Float first_constant(const Vec& constants, const char* where) {
+    if (constants.dim() < 1)
+        throw ke_exception(where, "The fixed radius is missing from the constants");
+    return constants(1);
+}
+
+const char* const unsuitable =
+    "There is only necessary number of points in unsuitable configuration";
+
+const char* const sphere_equation =
+    "The equation of sphere (by ISO 10360-6) is (1/2)*(x^2+y^2+z^2-R^2)=0";
+const char* const sphere_legend =
+    "Computed constants and their mean errors are (in order R,mR,Xs,mXs,Ys,mYs,Zs,mZs)";
+const char* const circle_equation =
+    "The equation of circle_2d (by ISO 10360-6) is (1/2)*(x^2+y^2-R^2)=0";
+const char* const circle_legend =
+    "Computed constants and their mean errors are (in order R,mR,Xs,mXs,Ys,mYs)";
+
+void write_three(std::ostream& out, const std::string& first, const char* equation,
+                 const char* legend) {
+    out << std::endl << first;
+    out << std::endl << equation;
+    out << std::endl << legend;
+}
+
+}  // namespace
+
+// ---- sphere ---------------------------------------------------------------------------------
+
+sphere::sphere(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 1, 3, 0) {
+    init();
+}
+
+sphere::sphere(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 1, 3, 0) {
+    init();
+}
+
+void sphere::init() {
+    n = static_cast<int>(points.rows());
+    nc = 0;
+    equations = n + nc;
+    name = "sphere";
+}
+
+void sphere::write_heading(std::ostream& out) {
+    write_three(out, name + " (without constraints)", sphere_equation, sphere_legend);
+}
+
+void sphere::ApproxSolution() { centroid_start(*this, centroid, true); }
+
+void sphere::linearize(int i) {
+    radial_function(*this, i);
+    if (i == 1) {
+        for (int k = 1; k <= 3; ++k) work1(k, k) = 1;
+        work2(1, 1) = -shape(1);
+    }
+}
+
+void sphere::inner_iteration_cfs() {
+    radial_foot_points(*this, "sphere::inner_iteration_cfs", "sphere");
+}
+
+void sphere::inner_iteration_no_cfs() {
+    refuse_point_at_centre(*this, "sphere::inner_iteration_no_cfs", "sphere");
+    kelmo_implicit_base::inner_iteration_no_cfs();
+}
+
+// ---- sphere_radius --------------------------------------------------------------------------
+
+sphere_radius::sphere_radius(Mat& points, Vec& constants, Vec& approx)
+    : sphere(points, constants, approx) {
+    init();
+}
+
+sphere_radius::sphere_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : sphere(points, covariance, constants, approx) {
+    init();
+}
+
+void sphere_radius::init() {
+    nc = 1;
+    equations = n + nc;
+    name = "sphere_radius";
+    R0 = first_constant(constants, "sphere_radius::sphere_radius");
+}
+
+void sphere_radius::write_heading(std::ostream& out) {
+    write_three(out, name + " (with fixed radius)", sphere_equation, sphere_legend);
+}
+
+// With only three points the centroid lies on their plane, the plane of symmetry of the
+// two spheres of radius R0 through them, and the iteration from there can settle on a
+// wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
+// points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
+// circumradius r).
+void sphere_radius::ApproxSolution() {
+    centroid_start(*this, centroid, false);
+    shape(1) = R0;
+    if (n + nc != u) return;
+    const Mat& pts = points;
+    Float p1[3], ab[2][3];
+    for (int k = 0; k < 3; ++k) {
+        p1[k] = pts(1, k + 1);
+        ab[0][k] = pts(2, k + 1) - p1[k];
+        ab[1][k] = pts(3, k + 1) - p1[k];
+    }
+    const Float* a3 = ab[0];
+    const Float* b3 = ab[1];
+    const Float nrm[3] = {a3[1] * b3[2] - a3[2] * b3[1], a3[2] * b3[0] - a3[0] * b3[2],
+                          a3[0] * b3[1] - a3[1] * b3[0]};
+    const Float nn = nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2];
+    if (!(nn > 0) || !std::isfinite(nn)) throw ke_exception("sphere_radius::ApproxSolution", unsuitable);
+    const Float aa = a3[0] * a3[0] + a3[1] * a3[1] + a3[2] * a3[2];
+    const Float bb = b3[0] * b3[0] + b3[1] * b3[1] + b3[2] * b3[2];
+    // circumcentre - p1 = ((|a|^2 b - |b|^2 a) x (a x b)) / (2 |a x b|^2)
+    const Float m[3] = {aa * b3[0] - bb * a3[0], aa * b3[1] - bb * a3[1], aa * b3[2] - bb * a3[2]};
+    const Float to_centre[3] = {(m[1] * nrm[2] - m[2] * nrm[1]) / (2 * nn),
+                                (m[2] * nrm[0] - m[0] * nrm[2]) / (2 * nn),
+                                (m[0] * nrm[1] - m[1] * nrm[0]) / (2 * nn)};
+    const Float rr = to_centre[0] * to_centre[0] + to_centre[1] * to_centre[1] +
+                     to_centre[2] * to_centre[2];
+    const Float h = R0 * R0 > rr ? std::sqrt(R0 * R0 - rr) : 0;
+    const Float len = std::sqrt(nn);
+    for (int k = 0; k < 3; ++k) shift(k + 1) = p1[k] + to_centre[k] + h * nrm[k] / len;
+}
+
+void sphere_radius::linearize(int i) {
+    sphere::linearize(i);
+    if (i == 1) fixed_radius_row(*this, R0);
+}
+
+// ---- circle_2d ------------------------------------------------------------------------------
+
+circle_2d::circle_2d(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 1, 2, 0) {
+    init();
+}
+
+circle_2d::circle_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 1, 2, 0) {
+    init();
+}
+
+void circle_2d::init() {
+    n = static_cast<int>(points.rows());
+    nc = 0;
+    equations = n + nc;
+    name = "circle_2d";
+}
+
+void circle_2d::write_heading(std::ostream& out) {
+    write_three(out, name + " (without constraints)", circle_equation, circle_legend);
+}
+
+void circle_2d::ApproxSolution() { centroid_start(*this, centroid, true); }
+
+void circle_2d::linearize(int i) {
+    radial_function(*this, i);
+    if (i == 1) {
+        work1(1, 1) = 1;
+        work1(2, 2) = 1;
+    }
+    work2(1, 1) = -shape(1);
+}
+
+void circle_2d::inner_iteration_cfs() {
+    radial_foot_points(*this, "circle_2d::inner_iteration_cfs", "circle");
+}
+
+void circle_2d::inner_iteration_no_cfs() {
+    refuse_point_at_centre(*this, "circle_2d::inner_iteration_no_cfs", "circle");
+    kelmo_implicit_base::inner_iteration_no_cfs();
+}
+
+// ---- circle_2d_radius -----------------------------------------------------------------------
+
+circle_2d_radius::circle_2d_radius(Mat& points, Vec& constants, Vec& approx)
+    : circle_2d(points, constants, approx) {
+    init();
+}
+
+circle_2d_radius::circle_2d_radius(Mat& points, BandMat& covariance, Vec& constants,
+                                   Vec& approx)
+    : circle_2d(points, covariance, constants, approx) {
+    init();
+}
+
+void circle_2d_radius::init() {
+    nc = 1;
+    equations = n + nc;
+    name = "circle_2d_radius";
+    R0 = first_constant(constants, "circle_2d_radius::circle_2d_radius");
+}
+
+void circle_2d_radius::write_heading(std::ostream& out) {
+    write_three(out, name + " (with fixed radius)", circle_equation, circle_legend);
+}
+
+// With only two points their midpoint lies on the line of symmetry of the two circles of
+// radius R0 through them; start from the one whose centre lies on the side of the chord's
+// positive normal (-dy, dx) instead.
+void circle_2d_radius::ApproxSolution() {
+    centroid_start(*this, centroid, false);
+    shape(1) = R0;
+    if (n + nc != u) return;
+    const Mat& pts = points;
+    const Float dx_ = pts(2, 1) - pts(1, 1);
+    const Float dy_ = pts(2, 2) - pts(1, 2);
+    const Float dd = dx_ * dx_ + dy_ * dy_;
+    if (!(dd > 0) || !std::isfinite(dd))
+        throw ke_exception("circle_2d_radius::ApproxSolution", unsuitable);
+    const Float half = dd / 4;
+    const Float h = R0 * R0 > half ? std::sqrt(R0 * R0 - half) : 0;
+    const Float len = std::sqrt(dd);
+    shift(1) = (pts(1, 1) + pts(2, 1)) / 2 - h * dy_ / len;
+    shift(2) = (pts(1, 2) + pts(2, 2)) / 2 + h * dx_ / len;
+}
+
+void circle_2d_radius::linearize(int i) {
+    circle_2d::linearize(i);
+    if (i == 1) fixed_radius_row(*this, R0);
+}

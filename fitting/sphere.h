@@ -1,0 +1,81 @@
+// Sphere and 2-D circle (ISO 10360-6), free and with a fixed radius.
+//
+// sphere:    F = (x^2 + y^2 + z^2 - R^2) / 2 in the local frame p - (X0, Y0, Z0);
+//            parameters R, X0, Y0, Z0.
+// circle_2d: F = (x^2 + y^2 - R^2) / 2; parameters R, X0, Y0.
+// The fixed-radius variants hold R at R0 (constants element 1) by one constraint row.
+// With no angles the local frame is the input frame shifted to the centre, and the foot
+// point of a local point p is (R / |p|) p. A point at the centre itself has no foot point:
+// the fit fails with a clear text instead of dividing by zero.
+#pragma once
+
+#include "kelmo_implicit_base.h"
+
+class sphere : public kelmo_implicit_base {
+public:
+    sphere(Mat& points, Vec& constants, Vec& approx);
+    sphere(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+    // The general search, after the check that no point lies at the centre.
+    void inner_iteration_no_cfs() override;
+
+    Float centroid[3] = {0, 0, 0};  // of the points, written by ApproxSolution
+
+private:
+    void init();
+};
+
+class sphere_radius : public sphere {
+public:
+    sphere_radius(Mat& points, Vec& constants, Vec& approx);
+    sphere_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    // R = R0 at the centroid; with exactly three points the sphere of radius R0 through
+    // them, its centre on the side of the positive normal (p2 - p1) x (p3 - p1).
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+    Float R0 = 0;  // the fixed radius
+
+private:
+    void init();
+};
+
+class circle_2d : public kelmo_implicit_base {
+public:
+    circle_2d(Mat& points, Vec& constants, Vec& approx);
+    circle_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+    void inner_iteration_no_cfs() override;
+
+    Float centroid[2] = {0, 0};
+
+private:
+    void init();
+};
+
+class circle_2d_radius : public circle_2d {
+public:
+    circle_2d_radius(Mat& points, Vec& constants, Vec& approx);
+    circle_2d_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    // R = R0 at the centroid; with exactly two points the circle of radius R0 through them,
+    // its centre on the side of the positive normal (-(y2 - y1), x2 - x1) of the chord.
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+    Float R0 = 0;
+
+private:
+    void init();
+};
