@@ -4,6 +4,8 @@
 
 // ---- Figure headers: one line per figure class ------------------------------------------
 // (add the include of your figure here)
+#include "circle_3d.h"
+#include "lines.h"
 #include "plane.h"
 #include "sphere.h"
 
@@ -23,12 +25,12 @@ const figure_kind figure_table[] = {
     {"circle_2d_radius",        1,               make_figure<circle_2d_radius>},
     {"sphere",                  0,               make_figure<sphere>},
     {"sphere_radius",           1,               make_figure<sphere_radius>},
-    {"line_2d",                 0,               nullptr},
-    {"line_3d",                 0,               nullptr},
+    {"line_2d",                 0,               make_figure<line_2d>},
+    {"line_3d",                 0,               make_figure<line_3d>},
     {"cylinder",                0,               nullptr},
     {"cylinder_radius",         1,               nullptr},
     {"cylinder_e",              0,               nullptr},
-    {"circle_3d",               0,               nullptr},
+    {"circle_3d",               0,               make_figure<circle_3d>},
     {"cone",                    0,               nullptr},
     {"cone_angle",              1,               nullptr},
     {"torus",                   0,               nullptr},

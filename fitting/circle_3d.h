@@ -1,0 +1,26 @@
+// circle_3d: a circle in space, the parametric curve X(u) = (R cos u, R sin u, 0) of its
+// local frame R_fi R_omega (p - P0). Parameters R, X0, Y0, Z0, omega, fi: the radius, the
+// centre, and the two angles whose local z axis (sin fi, -sin omega cos fi,
+// cos omega cos fi) is the normal of the circle's plane. Every point has its own curve
+// parameter, the angle of its foot point around the centre.
+#pragma once
+
+#include "kelmo_parametric_base.h"
+
+class circle_3d : public kelmo_parametric_base {
+public:
+    circle_3d(Mat& points, Vec& constants, Vec& approx);
+    circle_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void outline_points() override;
+    void write_heading(std::ostream& out) override;
+    // Start values from a nested plane fit: the normal gives the angles, the centroid of the
+    // points projected onto the plane the centre, their mean distance from it the radius.
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    // u = atan2(y, x) of the local point, foot point X(u).
+    void inner_iteration_cfs() override;
+
+private:
+    void init();
+};

@@ -1,0 +1,191 @@
+#include "lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The index (1-based) of the principal direction of a scatter matrix of order m: the
+// singular value with the smallest trace - sigma, i.e. the largest one; a later index wins
+// only when strictly smaller. Its column of V, normalised, goes to d.
+void principal_direction(const Mat& M, int m, Float* d) {
+    linalg::SVD svd(M);
+    const Vec W = svd.W();
+    const Mat V = svd.V();
+    Float trace = 0;
+    for (int k = 1; k <= m; ++k) trace += M(k, k);
+    int best = 1;
+    for (int k = 2; k <= m; ++k)
+        if (trace - W(k) < trace - W(best)) best = k;
+    Float norm = 0;
+    for (int k = 1; k <= m; ++k) norm += V(k, best) * V(k, best);
+    norm = std::sqrt(norm);
+    for (int k = 1; k <= m; ++k) d[k - 1] = V(k, best) / norm;
+}
+
+// Scatter matrix about the centroid c of the n points (columns 1 .. m).
+Mat scatter_matrix(const Mat& pts, int n, int m, const Float* c) {
+    Mat M(m, m);
+    M.set_zero();
+    for (int k = 1; k <= n; ++k)
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= m; ++j)
+                M(i, j) += (pts(k, i) - c[i - 1]) * (pts(k, j) - c[j - 1]);
+    return M;
+}
+
+// Constraint row n*dim+1: the shift point held at the centroid c. With h = |P0 - c| the row
+// is the gradient of h in the shift columns ((P0 - c) / h, or 0 at h = 0) and the
+// misclosure -h.
+void centroid_constraint(kelmo_base& f, const Float* c) {
+    const int row = f.n * f.dim + 1;
+    Float h = 0;
+    for (int j = 1; j <= f.dim; ++j) h += (f.shift(j) - c[j - 1]) * (f.shift(j) - c[j - 1]);
+    h = std::sqrt(h);
+    for (int j = 1; j <= f.dim; ++j) f.A(row, j) = h == 0 ? 0 : (f.shift(j) - c[j - 1]) / h;
+    f.w(row) = -h;
+}
+
+void write_tail(std::ostream& out, const char* equation, const char* legend) {
+    out << '\n' << equation;
+    out << '\n' << legend;
+}
+
+}  // namespace
+
+// ---- line_2d -------------------------------------------------------------------------------
+
+line_2d::line_2d(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 0, 2, 1) {
+    init();
+}
+
+line_2d::line_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 0, 2, 1) {
+    init();
+}
+
+void line_2d::init() {
+    n = static_cast<int>(points.rows());
+    nc = 1;
+    equations = n + nc;
+    name = "line_2d";
+    for (int k = 1; k <= n; ++k) {
+        cx += points(k, 1);
+        cy += points(k, 2);
+    }
+    if (n > 0) {
+        cx /= n;
+        cy /= n;
+    }
+}
+
+void line_2d::linearize(int i) {
+    F_foot = foot_local(i, 2);
+    F_point = local_points(i, 2);
+    if (i == 1) {
+        gradient(1, 1) = 0;
+        gradient(2, 1) = 1;
+        const Float c[2] = {cx, cy};
+        centroid_constraint(*this, c);
+    }
+}
+
+void line_2d::inner_iteration_cfs() {
+    for (int k = 1; k <= n; ++k) {
+        foot_local(k, 1) = local_points(k, 1);
+        foot_local(k, 2) = 0;
+    }
+}
+
+void line_2d::ApproxSolution() {
+    shift(1) = cx;
+    shift(2) = cy;
+    const Float c[2] = {cx, cy};
+    Float d[2];
+    principal_direction(scatter_matrix(points, n, 2, c), 2, d);
+    const Float k = std::acos(std::clamp(d[0], Float(-1), Float(1)));
+    angles(1) = d[1] >= 0 ? k : -k;
+}
+
+void line_2d::write_heading(std::ostream& out) {
+    out << '\n' << name << " (without constraints)";
+    write_tail(out, "The equation of line_2d (by ISO 10360-6) is y=0",
+               "Computed constants and their mean errors are (in order "
+               "X0,mX0,Y0,mY0,kappa[rad],mkappa[rad])");
+}
+
+// ---- line_3d -------------------------------------------------------------------------------
+
+line_3d::line_3d(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_parametric_base(points, constants, approx, 0, 3, 2) {
+    init();
+}
+
+line_3d::line_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_parametric_base(points, covariance, constants, approx, 0, 3, 2) {
+    init();
+}
+
+void line_3d::init() {
+    n = static_cast<int>(points.rows());
+    nc = 1;
+    equations = n + nc;
+    name = "line_3d";
+    for (int k = 1; k <= n; ++k) {
+        cx += points(k, 1);
+        cy += points(k, 2);
+        cz += points(k, 3);
+    }
+    if (n > 0) {
+        cx /= n;
+        cy /= n;
+        cz /= n;
+    }
+}
+
+// Nothing in the engine asks for outline points.
+void line_3d::outline_points() {}
+
+void line_3d::linearize(int i) {
+    if (i != 1) return;  // nothing depends on the point
+    tangent(1, 1) = 0;
+    tangent(2, 1) = 0;
+    tangent(3, 1) = 1;
+    const Float c[3] = {cx, cy, cz};
+    centroid_constraint(*this, c);
+}
+
+void line_3d::inner_iteration_cfs() {
+    for (int k = 1; k <= n; ++k) {
+        const Float z = local_points(k, 3);
+        curve_parameters(k) = z;
+        foot_local(k, 1) = 0;
+        foot_local(k, 2) = 0;
+        foot_local(k, 3) = z;
+    }
+}
+
+void line_3d::ApproxSolution() {
+    shift(1) = cx;
+    shift(2) = cy;
+    shift(3) = cz;
+    const Float c[3] = {cx, cy, cz};
+    Float d[3];
+    principal_direction(scatter_matrix(points, n, 3, c), 3, d);
+    // Point the direction away from the centroid's side of the origin.
+    if (d[0] * cx + d[1] * cy + d[2] * cz > 0)
+        for (Float& e : d) e = -e;
+    Float omega = 0, fi = 0;
+    direction_to_angles(d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
+}
+
+void line_3d::write_heading(std::ostream& out) {
+    out << '\n' << name << " (without constraints)";
+    if (solved) write_local_z_axis(out, "The parallel vector of line is: ", R);
+    write_tail(out, "The equation of line_3d (by ISO 10360-6) is x=0, y=0, z=u",
+               "Computed constants and their mean errors are (in order "
+               "X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])");
+}

@@ -1,0 +1,48 @@
+// The two straight-line figures.
+//
+// line_2d: a line in the plane, the implicit curve y = 0 of its local frame
+//   R2(kappa) (p - P0); parameters X0, Y0, kappa; direction (cos kappa, sin kappa).
+// line_3d: a line in space, the parametric curve X(u) = (0, 0, u) of its local frame
+//   R_fi R_omega (p - P0); parameters X0, Y0, Z0, omega, fi; direction
+//   (sin fi, -sin omega cos fi, cos omega cos fi); a point's curve parameter is its local z.
+//
+// Both hold the shift point at the centroid of their points by one constraint row (the
+// fitted line passes through the centroid, so the condition can be met exactly), and both
+// start from the principal direction of the points' scatter matrix.
+#pragma once
+
+#include "kelmo_implicit_base.h"
+#include "kelmo_parametric_base.h"
+
+class line_2d : public kelmo_implicit_base {
+public:
+    line_2d(Mat& points, Vec& constants, Vec& approx);
+    line_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+
+    Float cx = 0, cy = 0;  // centroid of the points
+
+private:
+    void init();
+};
+
+class line_3d : public kelmo_parametric_base {
+public:
+    line_3d(Mat& points, Vec& constants, Vec& approx);
+    line_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void outline_points() override;
+    void write_heading(std::ostream& out) override;
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+
+    Float cx = 0, cy = 0, cz = 0;  // centroid of the points
+
+private:
+    void init();
+};
