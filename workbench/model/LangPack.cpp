@@ -1,3 +1,255 @@
 #include "LangPack.h"
 
+#include "Platform.h"
+
 TLangPack* lpack = nullptr;
+
+const char* const TLangPack::MagicLine = "Orvana LangPack";
+std::function<void(const TLangPack&)> TLangPack::ApplyHook;
+
+namespace {
+
+// The built-in English table; the position is the text number.
+const char* const DefaultTexts[TLangPack::TextCount] = {
+    "Orvana LangPack",  // 0
+    "[ver EN]",  // 1
+    "--- 12.12.2026 --- Orvana workbench ---",  // 2
+    "File",  // 3
+    "Open *.txt",  // 4
+    "Open *.xyzi",  // 5
+    "Open *.dat",  // 6
+    "Save *.dat",  // 7
+    "Open *.lin",  // 8
+    "Save *.lin",  // 9
+    "Export",  // 10
+    "Close",  // 11
+    "Selected XYZ to *.txt",  // 12
+    "Selected XYZI to *.txt_",  // 13
+    "Display",  // 14
+    "View",  // 15
+    "Selections",  // 16
+    "Visibility",  // 17
+    "Colors",  // 18
+    "Window",  // 19
+    "Messages",  // 20
+    "Repository",  // 21
+    "Tools",  // 22
+    "Settings",  // 23
+    "Functions",  // 24
+    "SinglePoints",  // 25
+    "Virtual Scanner",  // 26
+    "About",  // 27
+    "Program ready ...",  // 28
+    "Loaded",  // 29
+    "points.",  // 30
+    "Points not loaded.",  // 31
+    "Loading canceled ...",  // 32
+    "File saved.",  // 33
+    "Lines saved ...",  // 34
+    "Lines not saved ...",  // 35
+    "Lines loaded...",  // 36
+    "Lines not loaded...",  // 37
+    "Open file",  // 38
+    "Save file",  // 39
+    "Information is in Messages window.",  // 40
+    "Point",  // 41
+    "Selected as target.",  // 42
+    "Target point did not selected.",  // 43
+    "Selected points",  // 44
+    "Zenith angle",  // 45
+    "Direction",  // 46
+    "Wrong number of points.",  // 47
+    "Slope distance",  // 48
+    "Horizontal distance",  // 49
+    "Vertical distance",  // 50
+    "Selected more than one point...",  // 51
+    "No points selected ...",  // 52
+    "Point No.",  // 53
+    "Intensity",  // 54
+    "Informations about pointcloud",  // 55
+    "Active points total  :",  // 56
+    "Visible point total  :",  // 57
+    "Selected point total :",  // 58
+    "Maximal coordinates  :",  // 59
+    "Minimal coordinates  :",  // 60
+    "Error in file of points.",  // 61
+    "File does not exists.",  // 62
+    "Clear All",  // 63
+    "Delete",  // 64
+    "Interchange",  // 65
+    "Colors",  // 66
+    "Change Color",  // 67
+    "Selected",  // 68
+    "Not Selected",  // 69
+    "Generate from",  // 70
+    "Number",  // 71
+    "Intensity",  // 72
+    "Color Circus",  // 73
+    "White",  // 74
+    "Red",  // 75
+    "Green",  // 76
+    "Blue",  // 77
+    "Azure",  // 78
+    "Magenta",  // 79
+    "Yellow",  // 80
+    "Functions",  // 81
+    "Point info",  // 82
+    "PointCloud info",  // 83
+    "Selected p.",  // 84
+    "Distance",  // 85
+    "Slope",  // 86
+    "Horizontal",  // 87
+    "Vertical",  // 88
+    "Angle",  // 89
+    "Zenith",  // 90
+    "Direction",  // 91
+    "Add",  // 92
+    "Move",  // 93
+    "Delete",  // 94
+    "Copy",  // 95
+    "Rename",  // 96
+    "Save",  // 97
+    "Activate",  // 98
+    "Selected",  // 99
+    "Invisible",  // 100
+    "All",  // 101
+    "Whole holder",  // 102
+    "Active",  // 103
+    "Name",  // 104
+    "Number of points",  // 105
+    "Selected",  // 106
+    "Invisible",  // 107
+    "yes",  // 108
+    "no",  // 109
+    "New",  // 110
+    "Add",  // 111
+    "Delete",  // 112
+    "Invert",  // 113
+    "Clear all",  // 114
+    "Select all",  // 115
+    "Invert all",  // 116
+    "Views",  // 117
+    "Target",  // 118
+    "Eye",  // 119
+    "Distance",  // 120
+    "Initial",  // 121
+    "Visibility",  // 122
+    "Hide",  // 123
+    "Selected",  // 124
+    "Not Selected",  // 125
+    "Show",  // 126
+    "Hidden",  // 127
+    "Ombrik",  // 128
+    "Parametres of scanner",  // 129
+    "Parametres of scanning",  // 130
+    "Parametres of surface",  // 131
+    "Scan",  // 132
+    "Plane",  // 133
+    "Sphere",  // 134
+    "Cylinder",  // 135
+    "Eliptic Cylinder",  // 136
+    "Cone",  // 137
+    "Eliptic Cone",  // 138
+    "Parameter",  // 139
+    "Value",  // 140
+    "Range/m",  // 141
+    "Hz.start/gon",  // 142
+    "Hz.stop/gon",  // 143
+    "Hz.step/gon",  // 144
+    "Z.start/gon",  // 145
+    "Z.stop/gon",  // 146
+    "Z.step/gon",  // 147
+    "Surface",  // 148
+    "Sphere",  // 149
+    "--- Virtual Scanner ---",  // 150
+    "Parametres of the scanner loaded.",  // 151
+    "Wrong definition of the scanner parametres.",  // 152
+    "Parametres of the scanning loaded.",  // 153
+    "Wrong definition of the scanning parametres.",  // 154
+    "Parametres of the surface loaded.",  // 155
+    "Wrong definition of the parametres of the surface.",  // 156
+    "... scanning ...",  // 157
+    "... Done ...",  // 158
+    "Kelmo",  // 159
+    "Step in angle: (/rad)",  // 160
+    "Step in distance: (/m)",  // 161
+    "Big",  // 162
+    "Small",  // 163
+    "Size of points: (/pix)",  // 164
+    "Simple",  // 165
+    "Selected",  // 166
+    "Selections",  // 167
+    "Color of selecting rectangle",  // 168
+    "Maximal distance for selection: (/pix)",  // 169
+    "Single points",  // 170
+    "Color of point",  // 171
+    "Size of text",  // 172
+    "Size of coss",  // 173
+    "Use",  // 174
+    "Inserting points.",  // 175
+    "Exporting lines.",  // 176
+    "",  // 177
+    "",  // 178
+    "",  // 179
+    "",  // 180
+    "",  // 181
+};
+
+const std::string& EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+}  // namespace
+
+TLangPack::TLangPack() { SetDefault(); }
+
+const std::string& TLangPack::DefaultText(std::size_t n) {
+  static const std::vector<std::string> table(std::begin(DefaultTexts), std::end(DefaultTexts));
+  return n < table.size() ? table[n] : EmptyText();
+}
+
+void TLangPack::SetDefault() {
+  lang.clear();
+  lang.reserve(TextCount);
+  for (std::size_t i = 0; i < TextCount; ++i) lang.push_back(DefaultText(i));
+}
+
+bool TLangPack::LoadFromFile(const std::string& path) {
+  if (!FileIsRegular(path)) return false;
+  const std::string data = ReadWholeFile(path);
+
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(data, begin, i - begin);
+    if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+    begin = i + 1;
+  }
+  if (begin < data.size()) lines.emplace_back(data, begin, std::string::npos);
+
+  lang = std::move(lines);
+  if (lang.empty() || lang[0] != MagicLine) return false;
+  // A short pack still answers every number the program asks for.
+  for (std::size_t i = lang.size(); i < TextCount; ++i) lang.push_back(DefaultText(i));
+  return true;
+}
+
+void TLangPack::SaveToFile(const std::string& path) const {
+  std::string data;
+  for (const std::string& text : lang) {
+    data += text;
+    data += "\r\n";
+  }
+  WriteFileReplacing(path, data);
+}
+
+void TLangPack::Apply() const {
+  if (ApplyHook) ApplyHook(*this);
+}
+
+const std::string& TLangPack::Text(std::size_t n) const {
+  return n < lang.size() ? lang[n] : DefaultText(n);
+}

@@ -1,12 +1,45 @@
-// The language table: every text the program shows, by number.
+// The language table: every text the program shows, by number. The model
+// reads its messages from here at the moment of use; the windows get their
+// captions when Apply writes the table into them.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 class TLangPack {
  public:
-  std::vector<std::string> lang;  // 182 texts, 8-bit strings
+  static constexpr std::size_t TextCount = 182;
+  static const char* const MagicLine;  // "Orvana LangPack", line 0 of every pack
+
+  TLangPack();  // English texts, pack "langpackCZ.pck", not active
+
+  // Empties the list and adds the built-in English texts in number order.
+  void SetDefault();
+  // Replaces the list by the lines of the file (CR LF, LF or a lone CR end a
+  // line; a last line without an end counts). False, list untouched, when no
+  // regular file is there; false, list holding the file's lines, when line 0
+  // is not the magic line. An accepted pack shorter than the built-in table
+  // gets the English texts for its missing numbers, so every number reads.
+  bool LoadFromFile(const std::string& path);
+  // Every text followed by CR LF. Throws EInOutError when the file cannot be
+  // written.
+  void SaveToFile(const std::string& path) const;
+  // Writes the texts into the windows through ApplyHook (installed by the
+  // desktop program; the model knows no window).
+  void Apply() const;
+
+  // Text n; the English default when the list has no such line, empty beyond
+  // the table.
+  const std::string& Text(std::size_t n) const;
+  static const std::string& DefaultText(std::size_t n);
+
+  std::vector<std::string> lang;
+  std::string PackName = "langpackCZ.pck";
+  bool PackActive = false;
+
+  static std::function<void(const TLangPack&)> ApplyHook;
 };
 
 extern TLangPack* lpack;

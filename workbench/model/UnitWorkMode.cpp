@@ -1,0 +1,3 @@
+#include "UnitWorkMode.h"
+
+TWorkMode* workmode = nullptr;

@@ -1,0 +1,50 @@
+#include "msg.h"
+
+#include <utility>
+
+#include "LangPack.h"
+
+TMsg* msglog = nullptr;
+
+namespace {
+
+constexpr std::size_t BlockNoteText = 40;  // "Information is in Messages window."
+
+const std::string& EmptyCell() {
+  static const std::string empty;
+  return empty;
+}
+
+}  // namespace
+
+TMsg::TMsg(int32_t rows) : cells_(static_cast<std::size_t>(rows > 0 ? rows : 1)) {}
+
+const std::string& TMsg::Cell(int32_t row) const {
+  if (row < 0 || row >= Rows()) return EmptyCell();
+  return cells_[(top_ + static_cast<std::size_t>(row)) % cells_.size()];
+}
+
+std::string TMsg::StatusLine(const std::string& message) {
+  if (message.size() <= StatusWidth) return message;
+  return message.substr(0, StatusWidth - 4) + " ...";
+}
+
+void TMsg::Add(const std::string& message) {
+  // Moving the top one slot back drops the oldest row and frees its slot.
+  top_ = (top_ + cells_.size() - 1) % cells_.size();
+  cells_[top_] = message;
+  if (OnGridChanged) OnGridChanged();
+  SetStatus(StatusLine(message));
+}
+
+void TMsg::AddBlock(const TMultitext& lines) {
+  Add(";");
+  for (std::size_t i = lines.size(); i > 1; --i) Add(lines[i - 1]);
+  Add("--- " + (lines.empty() ? std::string() : lines[0]) + " ---");
+  SetStatus(lpack != nullptr ? lpack->Text(BlockNoteText) : TLangPack::DefaultText(BlockNoteText));
+}
+
+void TMsg::SetStatus(std::string text) {
+  status_ = std::move(text);
+  if (OnStatusChanged) OnStatusChanged(status_);
+}
