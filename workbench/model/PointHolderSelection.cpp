@@ -29,40 +29,64 @@ struct Projector {
         vw(view.Viewport[2]),
         vh(view.Viewport[3]) {}
 
-  // False when w <= 0 (or not a number); x, y, z are then not written.
-  bool Project(const TVec3& point, double& x, double& y, double& z) const {
+  // Eye coordinates of display coordinates (model-view product).
+  void Eye(const TVec3& point, double e[4]) const {
     const double ox = static_cast<double>(point[0]);
     const double oy = static_cast<double>(point[1]);
     const double oz = static_cast<double>(point[2]);
-    double e[4];
     for (int r = 0; r < 4; ++r) e[r] = m[r] * ox + m[4 + r] * oy + m[8 + r] * oz + m[12 + r];
-    double c[4];
-    for (int r = 0; r < 4; ++r)
-      c[r] = p[r] * e[0] + p[4 + r] * e[1] + p[8 + r] * e[2] + p[12 + r] * e[3];
-    if (!(c[3] > 0)) return false;
-    x = vx + vw * (c[0] / c[3] + 1) / 2;
-    y = vy + vh * (c[1] / c[3] + 1) / 2;
-    z = (c[2] / c[3] + 1) / 2;
+  }
+
+  // Clip coordinate of row r (projection product).
+  double Clip(const double e[4], int r) const {
+    return p[r] * e[0] + p[4 + r] * e[1] + p[8 + r] * e[2] + p[12 + r] * e[3];
+  }
+
+  // Window x and y only, which is all the pickers need. False when w <= 0
+  // (or not a number); x and y are then not written.
+  bool ProjectXY(const TVec3& point, double& x, double& y) const {
+    double e[4];
+    Eye(point, e);
+    const double w = Clip(e, 3);
+    if (!(w > 0)) return false;
+    x = vx + vw * (Clip(e, 0) / w + 1) / 2;
+    y = vy + vh * (Clip(e, 1) / w + 1) / 2;
     return true;
   }
 
-  // Window position of one point as the pickers store it.
-  void WinOf(const TPointRec& rec, TWinPos& win) const {
+  bool Project(const TVec3& point, double& x, double& y, double& z) const {
+    double e[4];
+    Eye(point, e);
+    const double w = Clip(e, 3);
+    if (!(w > 0)) return false;
+    x = vx + vw * (Clip(e, 0) / w + 1) / 2;
+    y = vy + vh * (Clip(e, 1) / w + 1) / 2;
+    z = (Clip(e, 2) / w + 1) / 2;
+    return true;
+  }
+
+  // Window position of one point as the pickers store it, also handed back
+  // in double for the tests that follow.
+  void WinOf(TPointRec& rec, double& x, double& y) const {
     if (!rec.Visible) {
-      win.x = -1;
-      win.y = -1;
-      return;
+      x = y = -1;
+    } else if (!ProjectXY(rec.Display, x, y)) {
+      x = y = UnprojectedWin;
     }
-    double x, y, z;
-    if (Project(rec.Display, x, y, z)) {
-      win.x = x;
-      win.y = y;
-    } else {
-      win.x = UnprojectedWin;
-      win.y = UnprojectedWin;
-    }
+    rec.Win.x = x;
+    rec.Win.y = y;
   }
 };
+
+// The pickers are bound by memory: a record spans three cache lines, all of
+// which a pass reads or writes. Asking for them a few records ahead lets the
+// arithmetic overlap the loads.
+constexpr std::size_t PrefetchAhead = 8;
+
+inline void Prefetch(const TPointRec& rec) {
+  const char* base = reinterpret_cast<const char*>(&rec);
+  for (std::size_t off = 0; off < sizeof(TPointRec); off += 64) __builtin_prefetch(base + off, 1);
+}
 
 }  // namespace
 
@@ -91,12 +115,17 @@ void TPHolder::SelectInRect(int32_t top, int32_t left, int32_t bottom, int32_t r
   if (Points.empty()) return;
   const TViewRecord view = ViewRecord;
   const Projector proj(view);
-  const long double l = left, r = right, b = bottom, t = top;
-  for (TPointRec& p : Points) {
-    proj.WinOf(p, p.Win);
+  // Window positions are doubles and the bounds whole numbers, so the test
+  // in double is exact.
+  const double l = left, r = right, b = bottom, t = top;
+  const std::size_t n = Points.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + PrefetchAhead < n) Prefetch(Points[k + PrefetchAhead]);
+    TPointRec& p = Points[k];
+    double x, y;
+    proj.WinOf(p, x, y);
     if (!p.Visible) continue;
-    if (l <= p.Win.x && p.Win.x <= r && b <= p.Win.y && p.Win.y <= t)
-      p.Selected = invert ? !p.Selected : value;
+    if (l <= x && x <= r && b <= y && y <= t) p.Selected = invert ? !p.Selected : value;
   }
 }
 
@@ -148,7 +177,12 @@ void TPHolder::ProjectAll() {
   // A copy: the record must not change under the pass.
   const TViewRecord view = ViewRecord;
   const Projector proj(view);
-  for (TPointRec& p : Points) proj.WinOf(p, p.Win);
+  const std::size_t n = Points.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + PrefetchAhead < n) Prefetch(Points[k + PrefetchAhead]);
+    double x, y;
+    proj.WinOf(Points[k], x, y);
+  }
 }
 
 bool TPHolder::NearestPoint(int32_t x, int32_t y, int32_t& i) {
@@ -158,18 +192,25 @@ bool TPHolder::NearestPoint(int32_t x, int32_t y, int32_t& i) {
   const TWinPos at{static_cast<long double>(x), static_cast<long double>(y)};
   i = 0;
   long double best = PickRadius;
+  // Points farther than this along either axis cannot come within best; the
+  // pixel of slack keeps the rough test in double on the safe side.
+  double reach = static_cast<double>(best) + 1;
   bool found = false;
   const std::size_t n = Points.size();
   for (std::size_t k = 0; k < n; ++k) {
+    if (k + PrefetchAhead < n) Prefetch(Points[k + PrefetchAhead]);
     TPointRec& p = Points[k];
-    proj.WinOf(p, p.Win);
+    double wx, wy;
+    proj.WinOf(p, wx, wy);
     if (!p.Visible) continue;
+    if (!(std::fabs(wx - x) <= reach && std::fabs(wy - y) <= reach)) continue;
     // Strictly closer: a point exactly at the radius, or tied with an
     // earlier one, loses.
     long double d = WindowDistance(p.Win, at);
     if (d < best) {
       i = static_cast<int32_t>(k);
       best = d;
+      reach = static_cast<double>(best) + 1;
       found = true;
     }
   }
