@@ -26,30 +26,11 @@ TPointRec Pt(long double x, long double y, long double z, bool selected = false,
   return p;
 }
 
-// The English texts the cloud's messages are made of.
+// The cloud's messages in the built-in English table.
 struct Measure : ::testing::Test {
   TLangPack pack;
   TPHolder cloud{"scan 7"};
   void SetUp() override {
-    if (pack.lang.size() < 182) pack.lang.resize(182);
-    const char* texts[] = {"Selected points",
-                           "Zenith angle",
-                           "Direction",
-                           "Wrong number of points.",
-                           "Slope distance",
-                           "Horizontal distance",
-                           "Vertical distance",
-                           "Selected more than one point...",
-                           "No points selected ...",
-                           "Point No.",
-                           "Intensity",
-                           "Informations about pointcloud",
-                           "Active points total  :",
-                           "Visible point total  :",
-                           "Selected point total :",
-                           "Maximal coordinates  :",
-                           "Minimal coordinates  :"};
-    for (int k = 0; k < 17; ++k) pack.lang[static_cast<std::size_t>(44 + k)] = texts[k];
     lpack = &pack;
     DecimalSeparator = '.';
   }
