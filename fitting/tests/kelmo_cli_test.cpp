@@ -127,6 +127,23 @@ TEST_F(Kelmo, ABlockFollowedByAnUnknownOne) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
 }
 
+TEST_F(Kelmo, OutOfMemoryEndsWithStatusThree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    std::string job = "plane\n";
+    job.reserve(32'000'000);
+    for (int i = 0; i < 1'500'000; ++i) job += "0.1234 0.5678 0.9012\n";
+    write_input(job);
+    // 120 MB of address space: the points do not fit, the allocation throws, and the
+    // exception that escapes the main routine ends the program with 3, not with an abort.
+    const std::string command = "cd '" + dir.string() + "' && ulimit -v 120000 && '" TEST_BIN_DIR
+                                "/kelmo' >console.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
 // Whole files against golden copies, with the date line and the millisecond figures masked.
 std::string masked(std::string text) {
     text = std::regex_replace(text, std::regex("Date and time of computation: [^\n]*\n"),
