@@ -8,6 +8,7 @@
 // parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -170,6 +171,9 @@ void kelmo_base::setup_weights() {
         Float m = 0;
         for (int i = 1; i <= coordinates; ++i) m += cov(i, i);
         m /= coordinates;
+        if (!(m > 0) || !std::isfinite(m))
+            throw ke_exception("kelmo_base::setup_weights",
+                               "The variances of the covariance matrix must be positive");
         BandMat S;
         S.reset(static_cast<linalg::Index>(coordinates), bw);
         S.set_zero();
@@ -240,6 +244,15 @@ void kelmo_base::adjustment() {
     for (int k = 1; k <= c; ++k) x(a + dim + k) = angles(k);
 
     const Mat& design = A;
+    // Foot points or derivatives that are not finite make the whole step meaningless: the
+    // attempt ends here rather than in the pseudo-inverse of a matrix full of NaN.
+    if (!all_finite(w) || !all_finite(design)) {
+        step_not_finite = true;
+        sig0apo = sig0cont = std::numeric_limits<Float>::quiet_NaN();
+        iteration_clock_end = kelmo_elapsed_ms();
+        write_iteration_line();
+        return;
+    }
     const Mat PA = P * design;
     const Mat N = linalg::transposed(design) * PA;
     Mat Qxx;
@@ -274,7 +287,7 @@ void kelmo_base::adjustment() {
         dx(k) = sum;
     }
 
-    step_not_finite = !all_finite(w) || !all_finite(dx);
+    step_not_finite = !all_finite(dx);
     if (!step_not_finite) {
         Vec updated(static_cast<linalg::Index>(u));
         for (int k = 1; k <= u; ++k) updated(k) = x(k) + step_factor * dx(k);

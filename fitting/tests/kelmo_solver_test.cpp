@@ -303,6 +303,31 @@ TEST(Solver, CovarianceRunsANestedFitWithoutWeightsAndTheGeneralFootPoints) {
     EXPECT_NE(text.find("\nMat S: 12 0\n\n4 \n"), std::string::npos) << text;
 }
 
+TEST(Solver, CovarianceThatCannotWeightIsRefused) {
+    struct Case {
+        int order;
+        double variance;
+        const char* description;
+    };
+    const Case cases[] = {
+        {12, 0.0, "The variances of the covariance matrix must be positive"},
+        {12, -1.0, "The variances of the covariance matrix must be positive"},
+        {9, 1.0, "The dimension of the covariance matrix isn't the number of coordinates"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Mat points = four_points();
+        BandMat cov;
+        cov.reset(c.order, 0);
+        for (int i = 1; i <= c.order; ++i) cov(i, i) = c.variance;
+        Vec constants;
+        Vec approx(3);
+        approx.set_zero();
+        shift_figure f(points, cov, constants, approx);
+        expect_ke([&] { f.solve(); }, "kelmo_base::setup_weights", c.description);
+    }
+}
+
 TEST(Solver, NestedFitOfAnUnknownKeywordFails) {
     LogCapture log;
     Mat points = four_points();
