@@ -48,12 +48,56 @@ bool all_finite(const Mat& M) {
     return true;
 }
 
-// sqrt(v^T P v / r), or sqrt(v^T P v) without redundancy.
-Float unit_weight_error(const BandMat& P, const Vec& vec, int redundancy) {
-    const Vec Pv = P * vec;
+// sqrt(q / r), or sqrt(q) without redundancy, with q = z^T P z for the vector z that equals
+// `vec` in its first `used` rows and 0 below them.
+Float unit_weight_error(const BandMat& P, const Vec& vec, int used, int redundancy) {
+    const int order = static_cast<int>(P.rows());
     Float sum = 0;
-    for (linalg::Index k = 1; k <= vec.dim(); ++k) sum += vec(k) * Pv(k);
+    if (P.bandwidth() == 0) {
+        const Float* p = P.begin();  // width 0: the diagonal, one element per row
+        const Float* z = vec.begin();
+        for (int k = 0; k < used; ++k) sum += z[k] * p[k] * z[k];
+    } else {
+        Vec z(static_cast<linalg::Index>(order));
+        for (int k = 1; k <= order; ++k) z(k) = k <= used ? vec(k) : 0.0;
+        const Vec Pz = P * z;
+        for (int k = 1; k <= order; ++k) sum += z(k) * Pz(k);
+    }
     return redundancy < 1 ? std::sqrt(sum) : std::sqrt(sum / redundancy);
+}
+
+// N = A^T P A and atpw = A^T P w. Without covariance P is diagonal and both come from one
+// pass over the rows of A (O(rows u^2), nothing of the size of A is built); with a band P
+// through the product P A, since (P A)^T w = A^T P w for a symmetric P.
+void normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat& N,
+                      std::vector<Float>& atpw) {
+    const int rows = static_cast<int>(A.rows()), u = static_cast<int>(A.cols());
+    if (P.bandwidth() == 0) {
+        std::vector<Float> acc(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
+        const Float* p = P.begin();
+        const Float* arow = A.begin();
+        const Float* wp = w.begin();
+        for (int i = 0; i < rows; ++i, arow += u) {
+            const Float pi = p[i];
+            for (int j = 0; j < u; ++j) {
+                const Float paj = pi * arow[j];
+                if (paj == 0) continue;
+                Float* accrow = &acc[static_cast<std::size_t>(j) * static_cast<std::size_t>(u)];
+                for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
+                atpw[static_cast<std::size_t>(j)] += paj * wp[i];
+            }
+        }
+        for (int j = 1; j <= u; ++j)
+            for (int k = 1; k <= u; ++k)
+                N(j, k) = acc[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
+        return;
+    }
+    const Mat PA = P * A;
+    N = linalg::transposed(A) * PA;
+    for (int i = 1; i <= rows; ++i) {
+        const Float wi = w(i);
+        for (int j = 1; j <= u; ++j) atpw[static_cast<std::size_t>(j - 1)] += PA(i, j) * wi;
+    }
 }
 
 }  // namespace
@@ -253,8 +297,10 @@ void kelmo_base::adjustment() {
         write_iteration_line();
         return;
     }
-    const Mat PA = P * design;
-    const Mat N = linalg::transposed(design) * PA;
+    // Normal equations N = A^T P A and the right-hand side A^T P w.
+    Mat N(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
+    std::vector<Float> atpw(static_cast<std::size_t>(u), 0.0);
+    normal_equations(P, design, w, N, atpw);
     Mat Qxx;
     try {
         Qxx = linalg::inverse(N);
@@ -275,12 +321,6 @@ void kelmo_base::adjustment() {
         Qxx = linalg::pseudo_inverse(N);
     }
 
-    // A^T P w = (P A)^T w, since P is symmetric.
-    std::vector<Float> atpw(static_cast<std::size_t>(u), 0.0);
-    for (int i = 1; i <= rows; ++i) {
-        const Float wi = w(i);
-        for (int j = 1; j <= u; ++j) atpw[j - 1] += PA(i, j) * wi;
-    }
     for (int k = 1; k <= u; ++k) {
         Float sum = 0;
         for (int j = 1; j <= u; ++j) sum += Qxx(k, j) * atpw[j - 1];
@@ -297,13 +337,20 @@ void kelmo_base::adjustment() {
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
-    const Vec Adx = design * dx;
-    for (int i = 1; i <= rows; ++i) v(i) = w(i) - Adx(i);
+    {
+        const Float* arow = design.begin();
+        const Float* wp = static_cast<const Vec&>(w).begin();
+        const Float* dxp = static_cast<const Vec&>(dx).begin();
+        Float* vp = v.wbegin();
+        for (int i = 0; i < rows; ++i, arow += u) {
+            Float sum = 0;
+            for (int j = 0; j < u; ++j) sum += arow[j] * dxp[j];
+            vp[i] = wp[i] - sum;
+        }
+    }
     const int redundancy = n + nc - u;
-    sig0apo = unit_weight_error(P, v, redundancy);
-    Vec points_only(static_cast<linalg::Index>(rows));
-    for (int i = 1; i <= rows; ++i) points_only(i) = i <= coordinates ? w(i) : 0.0;
-    sig0cont = unit_weight_error(P, points_only, redundancy);
+    sig0apo = unit_weight_error(P, v, rows, redundancy);
+    sig0cont = unit_weight_error(P, w, coordinates, redundancy);
 
     iteration_clock_end = kelmo_elapsed_ms();
     write_iteration_line();
