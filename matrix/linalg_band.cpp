@@ -108,7 +108,6 @@ Mat operator*(const BandMat& B, const Mat& M) {
         throw Exception::matvec(0, "Mat operator*(const BandMat&, const Mat&)");
     const Index n = B.rows(), w = B.bandwidth(), w1 = w + 1, m = M.cols();
     Mat C(n, m);
-    C.set_zero();
     Float* c = C.wbegin();
     const Float* b = B.begin();
     const Float* a = M.begin();
@@ -116,12 +115,21 @@ Mat operator*(const BandMat& B, const Mat& M) {
         Float* crow = c + static_cast<std::size_t>(i - 1) * m;
         const Index first = i > w ? i - w : 1;
         const Index last = (n - i < w) ? n : i + w;
-        for (Index k = first; k <= last; ++k) {
-            // B(i, k) as the value access gives it, read straight from the band storage
-            const Float bik = k < i ? b[static_cast<std::size_t>(k - 1) * w1 + (i - k)]
-                                    : b[static_cast<std::size_t>(i - 1) * w1 + (k - i)];
+        // B(i, k) as the value access gives it, read straight from the band storage
+        auto bik = [&](Index k) {
+            return k < i ? b[static_cast<std::size_t>(k - 1) * w1 + (i - k)]
+                         : b[static_cast<std::size_t>(i - 1) * w1 + (k - i)];
+        };
+        // the first term initialises the row (0 + x, so that -0 sums come out as +0)
+        {
+            const Float f = bik(first);
+            const Float* arow = a + static_cast<std::size_t>(first - 1) * m;
+            for (Index j = 0; j < m; ++j) crow[j] = 0 + f * arow[j];
+        }
+        for (Index k = first + 1; k <= last; ++k) {
+            const Float f = bik(k);
             const Float* arow = a + static_cast<std::size_t>(k - 1) * m;
-            for (Index j = 0; j < m; ++j) crow[j] += bik * arow[j];
+            for (Index j = 0; j < m; ++j) crow[j] += f * arow[j];
         }
     }
     return C;

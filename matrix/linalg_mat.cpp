@@ -259,17 +259,36 @@ Mat operator*(const Mat& A, const Mat& B) {
     return C;
 }
 
-Mat operator*(const TransMat& T, const Mat& B) {
-    if (T.cols() != B.rows())
-        throw Exception::matvec(0, "Mat operator*(const TransMat&, const Mat&)");
-    // T = A^T with A of K x n stored row-major: T(i, k) = A(k, i).
-    const Index n = T.rows(), K = T.cols(), m = B.cols();
-    Mat C(n, m);
-    C.set_zero();
-    Float* c = C.wbegin();
-    const Float* a = T.begin();
-    const Float* b = B.begin();
-    for (Index k = 0; k < K; ++k) {
+namespace {
+
+// C (n x m) += A^T B over the K rows of A (K x n) and B (K x m), k ascending for every
+// element. With the widths known at compile time (the fitting engine's u <= 8) the inner
+// loops are unrolled and vectorised.
+template <Index NC, Index MC>
+void accumulate_at_b(Index n_run, Index m_run, Index K, const Float* __restrict a,
+                     const Float* __restrict b, Float* __restrict c) {
+    const Index n = NC ? NC : n_run;
+    const Index m = MC ? MC : m_run;
+    Index k = 0;
+    // Four rows at a time: ((((c + t0) + t1) + t2) + t3) rounds exactly as four single
+    // steps do, but loads and stores the running sums once.
+    for (; k + 4 <= K; k += 4) {
+        const Float* a0 = a + static_cast<std::size_t>(k) * n;
+        const Float* b0 = b + static_cast<std::size_t>(k) * m;
+        for (Index i = 0; i < n; ++i) {
+            const Float x0 = a0[i], x1 = a0[n + i], x2 = a0[2 * n + i], x3 = a0[3 * n + i];
+            Float* crow = c + static_cast<std::size_t>(i) * m;
+            for (Index j = 0; j < m; ++j) {
+                Float sum = crow[j];
+                sum += x0 * b0[j];
+                sum += x1 * b0[m + j];
+                sum += x2 * b0[2 * m + j];
+                sum += x3 * b0[3 * m + j];
+                crow[j] = sum;
+            }
+        }
+    }
+    for (; k < K; ++k) {
         const Float* arow = a + static_cast<std::size_t>(k) * n;
         const Float* brow = b + static_cast<std::size_t>(k) * m;
         for (Index i = 0; i < n; ++i) {
@@ -278,6 +297,34 @@ Mat operator*(const TransMat& T, const Mat& B) {
             for (Index j = 0; j < m; ++j) crow[j] += aki * brow[j];
         }
     }
+}
+
+template <Index W>
+bool accumulate_square(Index n, Index m, Index K, const Float* a, const Float* b, Float* c) {
+    if constexpr (W == 0) {
+        return false;
+    } else {
+        if (n == W && m == W) {
+            accumulate_at_b<W, W>(n, m, K, a, b, c);
+            return true;
+        }
+        return accumulate_square<W - 1>(n, m, K, a, b, c);
+    }
+}
+
+}  // namespace
+
+Mat operator*(const TransMat& T, const Mat& B) {
+    if (T.cols() != B.rows())
+        throw Exception::matvec(0, "Mat operator*(const TransMat&, const Mat&)");
+    // T = A^T with A of K x n stored row-major: T(i, k) = A(k, i). One pass down both tall
+    // operands; the small result takes the running sums.
+    const Index n = T.rows(), K = T.cols(), m = B.cols();
+    Mat C(n, m);
+    C.set_zero();
+    Float* c = C.wbegin();
+    if (!accumulate_square<8>(n, m, K, T.begin(), B.begin(), c))
+        accumulate_at_b<0, 0>(n, m, K, T.begin(), B.begin(), c);
     return C;
 }
 

@@ -17,8 +17,8 @@ using Index = std::uint32_t;  // dimensions and 1-based indices
 
 namespace Exception {
 
-// The one exception of the library: a code (see the table in the library's README) and the
-// text naming the operation that failed.
+// The one exception of the library: a code (the table is in linalg.h) and the text naming the
+// operation that failed.
 class matvec {
 public:
     matvec(std::int32_t code_, std::string description_)

@@ -288,3 +288,29 @@ TEST(MatText, ZeroRowsOrColumns) {
     EXPECT_EQ(m.cols(), 5u);
     EXPECT_EQ(m.size(), 0u);
 }
+
+TEST(Mat, ProductsSumInAscendingOrderFromZero) {
+    // Every element is 0 + t1 + t2 + ... in this order, whatever the shapes: compare bit for
+    // bit with the plain loop (values of mixed magnitude make any other order round apart).
+    const struct {
+        Index K, n, m;
+    } shapes[] = {{7, 8, 8}, {9, 3, 5}, {13, 2, 2}, {4, 8, 8}, {1, 6, 6}, {6, 9, 9}};
+    for (const auto& s : shapes) {
+        Mat A(s.K, s.n), B(s.K, s.m), C(s.n, s.K);
+        for (Index k = 1; k <= s.K; ++k) {
+            for (Index i = 1; i <= s.n; ++i) A(k, i) = std::sin(Float(k * 7 + i)) * std::pow(10.0, Float(k % 5) * 4 - 8);
+            for (Index j = 1; j <= s.m; ++j) B(k, j) = std::cos(Float(k * 3 + j * 11)) * std::pow(10.0, Float(j % 3) * 5);
+        }
+        for (Index i = 1; i <= s.n; ++i)
+            for (Index k = 1; k <= s.K; ++k) C(i, k) = A(k, i);
+        const Mat AtB = transposed(A) * B;
+        const Mat CB = C * B;
+        for (Index i = 1; i <= s.n; ++i)
+            for (Index j = 1; j <= s.m; ++j) {
+                Float sum = 0;
+                for (Index k = 1; k <= s.K; ++k) sum += A(k, i) * B(k, j);
+                EXPECT_EQ(AtB(i, j), sum) << s.K << "x" << s.n << " " << i << "," << j;
+                EXPECT_EQ(CB(i, j), sum) << s.K << "x" << s.n << " " << i << "," << j;
+            }
+    }
+}
