@@ -1,6 +1,7 @@
 #include "kelmo_implicit_base.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -214,33 +215,103 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
 
 // ---- Design rows ----------------------------------------------------------------------------
 
-void kelmo_implicit_base::outer_iteration() {
+namespace {
+
+// In-place inverse of a 2 x 2 or 3 x 3 matrix by Gauss-Jordan elimination with complete
+// pivoting, as the matrix library's inverse (this runs for every point of every iteration,
+// where the library's allocations would dominate). False when a pivot is exactly 0.
+template <int order>
+bool invert_small(Float m[3][3]) {
+    int row_of[3] = {0, 1, 2}, col_of[3] = {0, 1, 2};
+    for (int f = 0; f < order; ++f) {
+        Float pivot = 0;
+        int pk = f, pm = f;
+        for (int k = f; k < order; ++k)
+            for (int l = f; l < order; ++l) {
+                const Float e = m[row_of[k]][col_of[l]];
+                if (std::fabs(pivot) < std::fabs(e)) {
+                    pivot = e;
+                    pk = k;
+                    pm = l;
+                }
+            }
+        if (pivot == 0) return false;
+        std::swap(row_of[f], row_of[pk]);
+        std::swap(col_of[f], col_of[pm]);
+        const int R = row_of[f], C = col_of[f];
+        m[R][C] = 1;
+        const Float inv = 1 / pivot;
+        for (int l = 0; l < order; ++l) m[R][l] *= inv;
+        for (int g = 0; g < order; ++g) {
+            const int G = row_of[g];
+            if (G == R) continue;
+            const Float h = m[G][C];
+            m[G][C] = 0;
+            for (int l = 0; l < order; ++l) m[G][l] -= h * m[R][l];
+        }
+    }
+    // The inverse's element (i, j) stands at row row_of[position of column i], column
+    // col_of[position of row j].
+    Float result[3][3];
+    for (int f = 0; f < order; ++f)
+        for (int g = 0; g < order; ++g) result[col_of[f]][row_of[g]] = m[row_of[f]][col_of[g]];
+    for (int i = 0; i < order; ++i)
+        for (int j = 0; j < order; ++j) m[i][j] = result[i][j];
+    return true;
+}
+
+// The rows of all points, with the dimension fixed at compile time so that the many small
+// loops per point unroll.
+template <int dim>
+void design_rows(kelmo_implicit_base& f) {
+    const int n = f.n, a = f.a, c = f.c, u = f.u;
+    Mat& R = f.R;
+    Mat& dR_domega = f.dR_domega;
+    Mat& dR_dfi = f.dR_dfi;
+    Mat& dR_dkappa = f.dR_dkappa;
+    Mat& dR2 = f.dR2;
+    Mat& work3 = f.work3;
     const int conditions = dim == 3 ? 4 : 2;
     const int shift_col = a;        // columns shift_col+1 .. shift_col+dim
     const int angle_col = a + dim;  // columns angle_col+1 .. angle_col+c
     const Mat* dR_space[3] = {&dR_domega, &dR_dfi, &dR_dkappa};
-    const Mat& rot = R;
-    const Mat& pts = points;
 
     // The local measured point R (X - shift) depends on the shift through -R.
     for (int k = 1; k <= dim; ++k)
-        for (int j = 1; j <= dim; ++j) work3(k, shift_col + j) = -rot(k, j);
+        for (int j = 1; j <= dim; ++j) work3(k, shift_col + j) = -R(k, j);
 
-    Mat M(static_cast<linalg::Index>(dim), static_cast<linalg::Index>(dim));
+    // Small fixed matrices of this iteration, read directly.
+    Float rot[3][3], dRm[3][3][3];
+    for (int r = 0; r < dim; ++r)
+        for (int s = 0; s < dim; ++s) {
+            rot[r][s] = std::as_const(R)(r + 1, s + 1);
+            for (int m = 0; m < c; ++m) {
+                const Mat& dR = dim == 3 ? *dR_space[m] : dR2;
+                dRm[m][r][s] = dR(r + 1, s + 1);
+            }
+        }
+
     linalg::SVD svd;
     Vec column(static_cast<linalg::Index>(conditions));
     Vec solution(static_cast<linalg::Index>(dim));
 
-    Float B[4][3], G[4][3], Cdx[4][3], O[4][max_parameters], J[3][max_parameters];
+    const Float* pts = f.points.begin();
+    const Float* local = f.local_points.begin();
+    const Float* foot = f.foot_local.begin();
+    Float* rows = f.A.wbegin();
+    Float* w3 = work3.wbegin();
+
+    Float B[4][3], G[4][3], Cdx[4][3], W5[4][max_parameters], O[4][max_parameters],
+        J[3][max_parameters];
     for (int k = 1; k <= n; ++k) {
-        linearize(k);
-        const Mat& H = work1;
-        const Mat& W2 = work2;
+        f.linearize(k);
+        const Float* H = std::as_const(f.work1).begin();   // dim x dim
+        const Float* W2 = std::as_const(f.work2).begin();  // (dim+1) x a
         Float g[3], p[3], x[3];
         for (int j = 0; j < dim; ++j) {
-            g[j] = gradient(j + 1, 1);
-            p[j] = local_points(k, j + 1);
-            x[j] = foot_local(k, j + 1);
+            g[j] = std::as_const(f.gradient)(j + 1, 1);
+            p[j] = local[(k - 1) * dim + j];
+            x[j] = foot[(k - 1) * dim + j];
         }
 
         // B: derivatives of the parallel conditions by the gradient; G: by the foot point
@@ -268,88 +339,76 @@ void kelmo_implicit_base::outer_iteration() {
             G[1][1] = -g[0];
         }
 
-        // condition_dx = B H + G; condition_dp = -G with its first row 0.
+        // condition_dx = B H + G.
         for (int r = 0; r < conditions; ++r)
             for (int s = 0; s < dim; ++s) {
                 Float sum = G[r][s];
-                for (int l = 0; l < dim; ++l) sum += B[r][l] * H(l + 1, s + 1);
+                for (int l = 0; l < dim; ++l) sum += B[r][l] * H[l * dim + s];
                 Cdx[r][s] = sum;
-                condition_dx(r + 1, s + 1) = sum;
-                condition_dp(r + 1, s + 1) = r == 0 ? 0 : -G[r][s];
             }
 
         // work5 = [e1 | B] [work2 | 0]: only the shape columns are non-zero.
         for (int r = 0; r < conditions; ++r)
-            for (int j = 1; j <= u; ++j) {
+            for (int j = 0; j < u; ++j) {
                 Float sum = 0;
-                if (j <= a) {
-                    sum = r == 0 ? W2(1, j) : 0;
-                    for (int l = 0; l < dim; ++l) sum += B[r][l] * W2(l + 2, j);
+                if (j < a) {
+                    sum = r == 0 ? W2[j] : 0;
+                    for (int l = 0; l < dim; ++l) sum += B[r][l] * W2[(l + 1) * a + j];
                 }
-                work5(r + 1, j) = sum;
+                W5[r][j] = sum;
             }
 
         // Rotation columns of the local measured point: dR_m (X - shift).
         if (c > 0) {
             Float d[3];
-            for (int j = 0; j < dim; ++j) d[j] = pts(k, j + 1) - shift(j + 1);
-            for (int m = 1; m <= c; ++m) {
-                const Mat& dR = dim == 3 ? *dR_space[m - 1] : dR2;
-                for (int r = 1; r <= dim; ++r) {
+            for (int j = 0; j < dim; ++j) d[j] = pts[(k - 1) * dim + j] - f.shift(j + 1);
+            for (int m = 0; m < c; ++m)
+                for (int r = 0; r < dim; ++r) {
                     Float sum = 0;
-                    for (int l = 1; l <= dim; ++l) sum += dR(r, l) * d[l - 1];
-                    work3(r, angle_col + m) = sum;
+                    for (int l = 0; l < dim; ++l) sum += dRm[m][r][l] * d[l];
+                    w3[r * u + angle_col + m] = sum;
                 }
-            }
         }
 
-        // O = -(condition_dp work3 + work5).
-        const Mat& W3 = work3;
-        const Mat& W5 = work5;
+        // O = -(condition_dp work3 + work5), condition_dp = -G with its first row 0.
         for (int r = 0; r < conditions; ++r)
-            for (int j = 1; j <= u; ++j) {
-                Float sum = W5(r + 1, j);
+            for (int j = 0; j < u; ++j) {
+                Float sum = W5[r][j];
                 if (r > 0)
-                    for (int l = 0; l < dim; ++l) sum -= G[r][l] * W3(l + 1, j);
-                O[r][j - 1] = -sum;
+                    for (int l = 0; l < dim; ++l) sum -= G[r][l] * w3[l * u + j];
+                O[r][j] = -sum;
             }
 
         // J = least-squares solution of condition_dx J = O: through (Cdx^T Cdx)^-1 when that
         // is clearly regular, else by the singular value decomposition. The SVD route also
         // serves small figures, whose normal matrices have tiny determinants although they
         // are well conditioned; no point ever borrows the previous point's derivatives.
-        Float MtM[3][3];
+        Float M[3][3];
         for (int r = 0; r < dim; ++r)
             for (int s = 0; s < dim; ++s) {
                 Float sum = 0;
                 for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
-                MtM[r][s] = sum;
+                M[r][s] = sum;
             }
-        bool use_svd = !(std::fabs(small_determinant(MtM, dim)) >= determinant_limit);
-        if (!use_svd) {
-            for (int r = 0; r < dim; ++r)
-                for (int s = 0; s < dim; ++s) M(r + 1, s + 1) = MtM[r][s];
-            try {
-                M.invert();
-            } catch (const linalg::Exception::matvec&) {
-                use_svd = true;
-            }
-        }
+        bool use_svd = !(std::fabs(small_determinant(M, dim)) >= determinant_limit);
+        if (!use_svd) use_svd = !invert_small<dim>(M);
         if (use_svd) {
             try {
-                svd.reset(condition_dx);
+                Mat cdx(static_cast<linalg::Index>(conditions), static_cast<linalg::Index>(dim));
+                for (int r = 0; r < conditions; ++r)
+                    for (int s = 0; s < dim; ++s) cdx(r + 1, s + 1) = Cdx[r][s];
+                svd.reset(cdx);
                 svd.decompose();
-                for (int j = 1; j <= u; ++j) {
-                    for (int r = 0; r < conditions; ++r) column(r + 1) = O[r][j - 1];
+                for (int j = 0; j < u; ++j) {
+                    for (int r = 0; r < conditions; ++r) column(r + 1) = O[r][j];
                     svd.solve(column, solution);
-                    for (int r = 0; r < dim; ++r) J[r][j - 1] = solution(r + 1);
+                    for (int r = 0; r < dim; ++r) J[r][j] = solution(r + 1);
                 }
             } catch (const linalg::Exception::matvec& e) {
                 throw ke_exception_gmv("kelmo_implicit_base::outer_iteration()", "Inversion",
                                        e.code, e.description);
             }
         } else {
-            const Mat& Mi = M;
             for (int j = 0; j < u; ++j) {
                 Float ct_o[3];
                 for (int r = 0; r < dim; ++r) {
@@ -359,30 +418,49 @@ void kelmo_implicit_base::outer_iteration() {
                 }
                 for (int r = 0; r < dim; ++r) {
                     Float sum = 0;
-                    for (int l = 0; l < dim; ++l) sum += Mi(r + 1, l + 1) * ct_o[l];
+                    for (int l = 0; l < dim; ++l) sum += M[r][l] * ct_o[l];
                     J[r][j] = sum;
                 }
             }
         }
-        for (int r = 0; r < dim; ++r)
-            for (int j = 1; j <= u; ++j) work4(r + 1, j) = J[r][j - 1];
 
         // Rows of A: derivatives of R^T x + shift, i.e. R^T work4 plus the shift columns
         // and, for the angles, dR_m^T x.
-        const int row0 = (k - 1) * dim;
-        for (int r = 1; r <= dim; ++r) {
-            for (int j = 1; j <= u; ++j) {
+        Float* row = rows + static_cast<std::size_t>(k - 1) * dim * u;
+        for (int r = 0; r < dim; ++r) {
+            for (int j = 0; j < u; ++j) {
                 Float sum = 0;
-                for (int l = 1; l <= dim; ++l) sum += rot(l, r) * J[l - 1][j - 1];
-                A(row0 + r, j) = sum;
+                for (int l = 0; l < dim; ++l) sum += rot[l][r] * J[l][j];
+                row[r * u + j] = sum;
             }
-            A(row0 + r, shift_col + r) += 1;
-            for (int m = 1; m <= c; ++m) {
-                const Mat& dR = dim == 3 ? *dR_space[m - 1] : dR2;
+            row[r * u + shift_col + r] += 1;
+            for (int m = 0; m < c; ++m) {
                 Float sum = 0;
-                for (int l = 1; l <= dim; ++l) sum += dR(l, r) * x[l - 1];
-                A(row0 + r, angle_col + m) += sum;
+                for (int l = 0; l < dim; ++l) sum += dRm[m][l][r] * x[l];
+                row[r * u + angle_col + m] += sum;
             }
         }
+
+        if (k == n) {
+            // The family's matrices keep the last point's blocks.
+            for (int r = 0; r < conditions; ++r) {
+                for (int s = 0; s < dim; ++s) {
+                    f.condition_dx(r + 1, s + 1) = Cdx[r][s];
+                    f.condition_dp(r + 1, s + 1) = r == 0 ? 0 : -G[r][s];
+                }
+                for (int j = 0; j < u; ++j) f.work5(r + 1, j + 1) = W5[r][j];
+            }
+            for (int r = 0; r < dim; ++r)
+                for (int j = 0; j < u; ++j) f.work4(r + 1, j + 1) = J[r][j];
+        }
     }
+}
+
+}  // namespace
+
+void kelmo_implicit_base::outer_iteration() {
+    if (dim == 3)
+        design_rows<3>(*this);
+    else
+        design_rows<2>(*this);
 }
