@@ -1,0 +1,79 @@
+#include "unitKelmo.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "NumText.h"
+#include "Platform.h"
+#include "ProcessRun.h"
+#include "UnitRepository.h"
+
+TKelmo::TKelmo(TRepository* repository, const std::string& folder)
+    : repository_(repository),
+      folder_(folder),
+      keywords_{"plane",    "sphere", "sphere_radius", "line_3d",   "circle_3d",
+                "cylinder", "cone",   "torus",         "cylinder_e"} {}
+
+TKelmo::~TKelmo() { keywords_.clear(); }
+
+bool TKelmo::WriteInput(int32_t figure, const std::string& constants) {
+  if (figure < 0 || figure >= static_cast<int32_t>(keywords_.size())) return false;
+  TPHolder* cloud = repository_->ActiveSlot;
+  int32_t total = 0, visible = 0, selected = 0;
+  TVec3 max{}, min{};
+  cloud->Statistics(total, visible, selected, max, min);
+  if (selected <= 3) return false;
+  return cloud->WriteFitInput(folder_ + inputName_, keywords_[static_cast<std::size_t>(figure)],
+                              constants);
+}
+
+void TKelmo::Run() {
+  // The folder stays the current directory after the command; bare file
+  // names of later commands resolve against it. The child gets the folder
+  // explicitly, so it runs there even if this change failed.
+  (void)::chdir(folder_.c_str());
+  // A report left from an earlier run must never pass for this run's.
+  RemoveFile(folder_ + outputName_);
+  const std::string exe = folder_ + exeName_;
+  if (FileIsRegular(folder_ + inputName_) && FileIsRegular(exe)) {
+    // The fitting program reports its errors in its report; the exit code
+    // tells nothing more.
+    (void)RunAndWait(exe, folder_);
+  }
+}
+
+void TKelmo::DeleteInput() { RemoveFile(folder_ + inputName_); }
+
+std::string TKelmo::ShowOutput() {
+  (void)::chdir(folder_.c_str());
+  // Read through the folder rather than the current directory, so a folder
+  // that could not be entered never shows another folder's report.
+  return ReadWholeFile(folder_ + outputName_);
+}
+
+void TKelmo::DeleteOutput() { RemoveFile(folder_ + outputName_); }
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool RadiusConstants(const std::string& text, std::string& constants) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const std::size_t length = end - begin;
+  if (length == 0 || length > MaxTokenLength) return false;
+  // The token reader also takes a lone "." for zero; a radius needs a digit.
+  bool digit = false;
+  for (std::size_t i = begin; i < end && text[i] != 'e' && text[i] != 'E'; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digit = true;
+  if (!digit) return false;
+  long double value = 0;
+  if (!ParseNumberToken(text.data() + begin, length, value) || !std::isfinite(value))
+    return false;
+  constants = FormatGeneral(value);
+  return true;
+}

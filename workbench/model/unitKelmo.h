@@ -1,0 +1,58 @@
+// The fitting client: hands the selected points of the active cloud to the
+// fitting program kelmo as a job file, runs it in the program's folder and
+// takes its report. It lives for one compute command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TRepository;
+
+// The fitting program's file name, beside the desktop program.
+inline constexpr const char* KelmoExeName = "kelmo";
+
+// Figures that the fitting window offers; the index is the figure number.
+inline constexpr int32_t KelmoFigureCount = 9;
+
+class TKelmo {
+ public:
+  // folder: the folder of the running program, with its trailing separator;
+  // the exchange files and the fitting program live there.
+  TKelmo(TRepository* repository, const std::string& folder);
+  ~TKelmo();
+  TKelmo(const TKelmo&) = delete;
+  TKelmo& operator=(const TKelmo&) = delete;
+
+  // Writes the job for figure number `figure` when the active cloud has more
+  // than 3 selected points; false (and nothing written) otherwise, or for a
+  // figure number outside the keyword list.
+  bool WriteInput(int32_t figure, const std::string& constants);
+  // Makes the folder the current directory (it stays so), removes a stale
+  // report, then runs the fitting program when both it and the job exist.
+  void Run();
+  void DeleteInput();
+  // Makes the folder the current directory and returns the whole report.
+  // Throws EInOutError when there is none.
+  std::string ShowOutput();
+  void DeleteOutput();
+
+  const std::string& Folder() const { return folder_; }
+  const std::vector<std::string>& Keywords() const { return keywords_; }
+
+ private:
+  TRepository* repository_;  // not owned
+  std::string inputName_ = "input.txt";
+  std::string outputName_ = "output.txt";
+  std::string exeName_ = KelmoExeName;
+  std::string folder_;
+  std::vector<std::string> keywords_;
+};
+
+// The fixed radius of "sphere_radius" as the job's constants text: the field's
+// text as a plain decimal number (optional sign, digits with '.' as the only
+// decimal mark, optional exponent; blanks around it allowed), written back in
+// its shortest form with the current decimal separator. False for anything
+// else, "inf", "nan", hexadecimal and decimal commas included, and for values
+// beyond the extended range.
+bool RadiusConstants(const std::string& text, std::string& constants);

@@ -1,0 +1,275 @@
+#include "unitKelmo.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "FakeKelmo.h"
+#include "NumText.h"
+#include "Platform.h"
+#include "ProcessRun.h"
+#include "UnitRepository.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, with a blank in its name as an installation
+// folder may have, and the process's current directory put back afterwards.
+class KelmoFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    startDir_ = cwd;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("orvana kelmo " + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    dir_ = fs::canonical(dir_);
+    folder_ = dir_.string() + "/";
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(startDir_.c_str()), 0);
+    fs::remove_all(dir_);
+  }
+
+  // n points of the active cloud, the first `selected` of them selected;
+  // point i sits at (i, 2i, -i / 2).
+  void FillCloud(int32_t n, int32_t selected) {
+    TPHolder* cloud = repo_.ActiveSlot;
+    cloud->Clear();
+    cloud->SetPointCount(n);
+    for (int32_t i = 0; i < n; ++i) {
+      TPointRec rec;
+      rec.Input = {static_cast<long double>(i), 2.0L * i, -0.5L * i};
+      rec.Display = {rec.Input[0], -rec.Input[1], rec.Input[2]};
+      rec.Visible = true;
+      rec.Selected = i < selected;
+      cloud->AddPoint(rec);
+    }
+  }
+
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  static std::string CurrentDir() {
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+  }
+
+  TRepository repo_;
+  fs::path dir_;
+  std::string folder_;
+  std::string startDir_;
+};
+
+// ---- the radius field
+
+TEST(RadiusConstants, TakesOnlyPlainDecimalNumbers) {
+  DotSeparatorScope dot;
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* constants;
+  };
+  const Case cases[] = {
+      {"1.5", true, "1.5"},
+      {"1.50000", true, "1.5"},       // trailing zeros of the fraction go
+      {"2", true, "2"},
+      {"2.", true, "2"},
+      {".25", true, "0.25"},
+      {"+3.0", true, "3"},
+      {"-0.75", true, "-0.75"},
+      {"1e3", true, "1000"},
+      {"2.5E-2", true, "0.025"},
+      {" 2.5 ", true, "2.5"},         // blanks around the number are no part of it
+      {"0.1000000000000000055511", true, "0.1"},
+      {"1,5", false, ""},             // the decimal comma is not the current separator
+      {"", false, ""},
+      {"   ", false, ""},
+      {".", false, ""},
+      {"-", false, ""},
+      {"e5", false, ""},
+      {"1e", false, ""},
+      {"1.5x", false, ""},
+      {"1 5", false, ""},
+      {"inf", false, ""},
+      {"-INF", false, ""},
+      {"nan", false, ""},
+      {"0x1p3", false, ""},
+      {"1e99999", false, ""},         // beyond every real
+      {"Error", false, ""},           // what a failed attempt left in the field
+  };
+  for (const Case& c : cases) {
+    std::string constants = "unchanged";
+    EXPECT_EQ(RadiusConstants(c.text, constants), c.ok) << '"' << c.text << '"';
+    if (c.ok) EXPECT_EQ(constants, c.constants) << '"' << c.text << '"';
+    else EXPECT_EQ(constants, "unchanged") << '"' << c.text << '"';
+  }
+  // A field longer than any number token is refused, not cut.
+  std::string constants;
+  EXPECT_FALSE(RadiusConstants("1." + std::string(200, '0'), constants));
+}
+
+// ---- starting the fitting program
+
+TEST_F(KelmoFolder, RunAndWaitStartsTheProgramWithoutArgumentsInTheGivenFolder) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  EXPECT_EQ(RunAndWait(fake.Path(), folder_), 0);
+  const std::string record = fake.Record();
+  EXPECT_NE(record.find("argc=0\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("cwd=" + dir_.string() + "\n"), std::string::npos) << record;
+  EXPECT_TRUE(Exists("output.txt"));
+}
+
+TEST_F(KelmoFolder, RunAndWaitReturnsTheExitCode) {
+  TFakeKelmo fake(folder_);
+  for (int code : {0, 1, 3, 42, 255}) {
+    TFakeKelmoPlan plan;
+    plan.ExitCode = code;
+    fake.Install(plan);
+    EXPECT_EQ(RunAndWait(fake.Path(), folder_), code);
+  }
+}
+
+TEST_F(KelmoFolder, RunAndWaitGivesMinusOneWhenNothingRanToItsEnd) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  EXPECT_EQ(RunAndWait(folder_ + "absent"), -1);
+  EXPECT_EQ(RunAndWait(fake.Path(), folder_ + "no such folder"), -1);
+  EXPECT_FALSE(fake.Ran());
+
+  ASSERT_EQ(::chmod(fake.Path().c_str(), 0644), 0);
+  EXPECT_EQ(RunAndWait(fake.Path(), folder_), -1);
+  EXPECT_FALSE(fake.Ran());
+
+  // A program killed by a signal has no exit code.
+  TFakeKelmo::WriteText(folder_ + "killed", "#!/bin/sh\nkill -KILL $$\n");
+  ::chmod((folder_ + "killed").c_str(), 0755);
+  EXPECT_EQ(RunAndWait(folder_ + "killed", folder_), -1);
+}
+
+TEST_F(KelmoFolder, RunAndWaitPassesOnlyTheStandardHandles) {
+  const std::string probe = folder_ + "leak_probe";
+  int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);  // no close-on-exec
+  ASSERT_GE(fd, 0);
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  EXPECT_EQ(RunAndWait(fake.Path(), folder_), 0);
+  ::close(fd);
+  EXPECT_EQ(fake.Record().find("leak_probe"), std::string::npos) << fake.Record();
+}
+
+// ---- the fitting client
+
+TEST_F(KelmoFolder, WriteInputNeedsMoreThanThreeSelectedPoints) {
+  TKelmo kelmo(&repo_, folder_);
+  for (int32_t selected : {0, 1, 3}) {
+    FillCloud(10, selected);
+    EXPECT_FALSE(kelmo.WriteInput(1, "")) << selected;
+    EXPECT_FALSE(Exists("input.txt")) << selected;
+  }
+  FillCloud(10, 4);
+  EXPECT_TRUE(kelmo.WriteInput(1, ""));
+  EXPECT_EQ(TFakeKelmo::ReadText(folder_ + "input.txt"),
+            "sphere\r\n"
+            "0.0000 0.0000 0.0000\r\n"
+            "1.0000 2.0000 -0.5000\r\n"
+            "2.0000 4.0000 -1.0000\r\n"
+            "3.0000 6.0000 -1.5000\r\n");
+}
+
+TEST_F(KelmoFolder, WriteInputNamesTheFigureByItsNumber) {
+  TKelmo kelmo(&repo_, folder_);
+  FillCloud(5, 5);
+  const char* const keywords[] = {"plane",    "sphere", "sphere_radius", "line_3d",   "circle_3d",
+                                  "cylinder", "cone",   "torus",         "cylinder_e"};
+  for (int32_t figure = 0; figure < KelmoFigureCount; ++figure) {
+    ASSERT_TRUE(kelmo.WriteInput(figure, figure == 2 ? "2.5" : ""));
+    const std::string job = TFakeKelmo::ReadText(folder_ + "input.txt");
+    EXPECT_EQ(job.substr(0, job.find('\r')), keywords[figure]);
+    if (figure == 2) EXPECT_NE(job.find("\r\nconstants\r\n2.5\r\n"), std::string::npos) << job;
+    else EXPECT_EQ(job.find("constants"), std::string::npos) << figure;
+  }
+}
+
+TEST_F(KelmoFolder, WriteInputRefusesAFigureNumberOutsideTheList) {
+  TKelmo kelmo(&repo_, folder_);
+  FillCloud(5, 5);
+  for (int32_t figure : {-1, KelmoFigureCount, 1000}) {
+    EXPECT_FALSE(kelmo.WriteInput(figure, "")) << figure;
+    EXPECT_FALSE(Exists("input.txt")) << figure;
+  }
+}
+
+TEST_F(KelmoFolder, RunEntersTheFolderRemovesTheStaleReportAndRunsTheProgram) {
+  TFakeKelmo fake(folder_);
+  TFakeKelmoPlan plan;
+  plan.Output = "fresh report\n";
+  fake.Install(plan);
+  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  FillCloud(6, 6);
+  TKelmo kelmo(&repo_, folder_);
+  ASSERT_TRUE(kelmo.WriteInput(0, ""));
+  kelmo.Run();
+  EXPECT_EQ(CurrentDir(), dir_.string());
+  EXPECT_TRUE(fake.Ran());
+  EXPECT_TRUE(fake.SawJob());
+  EXPECT_EQ(fake.JobSeen().substr(0, 7), "plane\r\n");
+  kelmo.DeleteInput();
+  EXPECT_EQ(kelmo.ShowOutput(), "fresh report\n");
+  kelmo.DeleteOutput();
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(Exists("output.txt"));
+  EXPECT_TRUE(Exists("output_details.txt"));
+}
+
+TEST_F(KelmoFolder, AStaleReportNeverPassesForANewOne) {
+  TFakeKelmo fake(folder_);
+  TFakeKelmoPlan plan;
+  plan.WriteOutput = false;
+  plan.ExitCode = 3;
+  fake.Install(plan);
+  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  FillCloud(6, 6);
+  TKelmo kelmo(&repo_, folder_);
+  ASSERT_TRUE(kelmo.WriteInput(0, ""));
+  kelmo.Run();
+  EXPECT_TRUE(fake.Ran());
+  EXPECT_THROW(kelmo.ShowOutput(), EInOutError);
+}
+
+TEST_F(KelmoFolder, RunStartsNothingWithoutAJobOrAProgram) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  TKelmo kelmo(&repo_, folder_);
+  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  kelmo.Run();  // no job written
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_FALSE(Exists("output.txt"));
+
+  // A folder of the program's name is no program.
+  fs::remove(fake.Path());
+  fs::create_directory(fake.Path());
+  FillCloud(6, 6);
+  ASSERT_TRUE(kelmo.WriteInput(0, ""));
+  kelmo.Run();
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_TRUE(Exists("input.txt"));
+}
+
+TEST_F(KelmoFolder, ShowOutputReadsTheFolderEvenFromElsewhere) {
+  TFakeKelmo::WriteText(folder_ + "output.txt", "line 1\nline 2");
+  ASSERT_EQ(::chdir("/"), 0);
+  TKelmo kelmo(&repo_, folder_);
+  EXPECT_EQ(kelmo.ShowOutput(), "line 1\nline 2");
+  EXPECT_EQ(CurrentDir(), dir_.string());
+}
+
+}  // namespace
