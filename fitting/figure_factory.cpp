@@ -8,6 +8,10 @@
 #include "lines.h"
 #include "plane.h"
 #include "sphere.h"
+#include "cone.h"
+#include "cylinder.h"
+#include "cylinder_e.h"
+#include "torus.h"
 
 namespace {
 
@@ -27,13 +31,13 @@ const figure_kind figure_table[] = {
     {"sphere_radius",           1,               make_figure<sphere_radius>},
     {"line_2d",                 0,               make_figure<line_2d>},
     {"line_3d",                 0,               make_figure<line_3d>},
-    {"cylinder",                0,               nullptr},
-    {"cylinder_radius",         1,               nullptr},
-    {"cylinder_e",              0,               nullptr},
+    {"cylinder",                0,               make_figure<cylinder>},
+    {"cylinder_radius",         1,               make_figure<cylinder_radius>},
+    {"cylinder_e",              0,               make_figure<cylinder_e>},
     {"circle_3d",               0,               make_figure<circle_3d>},
-    {"cone",                    0,               nullptr},
-    {"cone_angle",              1,               nullptr},
-    {"torus",                   0,               nullptr},
+    {"cone",                    0,               make_figure<cone>},
+    {"cone_angle",              1,               make_figure<cone_angle>},
+    {"torus",                   0,               make_figure<torus>},
 };
 // ==========================================================================================
 

@@ -1,0 +1,176 @@
+#include "cylinder.h"
+
+#include <cmath>
+
+#include "kelmo_parametric_base.h"
+
+void axis_point_constraint(kelmo_base& f, const Float ref[3]) {
+    const int row = f.n * f.dim + 1;
+    const int col = f.a + 1;  // X0; Y0, Z0, omega, fi follow
+    const Float so = std::sin(f.angles(1)), co = std::cos(f.angles(1));
+    const Float sf = std::sin(f.angles(2)), cf = std::cos(f.angles(2));
+    const Float dx = f.shift(1) - ref[0], dy = f.shift(2) - ref[1], dz = f.shift(3) - ref[2];
+    f.A(row, col) = sf;
+    f.A(row, col + 1) = -so * cf;
+    f.A(row, col + 2) = co * cf;
+    f.A(row, col + 3) = -cf * (co * dy + so * dz);
+    f.A(row, col + 4) = cf * dx + sf * so * dy - sf * co * dz;
+    f.w(row) = -(sf * dx - so * cf * dy + co * cf * dz);
+}
+
+void cylinder_foot_point(Float r, Float x, Float y, Float z, Float foot[3]) {
+    const Float rho = std::hypot(x, y);  // hypot: no underflow to 0 for tiny x, y
+    if (rho == 0) {
+        foot[0] = r;
+        foot[1] = 0;
+    } else {
+        foot[0] = r * x / rho;
+        foot[1] = r * y / rho;
+    }
+    foot[2] = z;
+}
+
+// ---- cylinder ------------------------------------------------------------------------------
+
+cylinder::cylinder(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 1, 3, 2) {
+    init();
+}
+
+cylinder::cylinder(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 1, 3, 2) {
+    init();
+}
+
+void cylinder::init() {
+    n = static_cast<int>(points.rows());
+    nc = 1;
+    equations = n + nc;
+    name = "cylinder";
+    max_attempts = 2;
+    reference_point_of_points(ref);
+}
+
+// Nothing in the engine asks for outline points.
+void cylinder::outline_points() {}
+
+void cylinder::linearize(int i) {
+    const Mat& lp = local_points;
+    const Mat& fl = foot_local;
+    const Float r = shape(1);
+    const Float x = fl(i, 1), y = fl(i, 2);
+    const Float px = lp(i, 1), py = lp(i, 2);
+    F_foot = (x * x + y * y - r * r) / 2;
+    F_point = (px * px + py * py - r * r) / 2;
+    gradient(1, 1) = x;
+    gradient(2, 1) = y;
+    if (i != 1) return;
+    work1(1, 1) = 1;
+    work1(2, 2) = 1;
+    work2(1, 1) = -r;
+    axis_point_constraint(*this, ref);
+}
+
+void cylinder::inner_iteration_cfs() {
+    const Mat& lp = local_points;
+    const Float r = shape(1);
+    Float foot[3];
+    for (int k = 1; k <= n; ++k) {
+        cylinder_foot_point(r, lp(k, 1), lp(k, 2), lp(k, 3), foot);
+        for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
+    }
+}
+
+void cylinder::inner_iteration_no_cfs() {
+    const Mat& lp = local_points;
+    kelmo_implicit_base::inner_iteration_no_cfs();
+    // On the axis the gradient is 0 and the search would keep the point itself.
+    const Float r = shape(1);
+    Float foot[3];
+    for (int k = 1; k <= n; ++k) {
+        if (lp(k, 1) != 0 || lp(k, 2) != 0) continue;
+        cylinder_foot_point(r, 0, 0, lp(k, 3), foot);
+        for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
+    }
+}
+
+void cylinder::approx_from_nested_fit() {
+    Vec no_constants;
+    if (attempts_made <= 1) {
+        // line_3d: X0, Y0, Z0, omega, fi
+        const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
+        for (int j = 0; j < 3; ++j) ref[j] = line(j + 1);
+        angles(1) = line(4);
+        angles(2) = line(5);
+    } else {
+        // circle_3d: R, X0, Y0, Z0, omega, fi
+        const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
+        for (int j = 0; j < 3; ++j) ref[j] = circle(j + 2);
+        angles(1) = circle(5);
+        angles(2) = circle(6);
+    }
+    for (int j = 1; j <= 3; ++j) shift(j) = ref[j - 1];
+}
+
+void cylinder::ApproxSolution() {
+    const Mat& pts = points;
+    approx_from_nested_fit();
+    Float sum = 0;
+    for (int k = 1; k <= n; ++k) {
+        const Float dx = pts(k, 1) - ref[0], dy = pts(k, 2) - ref[1],
+                    dz = pts(k, 3) - ref[2];
+        sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    shape(1) = n > 0 ? sum / n : 0;
+}
+
+void cylinder::write_heading(std::ostream& out) {
+    out << '\n' << name << " (without constraints)";
+    if (solved) write_local_z_axis(out, ("The vector of " + name + " axis is: ").c_str(), R);
+    out << '\n' << "The equation of cylinder (by ISO 10360-6) is (1/2)*(x^2+y^2-r^2)=0";
+    out << '\n'
+        << "Computed parameters and their standard deviations are (in order "
+           "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
+}
+
+// ---- cylinder_radius -----------------------------------------------------------------------
+
+cylinder_radius::cylinder_radius(Mat& points, Vec& constants, Vec& approx)
+    : cylinder(points, constants, approx) {
+    init();
+}
+
+cylinder_radius::cylinder_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : cylinder(points, covariance, constants, approx) {
+    init();
+}
+
+void cylinder_radius::init() {
+    nc = 2;
+    equations = n + nc;
+    name = "cylinder_radius";
+    R0 = constants(1);
+}
+
+void cylinder_radius::ApproxSolution() {
+    approx_from_nested_fit();
+    shape(1) = R0;
+}
+
+void cylinder_radius::linearize(int i) {
+    cylinder::linearize(i);
+    if (i != 1) return;
+    const int row = n * dim + 2;
+    A(row, 1) = 1;
+    w(row) = -(shape(1) - R0);
+}
+
+void cylinder_radius::write_heading(std::ostream& out) {
+    out << '\n' << name << " (with fixed radius)";
+    if (solved)
+        write_local_z_axis(out, ("The normal vector of " + name + " axis is: ").c_str(), R);
+    out << '\n' << "The equation of cylinder (by ISO 10360-6) is (1/2)*(x^2+y^2-r^2)=0";
+    out << '\n'
+        << "Computed parameters and their standard deviations are (in order "
+           "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
+}

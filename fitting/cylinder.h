@@ -1,0 +1,62 @@
+// The circular cylinder and its fixed-radius variant.
+//
+// cylinder: the implicit surface (x^2 + y^2 - R^2) / 2 = 0 of its local frame
+//   R_fi R_omega (p - P0); parameters R, X0, Y0, Z0, omega, fi. The local z axis is the
+//   cylinder's axis, in input coordinates d = (sin fi, -sin omega cos fi, cos omega cos fi).
+// cylinder_radius: the same with R held at constants(1) by a heavily weighted row.
+//
+// P0 can slide along the axis without changing the surface, so one constraint row holds it
+// at the point of the axis nearest to a reference point. The cone and the elliptic cylinder
+// use the same row (axis_point_constraint).
+#pragma once
+
+#include "kelmo_implicit_base.h"
+
+// Writes constraint row n*dim+1 of f.A and f.w: the position of the shift point along the
+// axis d(omega, fi), measured from the foot of the reference point, is 0. The shift columns
+// are a+1 .. a+3, omega is column a+4, fi column a+5; every other column stays 0.
+void axis_point_constraint(kelmo_base& f, const Float ref[3]);
+
+// The closed-form foot point on a circular cylinder of radius r (local frame) of the local
+// point (x, y, z). A point on the axis has the whole circle at distance r: it gets the one in
+// the direction of the local x axis, so its misclosure is r and never 0 or NaN.
+void cylinder_foot_point(Float r, Float x, Float y, Float z, Float foot[3]);
+
+class cylinder : public kelmo_implicit_base {
+public:
+    cylinder(Mat& points, Vec& constants, Vec& approx);
+    cylinder(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void outline_points() override;
+    void write_heading(std::ostream& out) override;
+    // Attempt 1 from a nested line_3d fit, any later attempt from a nested circle_3d fit.
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    void inner_iteration_cfs() override;
+    // The general search, but a point exactly on the axis gets the closed-form foot point.
+    void inner_iteration_no_cfs() override;
+
+    Float ref[3] = {0, 0, 0};  // reference point: the centroid, then the approximate axis point
+
+protected:
+    // Fills ref, R and the angles from the nested fit of this attempt.
+    void approx_from_nested_fit();
+
+private:
+    void init();
+};
+
+class cylinder_radius : public cylinder {
+public:
+    cylinder_radius(Mat& points, Vec& constants, Vec& approx);
+    cylinder_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void write_heading(std::ostream& out) override;
+    void ApproxSolution() override;
+    void linearize(int i) override;
+
+    Float R0 = 0;  // the fixed radius
+
+private:
+    void init();
+};

@@ -1,0 +1,29 @@
+// The elliptic cylinder: the implicit surface x^2/A^2 + y^2/B^2 - 1 = 0 of its local frame
+// R_kappa R_fi R_omega (p - P0); parameters A, B, X0, Y0, Z0, omega, fi, kappa. A and B are
+// the semi-axes along the local x and y axes, kappa turns the section about the axis.
+//
+// There is no closed-form foot point: every iteration uses the general search. The shift
+// point is held on the axis nearest to the centroid by the cylinder's axis-point row.
+#pragma once
+
+#include "kelmo_implicit_base.h"
+
+class cylinder_e : public kelmo_implicit_base {
+public:
+    cylinder_e(Mat& points, Vec& constants, Vec& approx);
+    cylinder_e(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+
+    void outline_points() override;
+    void write_heading(std::ostream& out) override;
+    // From a nested cylinder fit: A = B = R, kappa = 0.
+    void ApproxSolution() override;
+    void linearize(int i) override;
+    // The general search, but a point exactly on the axis (where the gradient vanishes and
+    // the search would keep the point itself) gets the end of the shorter semi-axis.
+    void inner_iteration_no_cfs() override;
+
+    Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
+
+private:
+    void init();
+};

@@ -1,0 +1,120 @@
+#include "torus.h"
+
+#include <cmath>
+
+#include "kelmo_parametric_base.h"
+
+void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[3]) {
+    const Float rho = std::hypot(x, y);
+    const Float ux = rho == 0 ? 1 : x / rho, uy = rho == 0 ? 0 : y / rho;
+    const Float c[3] = {r2 * ux, r2 * uy, 0};
+    const Float d[3] = {x - c[0], y - c[1], z};
+    const Float v = std::hypot(std::hypot(d[0], d[1]), d[2]);
+    for (int j = 0; j < 3; ++j) foot[j] = c[j] + (v == 0 ? (j == 0 ? ux : j == 1 ? uy : 0) * r1
+                                                         : d[j] * (r1 / v));
+}
+
+torus::torus(Mat& points, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, constants, approx, 2, 3, 2) {
+    init();
+}
+
+torus::torus(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+    : kelmo_implicit_base(points, covariance, constants, approx, 2, 3, 2) {
+    init();
+}
+
+void torus::init() {
+    n = static_cast<int>(points.rows());
+    nc = 0;
+    equations = n;
+    name = "torus";
+}
+
+// Nothing in the engine asks for outline points.
+void torus::outline_points() {}
+
+void torus::linearize(int i) {
+    const Mat& lp = local_points;
+    const Mat& fl = foot_local;
+    const Float r1 = shape(1), r2 = shape(2);
+    const Float q1 = r1 * r1, q2 = r2 * r2;
+    auto F = [&](Float x, Float y, Float z) {
+        const Float s = x * x + y * y + z * z;
+        const Float e = s + q2 - q1;
+        return (e * e - 4 * q2 * (x * x + y * y)) / 4;
+    };
+    const Float x = fl(i, 1), y = fl(i, 2), z = fl(i, 3);
+    const Float s = x * x + y * y + z * z;
+    F_foot = F(x, y, z);
+    F_point = F(lp(i, 1), lp(i, 2), lp(i, 3));
+    const Float gxy = s - q1 - q2, gz = s - q1 + q2;
+    gradient(1, 1) = gxy * x;
+    gradient(2, 1) = gxy * y;
+    gradient(3, 1) = gz * z;
+    work1(1, 1) = gxy + 2 * x * x;
+    work1(2, 2) = gxy + 2 * y * y;
+    work1(3, 3) = gz + 2 * z * z;
+    work1(1, 2) = work1(2, 1) = 2 * x * y;
+    work1(1, 3) = work1(3, 1) = 2 * x * z;
+    work1(2, 3) = work1(3, 2) = 2 * y * z;
+    work2(1, 1) = -r1 * gz;
+    work2(1, 2) = -r2 * (x * x + y * y - z * z - q2 + q1);
+    work2(2, 1) = -2 * r1 * x;
+    work2(2, 2) = -2 * r2 * x;
+    work2(3, 1) = -2 * r1 * y;
+    work2(3, 2) = -2 * r2 * y;
+    work2(4, 1) = -2 * r1 * z;
+    work2(4, 2) = 2 * r2 * z;
+}
+
+void torus::inner_iteration_cfs() {
+    const Mat& lp = local_points;
+    const Float r1 = shape(1), r2 = shape(2);
+    Float foot[3];
+    for (int k = 1; k <= n; ++k) {
+        torus_foot_point(r1, r2, lp(k, 1), lp(k, 2), lp(k, 3), foot);
+        for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
+    }
+}
+
+void torus::inner_iteration_no_cfs() {
+    const Mat& lp = local_points;
+    kelmo_implicit_base::inner_iteration_no_cfs();
+    const Float r1 = shape(1), r2 = shape(2);
+    Float foot[3];
+    for (int k = 1; k <= n; ++k) {
+        const Float x = lp(k, 1), y = lp(k, 2), z = lp(k, 3);
+        const Float rho = std::hypot(x, y);
+        const bool on_axis = rho == 0;
+        const bool on_centre_circle = z == 0 && rho == std::fabs(r2);
+        if (!on_axis && !on_centre_circle) continue;
+        torus_foot_point(r1, r2, x, y, z, foot);
+        for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
+    }
+}
+
+void torus::ApproxSolution() {
+    Vec no_constants;
+    Float apo = 0;
+    // circle_3d: R, X0, Y0, Z0, omega, fi
+    const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants, &apo);
+    shape(1) = apo;
+    shape(2) = circle(1);
+    for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
+    angles(1) = circle(5);
+    angles(2) = circle(6);
+}
+
+void torus::write_heading(std::ostream& out) {
+    out << '\n' << name << " (without constraints)";
+    if (solved)
+        write_local_z_axis(out, ("The normal vector of " + name + " axis is: ").c_str(), R);
+    out << '\n'
+        << "The equation of torus (by ISO 10360-6) is "
+           "(1/4)*(x^4+y^4+z^4+2*(x^2*y^2+y^2*z^2+z^2*x^2)-2*(r2^2+r1^2)*(x^2+y^2)+2*(r2^2-r1^2)*z^2+"
+           "(r2^2-r1^2)^2=0";
+    out << '\n'
+        << "Computed parameters and their standard deviations are (in order "
+           "R1,mR1,R2,mR2,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
+}
