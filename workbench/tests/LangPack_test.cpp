@@ -1,0 +1,181 @@
+#include "LangPack.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LangPackFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("langpack_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& data) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
+  TLangPack pack;
+  ASSERT_EQ(pack.lang.size(), 182u);
+  EXPECT_EQ(pack.lang[0], "Orvana LangPack");
+  EXPECT_EQ(pack.lang[1], "[ver EN]");
+  EXPECT_EQ(pack.lang[2].substr(0, 4), "--- ");
+  EXPECT_EQ(pack.lang[2].substr(pack.lang[2].size() - 4), " ---");
+  EXPECT_EQ(pack.lang[3], "File");
+  EXPECT_EQ(pack.lang[31], "Points not loaded.");
+  EXPECT_EQ(pack.lang[40], "Information is in Messages window.");
+  // The double blanks are part of the texts.
+  EXPECT_EQ(pack.lang[56], "Active points total  :");
+  EXPECT_EQ(pack.lang[58], "Selected point total :");
+  EXPECT_EQ(pack.lang[60], "Minimal coordinates  :");
+  EXPECT_EQ(pack.lang[150], "--- Virtual Scanner ---");
+  EXPECT_EQ(pack.lang[159], "Kelmo");
+  EXPECT_EQ(pack.lang[173], "Size of coss");
+  EXPECT_EQ(pack.lang[176], "Exporting lines.");
+  for (std::size_t i = 177; i < 182; ++i) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.PackName, "langpackCZ.pck");
+  EXPECT_FALSE(pack.PackActive);
+}
+
+TEST(LangPack, TextBeyondTheListReadsTheDefault) {
+  TLangPack pack;
+  pack.lang.resize(10);
+  EXPECT_EQ(pack.Text(9), pack.lang[9]);
+  EXPECT_EQ(pack.Text(31), "Points not loaded.");
+  EXPECT_EQ(pack.Text(5000), "");
+}
+
+TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
+  TLangPack pack;
+  const std::string path = (dir_ / "langpack.pck").string();
+  pack.SaveToFile(path);
+  const std::string data = ReadWholeFile(path);
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\n') {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(data[i - 1], '\r') << "line " << lines;
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 182u);
+  EXPECT_EQ(data.substr(data.size() - 10), "\r\n\r\n\r\n\r\n\r\n");
+
+  TLangPack back;
+  back.lang.clear();
+  ASSERT_TRUE(back.LoadFromFile(path));
+  EXPECT_EQ(back.lang, pack.lang);
+}
+
+TEST_F(LangPackFiles, LineEndsOfEveryKindSplitTheFile) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF", "Orvana LangPack\r\n[ver X]\r\nFile\r\n", {"Orvana LangPack", "[ver X]", "File"}},
+      {"LF", "Orvana LangPack\n[ver X]\nFile\n", {"Orvana LangPack", "[ver X]", "File"}},
+      {"lone CR", "Orvana LangPack\r[ver X]\rFile\r", {"Orvana LangPack", "[ver X]", "File"}},
+      {"mixed, no end on the last line", "Orvana LangPack\r\n[ver X]\rFile\nlast",
+       {"Orvana LangPack", "[ver X]", "File", "last"}},
+      {"empty lines kept", "Orvana LangPack\r\n\r\n\n\rx", {"Orvana LangPack", "", "", "", "x"}},
+  };
+  for (const Case& c : cases) {
+    TLangPack pack;
+    ASSERT_TRUE(pack.LoadFromFile(Write("p.pck", c.data))) << c.what;
+    ASSERT_EQ(pack.lang.size(), 182u) << c.what;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(pack.lang[i], c.lines[i]) << c.what;
+  }
+}
+
+TEST_F(LangPackFiles, ShortPackIsAcceptedAndMissingTextsAreEnglish) {
+  TLangPack pack;
+  ASSERT_TRUE(pack.LoadFromFile(Write("short.pck", "Orvana LangPack\r\n[ver CZ]\r\n--- banner ---\r\nSoubor\r\n")));
+  ASSERT_EQ(pack.lang.size(), 182u);
+  EXPECT_EQ(pack.lang[1], "[ver CZ]");
+  EXPECT_EQ(pack.lang[3], "Soubor");
+  EXPECT_EQ(pack.lang[4], "Open *.txt");
+  EXPECT_EQ(pack.Text(181), "");
+}
+
+TEST_F(LangPackFiles, WrongMagicLineIsRejected) {
+  const char* const wrong[] = {
+      "orvana LangPack\r\nx\r\n",    // letter case
+      "Orvana LangPack \r\nx\r\n",   // trailing blank
+      " Orvana LangPack\r\nx\r\n",   // leading blank
+      "Orvana\r\nLangPack\r\n",      // split
+      "\r\nOrvana LangPack\r\n",     // empty first line
+  };
+  for (const char* data : wrong) {
+    TLangPack pack;
+    EXPECT_FALSE(pack.LoadFromFile(Write("bad.pck", data))) << data;
+    // The file's lines stay until the caller restores the defaults.
+    EXPECT_NE(pack.lang.size(), 182u) << data;
+    pack.SetDefault();
+    EXPECT_EQ(pack.lang[0], "Orvana LangPack");
+  }
+}
+
+TEST_F(LangPackFiles, EmptyFileHoldsNoLineAndIsRejected) {
+  TLangPack pack;
+  EXPECT_FALSE(pack.LoadFromFile(Write("empty.pck", "")));
+  EXPECT_TRUE(pack.lang.empty());
+  EXPECT_EQ(pack.Text(3), "File");  // still answers
+}
+
+TEST_F(LangPackFiles, MissingFileOrFolderLeavesTheListUntouched) {
+  TLangPack pack;
+  pack.lang[3] = "changed";
+  EXPECT_FALSE(pack.LoadFromFile((dir_ / "none.pck").string()));
+  fs::create_directory(dir_ / "folder.pck");
+  EXPECT_FALSE(pack.LoadFromFile((dir_ / "folder.pck").string()));
+  ASSERT_EQ(pack.lang.size(), 182u);
+  EXPECT_EQ(pack.lang[3], "changed");
+}
+
+TEST_F(LangPackFiles, EightBitTextsPassUnchanged) {
+  const std::string czech = "Soubor \x9a\xe8\xf8\xfd";  // Windows-1250 bytes
+  TLangPack pack;
+  ASSERT_TRUE(pack.LoadFromFile(Write("cz.pck", "Orvana LangPack\r\nv\r\n\r\n" + czech + "\r\n")));
+  EXPECT_EQ(pack.lang[3], czech);
+  const std::string out = (dir_ / "out.pck").string();
+  pack.SaveToFile(out);
+  EXPECT_NE(ReadWholeFile(out).find(czech + "\r\n"), std::string::npos);
+}
+
+TEST_F(LangPackFiles, UnwritableTargetThrows) {
+  TLangPack pack;
+  EXPECT_THROW(pack.SaveToFile((dir_ / "no" / "such" / "langpack.pck").string()), EInOutError);
+}
+
+TEST(LangPack, ApplyCallsTheInstalledWriterOnly) {
+  TLangPack pack;
+  EXPECT_NO_THROW(pack.Apply());  // nothing installed: nothing happens
+  int calls = 0;
+  TLangPack::ApplyHook = [&](const TLangPack& p) {
+    EXPECT_EQ(&p, &pack);
+    ++calls;
+  };
+  pack.Apply();
+  TLangPack::ApplyHook = nullptr;
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
