@@ -127,6 +127,25 @@ TEST_F(Kelmo, ABlockFollowedByAnUnknownOne) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
 }
 
+TEST_F(Kelmo, PlaneVariantsStartFromANestedFitOfTheirOwnKeyword) {
+    NEEDS_FIGURE("plane_horizontal");
+    // 101 points: the approximate values come from a nested plane_horizontal fit on 100 of
+    // them (the variants get nested fits of their own keyword, like the free figures).
+    std::string job = "plane_horizontal\n";
+    for (int i = 0; i < 101; ++i)
+        job += std::to_string(i % 11) + " " + std::to_string(i / 11) + " " +
+               std::to_string(2 + 0.001 * ((i * 7) % 5 - 2)) + "\n";
+    write_input(job);
+    EXPECT_EQ(run(), 0);
+    const std::string out = read("output.txt");
+    EXPECT_EQ(out.find("Kelmo exception"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nNumber of points is: 101"), std::string::npos) << out;
+    const std::string log = read("output_details.txt");
+    const auto first = log.find("\nplane_horizontal");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("\nplane_horizontal", first + 1), std::string::npos) << log;
+}
+
 TEST_F(Kelmo, OutOfMemoryEndsWithStatusThree) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
