@@ -1,4 +1,5 @@
 #include "NumText.h"
+#include "NumTextToken.h"
 
 #include <charconv>
 #include <cmath>
@@ -139,25 +140,8 @@ std::string FormatGeneral(long double value) {
   return s;
 }
 
-namespace {
-
-// Powers of ten that an 80-bit real holds exactly (5^27 < 2^64): one
-// multiplication or division by them rounds only once.
-constexpr int MaxExactPow10 = 27;
-const long double* Pow10Table() {
-  static const auto table = [] {
-    static long double t[MaxExactPow10 + 1];
-    t[0] = 1.0L;
-    for (int i = 1; i <= MaxExactPow10; ++i) t[i] = t[i - 1] * 10.0L;
-    return t;
-  }();
-  return table;
-}
-
-// Exact conversion for the rare tokens the fast path cannot do exactly: all
-// significant digits as an integer mantissa with a decimal exponent.
-bool SlowConvert(const char* digitsBegin, const char* digitsEnd, bool negative, long exp10,
-                 long double& value) {
+bool SlowConvertNumber(const char* digitsBegin, const char* digitsEnd, bool negative, long exp10,
+                       long double& value) {
   char buf[2 * MaxTokenLength + 32];
   std::size_t n = 0;
   for (const char* p = digitsBegin; p < digitsEnd; ++p)
@@ -176,78 +160,11 @@ bool SlowConvert(const char* digitsBegin, const char* digitsEnd, bool negative, 
   return true;
 }
 
-}  // namespace
-
 bool ParseNumberToken(const char* text, std::size_t length, long double& value) {
-  const char* p = text;
-  const char* end = text + length;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const char* mantissaBegin = p;
-  uint64_t mantissa = 0;
-  int significant = 0;  // digits held in mantissa
-  long shift = 0;       // decimal exponent of the mantissa's last digit
-  bool exact = true;
-  bool anyDigit = false;
-  for (; p < end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-    anyDigit = true;
-    unsigned d = static_cast<unsigned char>(*p - '0');
-    if (significant < 19) {
-      mantissa = mantissa * 10 + d;
-      if (mantissa != 0) ++significant;
-    } else {
-      ++shift;
-      if (d != 0) exact = false;
-    }
-  }
-  bool point = false;
-  if (p < end && *p == '.') {
-    point = true;
-    for (++p; p < end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-      unsigned d = static_cast<unsigned char>(*p - '0');
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        if (mantissa != 0) ++significant;
-        --shift;
-      } else if (d != 0) {
-        exact = false;
-      }
-    }
-  }
-  if (!anyDigit && !point) return false;  // a lone sign or no mantissa at all
-  const char* mantissaEnd = p;
-  long exponent = 0;
-  if (p < end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool expNegative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-      expNegative = *p == '-';
-      ++p;
-    }
-    const char* expBegin = p;
-    for (; p < end && static_cast<unsigned char>(*p - '0') <= 9; ++p)
-      if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');
-    if (p == expBegin) return false;
-    if (expNegative) exponent = -exponent;
-  }
-  if (p != end) return false;
-  if (mantissa == 0 && exact) {
-    value = negative ? -0.0L : 0.0L;
-    return true;
-  }
-  long exp10 = exponent + shift;
-  if (exact && exp10 >= -MaxExactPow10 && exp10 <= MaxExactPow10) {
-    const long double m = static_cast<long double>(mantissa);
-    long double v = exp10 >= 0 ? m * Pow10Table()[exp10] : m / Pow10Table()[-exp10];
-    value = negative ? -v : v;
-    return true;
-  }
-  // Every digit counts here: the fraction digits shift the exponent.
-  long fraction = 0;
-  for (const char* q = mantissaBegin; q < mantissaEnd; ++q)
-    if (*q == '.') fraction = mantissaEnd - q - 1;
-  return SlowConvert(mantissaBegin, mantissaEnd, negative, exponent - fraction, value);
+  bool ok = false;
+  long double v = 0;
+  const char* stop = ParsePrefix(text, text + length, v, ok);
+  if (!ok || stop != text + length) return false;
+  value = v;
+  return true;
 }

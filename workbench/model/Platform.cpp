@@ -40,6 +40,33 @@ struct FdCloser {
 
 }  // namespace
 
+TFileReader::TFileReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw EInOutError(ErrorText("cannot open", path));
+  struct stat st{};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    size_ = static_cast<std::size_t>(st.st_size);
+  }
+}
+
+TFileReader::~TFileReader() { ::close(fd_); }
+
+long long TFileReader::ReadFull(void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd_, out + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
 std::string ReadWholeFile(const std::string& path) {
   bool readFailed = false;
   std::string data = ReadWholeFile(path, readFailed);
@@ -49,30 +76,14 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path, bool& readFailed) {
   readFailed = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError(ErrorText("cannot open", path));
-  FdCloser closer{fd};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  TFileReader file(path);
+  std::string data(file.IsRegular() ? file.Size() : 0, '\0');
+  long long got = file.IsRegular() ? file.ReadFull(data.data(), data.size()) : -1;
+  if (got < 0) {
     readFailed = true;
     return {};
   }
-  std::string data;
-  // Size once from the file's length; read on if the file grew meanwhile.
-  data.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  for (;;) {
-    if (done == data.size()) data.resize(data.size() + 65536);
-    ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      readFailed = true;
-      return {};
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  data.resize(done);
+  data.resize(static_cast<std::size_t>(got));
   return data;
 }
 

@@ -2,6 +2,7 @@
 // needs, behind our own names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -22,6 +23,27 @@ void ProcessMessages();
 bool FileIsRegular(const std::string& path);
 // Removes a file; false when it was not there or could not be removed.
 bool RemoveFile(const std::string& path);
+
+// A file open for reading, closed with the object.
+class TFileReader {
+ public:
+  // Throws EInOutError when the file cannot be opened.
+  explicit TFileReader(const std::string& path);
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  bool IsRegular() const { return regular_; }
+  std::size_t Size() const { return size_; }  // at opening
+  // Reads until n bytes are in or the file ends; the count read, or -1 when
+  // reading fails.
+  long long ReadFull(void* buffer, std::size_t n);
+
+ private:
+  int fd_ = -1;
+  bool regular_ = false;
+  std::size_t size_ = 0;
+};
 
 // The whole content of a regular file in one read. Throws EInOutError.
 std::string ReadWholeFile(const std::string& path);

@@ -10,12 +10,19 @@ constexpr long double MinHomeEyeDistance = 1.0L;
 }  // namespace
 
 void TPHolder::Centroid() {
-  TVec3 sum{0, 0, 0};
-  for (const TPointRec& p : Points)
-    for (std::size_t k = 0; k < 3; ++k) sum[k] += p.Display[k];
-  if (!Points.empty())
-    for (std::size_t k = 0; k < 3; ++k) sum[k] /= static_cast<long double>(Points.size());
-  HomeCamera.Target = sum;
+  long double sx = 0, sy = 0, sz = 0;
+  for (const TPointRec& p : Points) {
+    sx += p.Display[0];
+    sy += p.Display[1];
+    sz += p.Display[2];
+  }
+  if (!Points.empty()) {
+    const long double n = static_cast<long double>(Points.size());
+    sx /= n;
+    sy /= n;
+    sz /= n;
+  }
+  SetVec(HomeCamera.Target, sx, sy, sz);
 }
 
 // The camera stands level with the target at twice the cloud's radius, on the
@@ -35,11 +42,16 @@ void TPHolder::HomeEye() {
     // direction of a new cloud's view instead.
     SetVec(u, std::sqrt(0.5L), std::sqrt(0.5L), 0);
   }
-  long double radius = 0;
+  // The largest distance from the target; the square root once, at the end.
+  long double largest = 0;
   for (const TPointRec& p : Points) {
-    long double d = Distance3D(p.Display, t);
-    if (d > radius) radius = d;
+    const long double dx = p.Display[0] - t[0];
+    const long double dy = p.Display[1] - t[1];
+    const long double dz = p.Display[2] - t[2];
+    const long double d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 > largest) largest = d2;
   }
+  const long double radius = std::sqrt(largest);
   long double distance = radius > 0 ? 2 * radius : MinHomeEyeDistance;
   SetVec(HomeCamera.Eye, t[0] + distance * u[0], t[1] + distance * u[1], t[2] + distance * u[2]);
 }

@@ -6,11 +6,14 @@
 // blanks), the second reads the numbers as a stream of tokens, so a short
 // line borrows its missing values from the next line and a long line has its
 // extra values skipped.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Ext80.h"
 #include "LangPack.h"
 #include "NumText.h"
+#include "NumTextToken.h"
 #include "Platform.h"
 #include "PointHolder.h"
 
@@ -55,10 +58,9 @@ inline bool ReadNumber(const char*& p, const char* end, long double& value) {
     value = 0;
     return true;
   }
-  const char* token = p;
-  const char* limit = static_cast<std::size_t>(end - p) > MaxTokenLength ? p + MaxTokenLength : end;
-  while (p < limit && !IsBlank(*p)) ++p;
-  return ParseNumberToken(token, static_cast<std::size_t>(p - token), value);
+  bool ok;
+  p = ReadNumberToken(p, end, value, ok);
+  return ok;
 }
 
 inline void SkipRestOfLine(const char*& p, const char* end) {
@@ -78,22 +80,31 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
     cloud.LastError = LangText(TextErrorMissing);
     return false;
   }
-  bool readFailed = false;
-  const std::string data = ReadWholeFile(fileName, readFailed);
-  if (readFailed) {
+  TFileReader file(fileName);
+  const std::size_t size = file.Size();
+  // One read of the whole file, into memory left uninitialised: the file
+  // fills it.
+  std::unique_ptr<char[]> data(new char[size > 0 ? size : 1]);
+  const long long got = file.ReadFull(data.get(), size);
+  if (got < 0) {
     cloud.LastError = LangText(TextErrorBadFile);
     return false;
   }
-  const char* p = data.data();
-  const char* end = p + data.size();
+  const char* p = data.get();
+  const char* end = p + got;
   // Ctrl+Z ends a text file.
-  if (const void* z = std::memchr(p, CtrlZ, data.size())) end = static_cast<const char*>(z);
+  if (const void* z = std::memchr(p, CtrlZ, static_cast<std::size_t>(got)))
+    end = static_cast<const char*>(z);
 
   const std::size_t n = CountPointLines(p, end);
   cloud.Clear();
   // Filled slot by slot; on a bad token only the points completed so far
   // remain, so there are no all-zero records.
   cloud.Points.reserve(n);
+  // The centroid of the view is summed here while each record is still in
+  // the cache, in the same order as TPHolder::Centroid would, saving a pass
+  // over the whole array.
+  long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
     long double x, y, z, intensity = 0;
     if (!ReadNumber(p, end, x) || !ReadNumber(p, end, y) || !ReadNumber(p, end, z) ||
@@ -109,9 +120,21 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
     rec.Intensity = static_cast<double>(intensity);
     rec.Visible = true;
     rec.Color = {1, 1, 1};
+    sx += x;
+    sy += -y;
+    sz += z;
   }
   cloud.FillCount = cloud.PointCount();
-  cloud.FitView();
+  // FitView, with the sums above in place of its centroid pass.
+  if (n > 0) {
+    const long double count = static_cast<long double>(n);
+    SetVec(cloud.HomeCamera.Target, sx / count, sy / count, sz / count);
+  } else {
+    SetVec(cloud.HomeCamera.Target, 0, 0, 0);
+  }
+  cloud.HomeEye();
+  SetVec(cloud.HomeCamera.Up, 0, 0, 1);
+  CopyCameraRec(cloud.HomeCamera, cloud.Camera);
   cloud.Name = fileName;
   return true;
 }
@@ -174,24 +197,29 @@ bool TPHolder::LoadXyzi(const std::string& fileName) { return LoadText(*this, fi
 
 bool TPHolder::LoadDat(const std::string& fileName) {
   if (!FileIsRegular(fileName)) return false;
-  bool readFailed = false;
-  const std::string data = ReadWholeFile(fileName, readFailed);
-  if (readFailed) {
-    Clear();
-    return false;
-  }
-  const std::size_t count = data.size() / DatRecordSize;
+  TFileReader file(fileName);
+  const std::size_t count = file.Size() / DatRecordSize;
   Clear();
-  Points.resize(count);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint8_t* r = bytes + i * DatRecordSize;
-    DecodeRecord(r, Points[i]);
-    bool anyPad = false;
-    for (std::size_t off : PadOffsets) anyPad |= r[off] != 0;
-    if (anyPad && PadBytes.empty()) PadBytes.resize(count);
-    if (!PadBytes.empty())
-      for (std::size_t k = 0; k < 16; ++k) PadBytes[i][k] = r[PadOffsets[k]];
+  Points.reserve(count);
+  // Records come in blocks that stay in the cache while they are decoded.
+  constexpr std::size_t BlockRecords = 4096;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
+  for (std::size_t first = 0; first < count; first += BlockRecords) {
+    const std::size_t records = std::min(BlockRecords, count - first);
+    const long long got = file.ReadFull(block.get(), records * DatRecordSize);
+    if (got != static_cast<long long>(records * DatRecordSize)) {
+      Clear();
+      return false;
+    }
+    for (std::size_t j = 0; j < records; ++j) {
+      const uint8_t* r = block.get() + j * DatRecordSize;
+      DecodeRecord(r, Points.emplace_back());
+      bool anyPad = false;
+      for (std::size_t off : PadOffsets) anyPad |= r[off] != 0;
+      if (anyPad && PadBytes.empty()) PadBytes.resize(count);
+      if (!PadBytes.empty())
+        for (std::size_t k = 0; k < 16; ++k) PadBytes[first + j][k] = r[PadOffsets[k]];
+    }
   }
   FitView();
   return true;

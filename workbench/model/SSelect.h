@@ -16,6 +16,6 @@ class TSingleSelect {
   int32_t Count() const;
 
  private:
-  TViewRecord* view_;
+  [[maybe_unused]] TViewRecord* view_;
   int32_t count_ = 0;
 };

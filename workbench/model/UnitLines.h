@@ -23,7 +23,7 @@ class TOLines {
   void Draw();  // the visible lines, into the current OpenGL context
 
  private:
-  TViewRecord* view_;
-  long double* pickRadius_;
+  [[maybe_unused]] TViewRecord* view_;
+  [[maybe_unused]] long double* pickRadius_;
   int32_t count_ = 0;
 };

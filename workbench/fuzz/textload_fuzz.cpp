@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the text point loaders (with and without the
+// intensity column) and checks what a load promises: no phantom records, every
+// point visible and white with display y the negated input y, and on failure
+// the error text set.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "LangPack.h"
+#include "Platform.h"
+#include "PointHolder.h"
+
+namespace {
+
+const std::string& ScratchFile() {
+  static const std::string path = "/tmp/orvana_textload_fuzz_" + std::to_string(::getpid()) + ".txt";
+  return path;
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TLangPack pack;
+  if (pack.lang.size() < 182) {
+    pack.lang.resize(182);
+    pack.lang[61] = "Error in file of points.";
+  }
+  lpack = &pack;
+  WriteFileReplacing(ScratchFile(), std::string(reinterpret_cast<const char*>(data), size));
+  for (bool intensity : {false, true}) {
+    TPHolder cloud("fuzz");
+    bool ok = intensity ? cloud.LoadXyzi(ScratchFile()) : cloud.LoadTxt(ScratchFile());
+    Check(cloud.FillCount == cloud.PointCount());
+    Check(static_cast<std::size_t>(cloud.PointCount()) <= size / 2 + 1);
+    for (const TPointRec& p : cloud.Points) {
+      Check(p.Visible && !p.Selected);
+      Check(p.Color == (TVec3{1, 1, 1}));
+      Check(p.Display[0] == p.Input[0] && p.Display[1] == -p.Input[1]);
+    }
+    if (ok) {
+      Check(cloud.GetName() == ScratchFile());
+    } else {
+      Check(cloud.LastError == pack.lang[61]);
+      Check(cloud.GetName() == "fuzz");
+    }
+  }
+  return 0;
+}
