@@ -316,6 +316,16 @@ void plane_normal_to_vector::ApproxSolution() {
     shape(4) = D_;
 }
 
+void plane_normal_to_vector::resize_work_matrices() {
+    plane::resize_work_matrices();
+    const Float len = std::sqrt(given_normal[0] * given_normal[0] +
+                                given_normal[1] * given_normal[1] +
+                                given_normal[2] * given_normal[2]);
+    for (Float& g : given_normal) g /= len;
+    if (given_normal[0] * shape(1) + given_normal[1] * shape(2) + given_normal[2] * shape(3) < 0)
+        for (Float& g : given_normal) g = -g;
+}
+
 void plane_normal_to_vector::linearize(int i) {
     plane::linearize(i);
     if (i == 1) {

@@ -76,6 +76,10 @@ public:
 
     void ApproxSolution() override;
     void linearize(int i) override;
+    // Also when the approximate values came from the job file or a nested fit: the given
+    // vector, normalised and turned to the side of the approximate normal, so that its
+    // constraint rows agree with the unit-normal row.
+    void resize_work_matrices() override;
 
     Float given_normal[3] = {0, 0, 0};  // (a, b, c); normalised by ApproxSolution
 

@@ -14,7 +14,8 @@ Fixture format (whitespace separated):
   params <u> <values in kelmo's parameter order>
   sig0apo <value>
 sig0apo = sqrt(sum of squared orthogonal distances / (n + nc - u)), the engine's redundancy;
-a fixed radius is held by a residual sqrt(1e7) (R - R0), as kelmo's weighted constraint row.
+a fixed radius, the plane's unit normal and its conditions are residuals of weight 1e7, as
+kelmo's constraint rows.
 Other figure scripts may add cases to CASES below.
 """
 import sys
@@ -48,10 +49,6 @@ def fixed_radius_residuals(x, p, r0):
     return np.r_[np.linalg.norm(p - x[1:], axis=1) - x[0], np.sqrt(CONSTRAINT_WEIGHT) * (x[0] - r0)]
 
 
-def plane_residuals(normal, d, p):
-    return p @ normal + d
-
-
 def unit(v):
     return v / np.linalg.norm(v)
 
@@ -67,36 +64,37 @@ def fit_sphere_like(p, fixed=None):
 
 
 def fit_plane(p, kind, given=None):
+    """The plane as kelmo fits it: orthogonal distances, the unit normal and the keyword's
+    conditions as residuals of weight 1e7. Fitted about the centroid (D moved back after), so
+    that coordinates far from the origin do not spoil the conditioning."""
     c = p.mean(axis=0)
-    if kind == "plane":
-        # Normal as two angles; start from the smallest principal direction.
-        w, v = np.linalg.eigh((p - c).T @ (p - c))
-        n0 = v[:, 0]
-        def normal(t):
-            return np.array([np.sin(t[0]) * np.cos(t[1]), np.sin(t[0]) * np.sin(t[1]), np.cos(t[0])])
-        t0 = np.array([np.arccos(np.clip(n0[2], -1, 1)), np.arctan2(n0[1], n0[0])])
-        f = lambda x: plane_residuals(normal(x[:2]), x[2], p)
-        s = least_squares(f, np.r_[t0, -n0 @ c], **TOL)
-        nrm, d = normal(s.x[:2]), s.x[2]
-    elif kind == "plane_vertical":
-        xy = p[:, :2] - c[:2]
-        w, v = np.linalg.eigh(xy.T @ xy)
-        t0 = np.arctan2(v[1, 0], v[0, 0])
-        normal = lambda t: np.array([np.cos(t), np.sin(t), 0.0])
-        f = lambda x: plane_residuals(normal(x[0]), x[1], p)
-        s = least_squares(f, np.r_[t0, -normal(t0) @ c], **TOL)
-        nrm, d = normal(s.x[0]), s.x[1]
+    q = p - c
+    root = np.sqrt(CONSTRAINT_WEIGHT)
+    if kind == "plane_normal_to_vector":
+        target = unit(np.asarray(given, dtype=float))
+    def residuals(x):
+        nrm, d = x[:3], x[3]
+        rows = [(q @ nrm + d) / np.linalg.norm(nrm), [root * (nrm @ nrm - 1)]]
+        if kind == "plane_vertical":
+            rows.append([root * nrm[2]])
+        elif kind == "plane_horizontal":
+            rows.append(root * nrm[:2])
+        elif kind == "plane_normal_to_vector":
+            rows.append(root * (nrm - target))
+        return np.concatenate(rows)
+    w, v = np.linalg.eigh(q.T @ q)
+    n0 = v[:, 0]
+    if kind == "plane_vertical":
+        n0 = unit(np.r_[n0[:2], 0.0])
     elif kind == "plane_horizontal":
-        nrm = np.array([0.0, 0.0, 1.0])
-        s = least_squares(lambda x: plane_residuals(nrm, x[0], p), [0.0], **TOL)
-        d = s.x[0]
-    else:  # plane_normal_to_vector
-        nrm = unit(np.asarray(given, dtype=float))
-        s = least_squares(lambda x: plane_residuals(nrm, x[0], p), [0.0], **TOL)
-        d = s.x[0]
+        n0 = np.array([0.0, 0.0, 1.0])
+    elif kind == "plane_normal_to_vector":
+        n0 = target
+    s = least_squares(residuals, np.r_[n0, 0.0], **TOL)
+    nrm, d = s.x[:3], s.x[3] - s.x[:3] @ c
     if d > 0:  # kelmo's sign rule: D <= 0
         nrm, d = -nrm, -d
-    return np.r_[nrm, d, 0.0, 0.0, 0.0], plane_residuals(nrm, d, p)
+    return np.r_[nrm, d, 0.0, 0.0, 0.0], s.fun
 
 
 def sphere_points(rng, n, centre, r, noise, cap=np.pi):
