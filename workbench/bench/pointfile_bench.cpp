@@ -7,6 +7,7 @@
 // BM_FillPointArrayOnly the bare writing of a fresh point array: the bounds
 // set by the memory and the file system.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -26,10 +27,21 @@ namespace {
 
 constexpr int PointTotal = 5'000'000;
 
+std::string ScratchPath(const char* suffix) {
+  return (fs::temp_directory_path() / ("orvana_bench_points_" + std::to_string(::getpid()) + suffix))
+      .string();
+}
+
+// The generated files are large: removed when the benchmark exits.
+struct RemovedAtExit {
+  std::string path;
+  ~RemovedAtExit() { RemoveFile(path); }
+};
+
 // Terrestrial-scan-like coordinates in metres with millimetre decimals.
 const std::string& TextFile() {
   static const std::string path = [] {
-    std::string p = (fs::temp_directory_path() / "orvana_bench_points.txt").string();
+    std::string p = ScratchPath(".txt");
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> xy(-500.0, 500.0), z(-20.0, 80.0);
     std::string text;
@@ -40,6 +52,7 @@ const std::string& TextFile() {
       text.append(line, static_cast<std::size_t>(n));
     }
     WriteFileReplacing(p, text);
+    static const RemovedAtExit cleanup{p};
     return p;
   }();
   return path;
@@ -47,10 +60,11 @@ const std::string& TextFile() {
 
 const std::string& DatFile() {
   static const std::string path = [] {
-    std::string p = (fs::temp_directory_path() / "orvana_bench_points.dat").string();
+    std::string p = ScratchPath(".dat");
     TPHolder cloud("bench");
     cloud.LoadTxt(TextFile());
     cloud.SaveDat(p);
+    static const RemovedAtExit cleanup{p};
     return p;
   }();
   return path;

@@ -14,9 +14,13 @@
 
 namespace {
 
-std::string Scratch(const char* suffix) {
-  return "/tmp/orvana_datload_fuzz_" + std::to_string(::getpid()) + suffix;
-}
+// Removed when the fuzzer exits.
+struct Scratch {
+  explicit Scratch(const char* suffix)
+      : path("/tmp/orvana_datload_fuzz_" + std::to_string(::getpid()) + suffix) {}
+  ~Scratch() { RemoveFile(path); }
+  std::string path;
+};
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -25,8 +29,10 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string in = Scratch(".dat");
-  static const std::string out = Scratch("_out.dat");
+  static const Scratch inFile(".dat");
+  static const Scratch outFile("_out.dat");
+  const std::string& in = inFile.path;
+  const std::string& out = outFile.path;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   WriteFileReplacing(in, bytes);
   TPHolder cloud("fuzz");

@@ -14,9 +14,15 @@
 
 namespace {
 
+// Removed when the fuzzer exits.
+struct Scratch {
+  std::string path = "/tmp/orvana_textload_fuzz_" + std::to_string(::getpid()) + ".txt";
+  ~Scratch() { RemoveFile(path); }
+};
+
 const std::string& ScratchFile() {
-  static const std::string path = "/tmp/orvana_textload_fuzz_" + std::to_string(::getpid()) + ".txt";
-  return path;
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 void Check(bool condition) {
