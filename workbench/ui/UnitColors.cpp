@@ -3,28 +3,54 @@
 #include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvanaM.h"
 #include "Typesy.h"
 #include "UiSupport.h"
+#include "UnitRepository.h"
+#include "UnitWorkMode.h"
+#include "uOGLwin.h"
 
 TfColors* fColors = nullptr;
+
+namespace {
+
+void AfterCommand() {
+  if (OGLwin != nullptr) OGLwin->FormPaint();
+  PumpMessages();
+}
+
+QToolButton* Button(QWidget* box, const char* name) {
+  QToolButton* b = NewSpeedButton(box, name);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  box->layout()->addWidget(b);
+  return b;
+}
+
+}  // namespace
 
 TfColors::TfColors(QWidget* parent) : QWidget(parent) {
   MakeToolWindow(this, "fColors", QString());
   auto* layout = new QVBoxLayout(this);
-  QGroupBox* change = NewGroupBox(this, "GroupBox1");
-  auto* changeLayout = new QVBoxLayout(change);
-  changeLayout->addWidget(NewSpeedButton(change, "SpeedButton1"));  // selected
-  changeLayout->addWidget(NewSpeedButton(change, "SpeedButton2"));  // not selected
-  layout->addWidget(change);
+  GroupBox1 = NewGroupBox(this, "GroupBox1");
+  new QVBoxLayout(GroupBox1);
+  QToolButton* selected = Button(GroupBox1, "SpeedButton1");
+  QToolButton* unselected = Button(GroupBox1, "SpeedButton2");
+  layout->addWidget(GroupBox1);
+  GroupBox1->installEventFilter(this);
   QGroupBox* generate = NewGroupBox(this, "GroupBox2");
-  auto* generateLayout = new QVBoxLayout(generate);
-  generateLayout->addWidget(NewSpeedButton(generate, "SpeedButton3"));  // number
-  generateLayout->addWidget(NewSpeedButton(generate, "SpeedButton4"));  // intensity
+  new QVBoxLayout(generate);
+  QToolButton* number = Button(generate, "SpeedButton3");
+  QToolButton* intensity = Button(generate, "SpeedButton4");
   layout->addWidget(generate);
-  layout->addWidget(NewSpeedButton(this, "SpeedButton21"));  // random colours
+  QToolButton* circus = NewSpeedButton(this, "SpeedButton21");
+  circus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  layout->addWidget(circus);
 
   ComboBoxEx1 = new QComboBox(this);
   ComboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
@@ -40,5 +66,71 @@ TfColors::TfColors(QWidget* parent) : QWidget(parent) {
   }
   layout->addWidget(ComboBoxEx1);
   layout->addStretch();
+
+  connect(selected, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton1Click(); }));
+  connect(unselected, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton2Click(); }));
+  connect(number, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton3Click(); }));
+  connect(intensity, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton4Click(); }));
+  connect(circus, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton21Click(); }));
   resize(96, sizeHint().height());
+}
+
+uint8_t TfColors::ColorIndex() const {
+  // Only the low 8 bits of the item index count.
+  return static_cast<uint8_t>(ComboBoxEx1->currentIndex() & 0xFF);
+}
+
+// Points in the point mode, the line store in the line mode; the other modes
+// colour nothing.
+void TfColors::SpeedButton1Click() {
+  if (workmode->Mode == wmPoints) repository->SetColor(true, true, ColorIndex());
+  AfterCommand();
+}
+
+void TfColors::SpeedButton2Click() {
+  if (workmode->Mode == wmPoints) repository->SetColor(false, true, ColorIndex());
+  AfterCommand();
+}
+
+void TfColors::SpeedButton3Click() {
+  repository->ColorByIndex();
+  AfterCommand();
+}
+
+void TfColors::SpeedButton4Click() {
+  repository->ColorByIntensity();
+  AfterCommand();
+}
+
+void TfColors::GroupBox1Click() {
+  repository->IntensityFromIndex();
+  repository->ColorByIntensity();
+  AfterCommand();
+}
+
+void TfColors::SpeedButton21Click() {
+  QTimer* timer = Orvana_main->Timer1;
+  if (timer->isActive()) {
+    timer->stop();
+    repository->ResetColors();
+    AfterCommand();
+  } else {
+    // The first tick repaints, 50 ms from now.
+    timer->start();
+  }
+}
+
+void TfColors::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ComboBoxEx1->setCurrentIndex(0);
+}
+
+// A click on the frame of the group: its buttons take their own clicks.
+bool TfColors::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == GroupBox1 && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && GroupBox1->rect().contains(mouse->position().toPoint()))
+      Guarded([this] { GroupBox1Click(); });
+  }
+  return QWidget::eventFilter(watched, event);
 }

@@ -4,13 +4,32 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 class QComboBox;
+class QGroupBox;
 
 class TfColors : public QWidget {
   Q_OBJECT
  public:
   explicit TfColors(QWidget* parent = nullptr);
   QComboBox* ComboBoxEx1;  // the current colour; item i is colour index i
+  QGroupBox* GroupBox1;    // a click on its frame: ten intensity bands by number
+
+  // The colour index of the current item; no chosen item (-1) gives 255,
+  // which is white.
+  uint8_t ColorIndex() const;
+
+  void SpeedButton1Click();   // colour the selected items
+  void SpeedButton2Click();   // colour the unselected items
+  void SpeedButton3Click();   // ramp by point number
+  void SpeedButton4Click();   // ramp by intensity
+  void GroupBox1Click();      // intensity bands by number, then the ramp
+  void SpeedButton21Click();  // random colours on or off
+
+ protected:
+  void showEvent(QShowEvent* event) override;  // FormShow: back to white
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TfColors* fColors;

@@ -1,17 +1,46 @@
 #include "UnitSelect.h"
 
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "UiSupport.h"
+#include "UnitRepository.h"
+#include "uOGLwin.h"
 
 TfSelect* fSelect = nullptr;
+
+namespace {
+
+void AfterCommand() {
+  if (OGLwin != nullptr) OGLwin->FormPaint();
+  PumpMessages();
+}
+
+}  // namespace
 
 TfSelect::TfSelect(QWidget* parent) : QWidget(parent) {
   MakeToolWindow(this, "fSelect", QString());
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(NewSpeedButton(this, "SpeedButton1"));  // clear all
-  layout->addWidget(NewSpeedButton(this, "SpeedButton2"));  // select all
-  layout->addWidget(NewSpeedButton(this, "SpeedButton3"));  // invert all
+  QToolButton* clear = NewSpeedButton(this, "SpeedButton1");
+  QToolButton* all = NewSpeedButton(this, "SpeedButton2");
+  QToolButton* invert = NewSpeedButton(this, "SpeedButton3");
+  for (QToolButton* b : {clear, all, invert}) {
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(b);
+  }
+  // Points and lines alike.
+  connect(clear, &QToolButton::clicked, this, GuardedSlot([] {
+            repository->ClearSelection();
+            AfterCommand();
+          }));
+  connect(all, &QToolButton::clicked, this, GuardedSlot([] {
+            repository->SelectAll();
+            AfterCommand();
+          }));
+  connect(invert, &QToolButton::clicked, this, GuardedSlot([] {
+            repository->InvertSelection();
+            AfterCommand();
+          }));
   RadioGroup1 = new TRadioGroup(this);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   layout->addWidget(RadioGroup1);
