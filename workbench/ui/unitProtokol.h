@@ -4,11 +4,19 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
 
 class TfProtokol : public QWidget {
   Q_OBJECT
  public:
   explicit TfProtokol(QWidget* parent = nullptr);
+
+  void ToolButton2Click();  // clears the report
+
+  QToolBar* ToolBar1;
+  QToolButton* ToolButton1;  // no action
+  QToolButton* ToolButton2;
   QPlainTextEdit* Memo1;
 };
 

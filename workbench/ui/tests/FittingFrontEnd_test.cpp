@@ -1,0 +1,361 @@
+// The fitting road from the selected points of the active cloud through the
+// fitting window to the protocol window, with a fake fitting program and
+// once with the real one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "../../tests/FakeKelmo.h"
+#include "NumText.h"
+#include "UiSupport.h"
+#include "UnitRepository.h"
+#include "unitFKelmo.h"
+#include "unitKelmo.h"
+#include "unitProtokol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FittingFrontEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "FittingFrontEnd_test";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+  }
+
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    startDir_ = cwd;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("orvana fit " + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    dir_ = fs::canonical(dir_);
+    folder_ = dir_.string() + "/";
+    ExeFolderOverride = folder_;
+    ExceptionBoxHook = [this](const std::string& text) { exceptions_.push_back(text); };
+    repository = new TRepository;
+    fKelmo = new TfKelmo;
+    fProtokol = new TfProtokol;
+    DecimalSeparator = ',';
+  }
+
+  void TearDown() override {
+    delete fProtokol;
+    fProtokol = nullptr;
+    delete fKelmo;
+    fKelmo = nullptr;
+    delete repository;
+    repository = nullptr;
+    ExceptionBoxHook = nullptr;
+    ExeFolderOverride.clear();
+    ASSERT_EQ(::chdir(startDir_.c_str()), 0);
+    fs::remove_all(dir_);
+  }
+
+  // n points of the active cloud, the first `selected` of them selected.
+  static void FillCloud(int32_t n, int32_t selected) {
+    TPHolder* cloud = repository->ActiveSlot;
+    cloud->Clear();
+    cloud->SetPointCount(n);
+    for (int32_t i = 0; i < n; ++i) {
+      TPointRec rec;
+      rec.Input = {0.5L * i, 1.0L + i, -0.25L * i};
+      rec.Display = {rec.Input[0], -rec.Input[1], rec.Input[2]};
+      rec.Visible = true;
+      rec.Selected = i < selected;
+      cloud->AddPoint(rec);
+    }
+  }
+
+  static void Choose(int figure) {
+    fKelmo->ListView1->clearSelection();
+    if (figure >= 0) fKelmo->ListView1->item(figure)->setSelected(true);
+  }
+
+  // Presses the compute button as the user does; a message box that comes up
+  // is read and closed.
+  void Compute() {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes_.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    poll.start();
+    fKelmo->SpeedButton6->click();
+  }
+
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+  fs::path dir_;
+  std::string folder_;
+  std::string startDir_;
+  std::vector<std::string> exceptions_;
+  std::vector<std::string> boxes_;
+};
+
+// ---- the two windows
+
+TEST_F(FittingFrontEnd, FittingWindowOffersTheNineFiguresWithTheirPictures) {
+  EXPECT_EQ(fKelmo->objectName(), "fKelmo");
+  EXPECT_EQ(fKelmo->windowTitle(), "Kelmo");
+  QListWidget* list = fKelmo->findChild<QListWidget*>("ListView1");
+  ASSERT_NE(list, nullptr);
+  const QStringList captions = {"Plane",    "Sphere", "Sphere with Radius", "Line 3d",         "Circle 3d",
+                                "Cilinder", "Cone",   "Torus",              "Eliptic Cylinder"};
+  ASSERT_EQ(list->count(), captions.size());
+  EXPECT_EQ(list->iconSize(), QSize(200, 120));
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_EQ(list->item(i)->text(), captions[i]);
+    const QImage picture = fKelmo->ImageList1[i].toImage();
+    EXPECT_EQ(picture.size(), QSize(200, 120)) << i;
+    for (int k = 0; k < i; ++k)
+      EXPECT_NE(picture, fKelmo->ImageList1[k].toImage()) << "pictures " << k << " and " << i;
+  }
+  EXPECT_EQ(fKelmo->ItemIndex(), -1);
+
+  auto* edit = fKelmo->findChild<QLineEdit*>("LabeledEdit1");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(fKelmo->LabeledEdit1Label->text(), "Sphere radius");
+  auto* button = fKelmo->findChild<QToolButton*>("SpeedButton6");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QString::fromUtf8("Vypočítat"));
+}
+
+TEST_F(FittingFrontEnd, ProtocolWindowShowsTheReportInCourierAndClears) {
+  EXPECT_EQ(fProtokol->objectName(), "fProtokol");
+  EXPECT_EQ(fProtokol->windowTitle(), "  Protocol");
+  auto* memo = fProtokol->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->font().family(), "Courier New");
+  EXPECT_EQ(memo->font().pointSize(), 10);
+  memo->setPlainText("report");
+  fProtokol->findChild<QToolButton*>("ToolButton1")->click();
+  EXPECT_EQ(memo->toPlainText(), "report");
+  fProtokol->findChild<QToolButton*>("ToolButton2")->click();
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+// ---- the compute command
+
+TEST_F(FittingFrontEnd, ComputeWritesTheJobOnlyForAChosenFigureAndEnoughPoints) {
+  struct Case {
+    int selected;
+    int figure;  // -1: none chosen
+    const char* radius;
+    bool written;
+    const char* constants;  // the job's constants line, "" for none
+    const char* field;      // the radius field afterwards
+  };
+  const Case cases[] = {
+      {3, 1, "", false, "", ""},
+      {4, 1, "", true, "", ""},
+      {10, -1, "2.5", false, "", "2.5"},
+      {10, 0, "abc", true, "", "abc"},          // only item 2 reads the field
+      {10, 8, "2.5", true, "", "2.5"},
+      {10, 2, "1.5", true, "1.5", "1.5"},
+      {10, 2, "1.50", true, "1.5", "1.50"},
+      {10, 2, " 3 ", true, "3", " 3 "},
+      {10, 2, "1,5", false, "", "Error"},
+      {10, 2, "inf", false, "", "Error"},
+      {10, 2, "0x1p3", false, "", "Error"},
+      {10, 2, "", false, "", "Error"},
+      {3, 2, "abc", false, "", "Error"},        // the field is read before the points are counted
+      {3, 2, "2.5", false, "", "2.5"},
+  };
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.selected << " selected, figure " << c.figure
+                                      << ", radius \"" << c.radius << '"');
+    fs::remove(dir_ / "fake_input_seen.txt");
+    fs::remove(dir_ / "fake_record.txt");
+    fProtokol->hide();
+    fProtokol->Memo1->clear();
+    FillCloud(10, c.selected);
+    Choose(c.figure);
+    fKelmo->LabeledEdit1->setText(c.radius);
+
+    Compute();
+
+    EXPECT_EQ(fake.SawJob(), c.written);
+    EXPECT_EQ(fake.Ran(), c.written);
+    EXPECT_EQ(fKelmo->LabeledEdit1->text().toStdString(), c.field);
+    EXPECT_EQ(DecimalSeparator, ',');
+    EXPECT_EQ(fProtokol->isVisible(), c.written);
+    EXPECT_EQ(fProtokol->Memo1->toPlainText().toStdString(), c.written ? "fake report\n" : "");
+    EXPECT_TRUE(exceptions_.empty());
+    EXPECT_TRUE(boxes_.empty());
+    if (c.written) {
+      const std::string job = fake.JobSeen();
+      const std::size_t at = job.find("constants\r\n");
+      if (*c.constants == '\0') {
+        EXPECT_EQ(at, std::string::npos) << job;
+      } else {
+        ASSERT_NE(at, std::string::npos) << job;
+        EXPECT_EQ(job.substr(at), "constants\r\n" + std::string(c.constants) + "\r\n");
+      }
+      EXPECT_EQ(static_cast<int>(std::count(job.begin(), job.end(), '\n')),
+                1 + c.selected + (*c.constants ? 2 : 0));
+    }
+    EXPECT_FALSE(Exists("input.txt"));
+  }
+}
+
+TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogStaysAndTheFolderIsCurrent) {
+  TFakeKelmo fake(folder_);
+  TFakeKelmoPlan plan;
+  plan.Output = "first report\n";
+  fake.Install(plan);
+  FillCloud(6, 6);
+  Choose(0);
+  Compute();
+  EXPECT_EQ(fProtokol->Memo1->toPlainText(), "first report\n");
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(Exists("output.txt"));
+  EXPECT_TRUE(Exists("output_details.txt"));
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), dir_.string());
+  const std::string record = fake.Record();
+  EXPECT_NE(record.find("argc=0\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("cwd=" + dir_.string() + "\n"), std::string::npos) << record;
+
+  // A second run replaces the report.
+  plan.Output = "second report\n";
+  fake.Install(plan);
+  Compute();
+  EXPECT_EQ(fProtokol->Memo1->toPlainText(), "second report\n");
+  fProtokol->ToolButton2->click();
+  EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {
+  TFakeKelmo fake(folder_);
+  TFakeKelmoPlan plan;
+  plan.WriteOutput = false;
+  plan.ExitCode = 3;
+  fake.Install(plan);
+  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  FillCloud(6, 6);
+  Choose(1);
+  Compute();
+  EXPECT_TRUE(fake.Ran());
+  // No report: the read fails, which the user sees as an error box.
+  ASSERT_EQ(exceptions_.size(), 1u);
+  EXPECT_NE(exceptions_[0].find("output.txt"), std::string::npos) << exceptions_[0];
+  EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(Exists("output.txt"));
+  EXPECT_EQ(DecimalSeparator, ',');
+}
+
+TEST_F(FittingFrontEnd, AProgramThatCannotStartLeavesNoJobBehind) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  fs::permissions(fake.Path(), fs::perms::owner_read | fs::perms::owner_write);
+  FillCloud(6, 6);
+  Choose(1);
+  Compute();
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_EQ(exceptions_.size(), 1u);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_EQ(DecimalSeparator, ',');
+}
+
+TEST_F(FittingFrontEnd, AMissingProgramIsReportedAndNothingElseHappens) {
+  FillCloud(6, 6);
+  Choose(2);
+  fKelmo->LabeledEdit1->setText("abc");
+  Compute();
+  fs::create_directory(dir_ / "kelmo");  // a folder of that name is no program
+  Compute();
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Kelmo.exe missing!", "Kelmo.exe missing!"}));
+  EXPECT_EQ(fKelmo->LabeledEdit1->text(), "abc");
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_EQ(DecimalSeparator, ',');
+  EXPECT_TRUE(exceptions_.empty());
+}
+
+// ---- with the real fitting program
+
+TEST_F(FittingFrontEnd, TheRealKelmoFitsASphereIntoTheProtocolWindow) {
+  const fs::path kelmo = fs::path(TEST_BIN_DIR) / "kelmo";
+  ASSERT_TRUE(fs::is_regular_file(kelmo)) << kelmo << " is built with the tests";
+  fs::copy_file(kelmo, dir_ / "kelmo");
+
+  // 80 points spread over a sphere of radius 2.5 about (10, -4, 1.5), each
+  // moved along its normal by a small alternating amount.
+  const long double radius = 2.5L, cx = 10, cy = -4, cz = 1.5L;
+  const int n = 80;
+  TPHolder* cloud = repository->ActiveSlot;
+  cloud->SetPointCount(n);
+  for (int i = 0; i < n; ++i) {
+    const long double theta = std::acos(1 - 2 * (i + 0.5L) / n);
+    const long double phi = 2.39996322972865332L * i;
+    const long double r = radius + ((i % 2 == 0) ? 0.002L : -0.002L);
+    TPointRec rec;
+    rec.Input = {cx + r * std::sin(theta) * std::cos(phi), cy + r * std::sin(theta) * std::sin(phi),
+                 cz + r * std::cos(theta)};
+    rec.Display = {rec.Input[0], -rec.Input[1], rec.Input[2]};
+    rec.Visible = true;
+    cloud->AddPoint(rec);
+  }
+  cloud->SelectAll();
+  Choose(1);
+  Compute();
+
+  ASSERT_TRUE(exceptions_.empty()) << exceptions_[0];
+  ASSERT_TRUE(fProtokol->isVisible());
+  const std::string report = fProtokol->Memo1->toPlainText().toStdString();
+  const std::size_t heading = report.find("sphere (without constraints)");
+  ASSERT_NE(heading, std::string::npos) << report;
+  // The parameters follow the line about tiny numbers: R, Xs, Ys, Zs, each
+  // with its mean error.
+  const std::size_t values = report.find("displayed as \"0\")", heading);
+  ASSERT_NE(values, std::string::npos) << report;
+  std::istringstream in(report.substr(report.find('\n', values)));
+  double r = 0, mr = 0, x = 0, mx = 0, y = 0, my = 0, z = 0, mz = 0;
+  in >> r >> mr >> x >> mx >> y >> my >> z >> mz;
+  ASSERT_TRUE(in) << report;
+  EXPECT_NEAR(r, 2.5, 1e-3);
+  EXPECT_NEAR(x, 10, 1e-3);
+  EXPECT_NEAR(y, -4, 1e-3);
+  EXPECT_NEAR(z, 1.5, 1e-3);
+  EXPECT_NE(report.find("Number of points is: 80"), std::string::npos) << report;
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(Exists("output.txt"));
+  EXPECT_TRUE(Exists("output_details.txt"));
+  EXPECT_EQ(DecimalSeparator, ',');
+}
+
+}  // namespace
