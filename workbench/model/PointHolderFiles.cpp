@@ -68,10 +68,6 @@ inline void SkipRestOfLine(const char*& p, const char* end) {
   p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
 }
 
-}  // namespace
-
-namespace {
-
 // Shared by the two text loaders; `withIntensity` reads a fourth number.
 bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) {
   // A failed load must never cost the user the points already held: look at
@@ -81,6 +77,10 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
     return false;
   }
   TFileReader file(fileName);
+  if (!file.IsRegular()) {  // replaced by something else since the check
+    cloud.LastError = LangText(TextErrorMissing);
+    return false;
+  }
   const std::size_t size = file.Size();
   // One read of the whole file, into memory left uninitialised: the file
   // fills it.
@@ -198,6 +198,7 @@ bool TPHolder::LoadXyzi(const std::string& fileName) { return LoadText(*this, fi
 bool TPHolder::LoadDat(const std::string& fileName) {
   if (!FileIsRegular(fileName)) return false;
   TFileReader file(fileName);
+  if (!file.IsRegular()) return false;
   const std::size_t count = file.Size() / DatRecordSize;
   Clear();
   Points.reserve(count);
