@@ -67,6 +67,7 @@ void cone::init() {
     nc = 1;
     equations = n + nc;
     name = "cone";
+    max_attempts = 3;
     reference_point_of_points(ref);
 }
 
@@ -112,26 +113,52 @@ void cone::inner_iteration_cfs() {
 void cone::ApproxSolution() {
     Vec no_constants;
     shape(1) = 0;
-    try {
-        // cylinder: R, X0, Y0, Z0, omega, fi
-        const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
-        shape(2) = cyl(1);
-        for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
-        angles(1) = cyl(5);
-        angles(2) = cyl(6);
-        return;
-    } catch (const ke_exception& e) {
-        // A wide cone is closer to a plane than to any cylinder: the nested cylinder then
-        // finds no solution on either of its routes. The circle through the points gives
-        // the axis, a point of it and a radius just as well.
-        if (e.description != no_solution_text) throw;
+    for (;;) {
+        const int this_route = next_route++;
+        try {
+            if (this_route == 0) {
+                // cylinder: R, X0, Y0, Z0, omega, fi
+                const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
+                shape(2) = cyl(1);
+                for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
+                angles(1) = cyl(5);
+                angles(2) = cyl(6);
+            } else if (this_route == 1) {
+                // line_3d: X0, Y0, Z0, omega, fi; R the mean distance from that axis.
+                const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
+                for (int j = 1; j <= 3; ++j) shift(j) = line(j);
+                angles(1) = line(4);
+                angles(2) = line(5);
+                const Float d[3] = {std::sin(line(5)), -std::sin(line(4)) * std::cos(line(5)),
+                                    std::cos(line(4)) * std::cos(line(5))};
+                const Mat& pts = points;
+                Float sum = 0;
+                for (int k = 1; k <= n; ++k) {
+                    Float v[3], along = 0;
+                    for (int j = 0; j < 3; ++j) {
+                        v[j] = pts(k, j + 1) - line(j + 1);
+                        along += v[j] * d[j];
+                    }
+                    Float across = 0;
+                    for (int j = 0; j < 3; ++j) across += (v[j] - along * d[j]) * (v[j] - along * d[j]);
+                    sum += std::sqrt(across);
+                }
+                shape(2) = n > 0 ? sum / n : 0;
+            } else {
+                // circle_3d: R, X0, Y0, Z0, omega, fi
+                const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
+                shape(2) = circle(1);
+                for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
+                angles(1) = circle(5);
+                angles(2) = circle(6);
+            }
+            return;
+        } catch (const ke_exception& e) {
+            // A nested fit that finds no solution hands over to the next route; the last
+            // route's failures, and every other failure, fail the cone.
+            if (this_route >= 2 || e.description != no_solution_text) throw;
+        }
     }
-    // circle_3d: R, X0, Y0, Z0, omega, fi
-    const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
-    shape(2) = circle(1);
-    for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
-    angles(1) = circle(5);
-    angles(2) = circle(6);
 }
 
 void cone::write_heading(std::ostream& out) {
@@ -157,6 +184,8 @@ void cone_angle::init() {
     nc = 2;
     equations = n + nc;
     name = "cone_angle";
+    // Its start is a whole free cone fit, which has tried every route already.
+    max_attempts = 1;
     psi0 = constants(1);
 }
 

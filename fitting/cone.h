@@ -25,8 +25,11 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
-    // From a nested cylinder fit, with psi = 0; when that fit finds no solution (a wide
-    // cone), from a nested circle_3d fit.
+    // psi = 0 and the rest from a nested fit, one route per solver attempt: a cylinder (the
+    // cylinder's R, axis and axis point), a line_3d (its axis, R the mean distance of the
+    // points from it), a circle_3d (its radius, centre and normal). A cylinder does not fit
+    // every cone: a long wide cone or one nearly flat can leave the cylinder without a
+    // solution, and a route whose nested fit finds none hands over to the next one at once.
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -35,6 +38,7 @@ public:
 
 private:
     void init();
+    int next_route = 0;  // 0 cylinder, 1 line_3d, 2 (and later) circle_3d
 };
 
 class cone_angle : public cone {

@@ -176,6 +176,25 @@ TEST(ConeFit, ReferenceFitsOfTheTestingSystem) {
     }
 }
 
+TEST(ConeFit, LongWideConeWhoseNestedCylinderFindsNoSolution) {
+    // Half angle 20 degrees, points from 1 to 6 along the axis from the apex: no cylinder
+    // fits this set, so the start comes from the next route.
+    const V3 apex = {1.5, -2.0, 3.0}, d = axis_of(0.2, 0.3);
+    const V3 e1 = local_x_of(0.2, 0.3, 0), e2 = local_x_of(0.2, 0.3, M_PI / 2);
+    Mat pts(40, 3);
+    for (int i = 0; i < 40; ++i) {
+        const double u = (i + 0.5) / 40, v = std::fmod(i * 0.618033988749895, 1.0);
+        const double z = 1 + 5 * v, r = z * std::tan(0.35);
+        const V3 p = add(add(apex, scale(d, z)), add(scale(e1, r * std::cos(2 * M_PI * u)),
+                                                    scale(e2, r * std::sin(2 * M_PI * u))));
+        for (int j = 1; j <= 3; ++j) pts(i + 1, j) = p[j - 1];
+    }
+    EXPECT_THROW(fit("cylinder", pts), std::runtime_error);
+    auto f = fit("cone", pts);
+    expect_same_cone(f->figure->get_solution(), pts,
+                     {apex[0], apex[1], apex[2], d[0], d[1], d[2], 0.7}, 1e-6);
+}
+
 TEST(ConeAngle, NeverStartsFromTheMirrorCone) {
     // The free cone of this set comes out with a negative psi; a positive psi0 set on it
     // unchanged would describe a cone opening the other way.

@@ -1,0 +1,135 @@
+// The elliptic cylinder: derivatives, the general foot-point search in every iteration,
+// fits of exact and noisy sets (after the ambiguities (A, B, kappa) = (B, A, kappa +- pi/2)
+// and the axis sign are normalised), a point on the axis, and the heading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "cylinder_e.h"
+#include "surface_test_data.h"
+
+using namespace surface_test;
+
+namespace {
+
+// Reference: axis point (3), axis direction (3), a, b (a > b), direction of a (3).
+void expect_same_elliptic_cylinder(const Vec& x, const std::vector<double>& ref, double tol) {
+    const double A = std::fabs(x(1)), B = std::fabs(x(2));
+    const V3 local_x = local_x_of(x(6), x(7), x(8));
+    const V3 local_y = local_x_of(x(6), x(7), x(8) + M_PI / 2);
+    const double a = std::max(A, B), b = std::min(A, B);
+    const V3 a_dir = A >= B ? local_x : local_y;
+    EXPECT_LT(direction_gap(axis_of(x(6), x(7)), v3(ref, 3)), tol);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(x(3 + j), ref[j], tol) << "axis point " << j;
+    EXPECT_NEAR(a, ref[6], tol);
+    EXPECT_NEAR(b, ref[7], tol);
+    EXPECT_LT(direction_gap(a_dir, v3(ref, 8)), tol);
+}
+
+}  // namespace
+
+TEST(CylinderELinearize, DerivativesMatchDifferences) {
+    Mat pts = read_ds("surfaces/exact_cylinder_e_1.ds");
+    Vec none, no_approx;
+    cylinder_e f(pts, none, no_approx);
+    prepare(f, {2.5, 1.5, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
+    for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-0.5, 0.2, -4.0}}) check_derivatives(f, x, 1e-6);
+    // The axis-point row has nothing in the kappa column.
+    EXPECT_EQ(f.A(f.n * 3 + 1, 8), 0.0);
+    EXPECT_NE(f.A(f.n * 3 + 1, 3), 0.0);
+}
+
+TEST(CylinderEFit, ExactSetsGiveTheTrueFigure) {
+    for (const char* name : {"exact_cylinder_e_1", "exact_cylinder_e_2"}) {
+        SCOPED_TRACE(name);
+        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
+        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+        auto f = fit("cylinder_e", pts);
+        EXPECT_FALSE(f->figure->closed_form_allowed);
+        expect_same_elliptic_cylinder(f->figure->get_solution(), ref, 1e-6);
+    }
+}
+
+TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
+    for (const char* name : {"noisy_cylinder_e_1", "noisy_cylinder_e_2"}) {
+        SCOPED_TRACE(name);
+        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
+        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+        auto f = fit("cylinder_e", pts);
+        expect_same_elliptic_cylinder(f->figure->get_solution(), ref, 1e-5);
+    }
+}
+
+TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
+    Mat pts = read_ds("surfaces/exact_cylinder_e_1.ds");
+    Vec none, no_approx;
+    cylinder_e f(pts, none, no_approx);
+    f.ApproxSolution();
+    auto cyl = fit("cylinder", pts);
+    const Vec c = cyl->figure->get_solution();
+    EXPECT_EQ(f.shape(1), f.shape(2));
+    EXPECT_EQ(f.angles(3), 0.0);
+    // Both nested fits start from the same line, so they end alike.
+    EXPECT_NEAR(f.shape(1), c(1), 1e-9);
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(f.shift(j), c(1 + j), 1e-9);
+}
+
+TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
+    // Axis along z through the origin, section 3 x 2 along x and y: the local frame is the
+    // input frame when the iteration starts from the true values.
+    Mat pts(21, 3);
+    for (int k = 1; k <= 20; ++k) {
+        const double t = 0.33 * k;
+        pts(k, 1) = 3 * std::cos(t);
+        pts(k, 2) = 2 * std::sin(t);
+        pts(k, 3) = 0.4 * k - 4;
+    }
+    pts(21, 1) = 0;
+    pts(21, 2) = 0;
+    pts(21, 3) = 1.5;
+    Vec none, approx(8);
+    approx.set_zero();
+    approx(1) = 3;
+    approx(2) = 2;
+    cylinder_e f(pts, none, approx);
+    f.shape(1) = 3;
+    f.shape(2) = 2;
+    f.prepare_iteration();
+    f.iterations = 1;
+    f.solve_in_local_frame();
+    EXPECT_NEAR(f.foot_global(21, 1), 0, 1e-12);
+    EXPECT_NEAR(std::fabs(f.foot_global(21, 2)), 2, 1e-12);
+    EXPECT_NEAR(f.foot_global(21, 3), 1.5, 1e-12);
+    try {
+        f.solve();
+    } catch (const ke_exception& e) {
+        FAIL() << e.where << ": " << e.description;
+    }
+    const Vec x = f.get_solution();
+    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(std::isfinite(x(k)));
+    EXPECT_GT(f.get_apo(), 0.1);
+}
+
+TEST(CylinderEReport, HeadingTexts) {
+    Mat pts = read_ds("surfaces/exact_cylinder_e_2.ds");
+    Vec none, no_approx;
+    cylinder_e f(pts, none, no_approx);
+    const std::string tail =
+        "\nThe equation of cylinder_e is x^2/A^2+y^2/B^2-1=0"
+        "\nComputed parameters and their standard deviations are (in order "
+        "A,mA,B,mB,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad],kapa[rad],"
+        "mkapa[rad])";
+    std::ostringstream before;
+    f.write_heading(before);
+    EXPECT_EQ(before.str(), "\ncylinder_e (without constraints)" + tail);
+    f.solve();
+    std::ostringstream after;
+    f.write_heading(after);
+    EXPECT_EQ(after.str().rfind(
+                  "\ncylinder_e (without constraints)\nThe normal vector of cylinder_e axis is: \n3 1\n",
+                  0),
+              0u)
+        << after.str();
+    EXPECT_NE(after.str().find(tail), std::string::npos);
+}

@@ -1,0 +1,196 @@
+// The torus: closed-form foot points (the axis and the centre circle included),
+// derivatives, fits of exact and noisy full and half rings, a small torus in metres against
+// the same torus scaled, the start from the nested circle, and the heading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "surface_test_data.h"
+#include "torus.h"
+
+using namespace surface_test;
+
+namespace {
+
+// Reference: centre (3), axis direction (3), tube radius R1, ring radius R2.
+void expect_same_torus(const Vec& x, const std::vector<double>& ref, double tol) {
+    EXPECT_LT(direction_gap(axis_of(x(6), x(7)), v3(ref, 3)), tol);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(x(3 + j), ref[j], tol) << "centre " << j;
+    EXPECT_NEAR(std::fabs(x(1)), ref[6], tol);
+    EXPECT_NEAR(std::fabs(x(2)), ref[7], tol);
+}
+
+// The torus function at a local point.
+double torus_F(double r1, double r2, const V3& p) {
+    const double s = dot(p, p), e = s + r2 * r2 - r1 * r1;
+    return (e * e - 4 * r2 * r2 * (p[0] * p[0] + p[1] * p[1])) / 4;
+}
+
+}  // namespace
+
+TEST(TorusFootPoint, ClosedFormCases) {
+    const double r1 = 1, r2 = 4;
+    struct Case {
+        V3 p, foot;
+    } cases[] = {
+        {{6, 0, 0}, {5, 0, 0}},
+        {{0, 4, 3}, {0, 4, 1}},
+        {{0, 0, 0}, {3, 0, 0}},      // the centre: the ring point along the local x axis
+        {{0, 0, 3}, {4 - 0.8, 0, 0.6}},  // on the axis: along x to the tube centre (4, 0, 0)
+        {{0, 4, 0}, {0, 5, 0}},      // on the centre circle: outwards
+        {{1e-170, 0, 2}, {4 - 1 / std::sqrt(5.0) * 2, 0, 1 / std::sqrt(5.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p[0] << " " << c.p[1] << " " << c.p[2]);
+        Float f[3];
+        torus_foot_point(r1, r2, c.p[0], c.p[1], c.p[2], f);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(f[j], c.foot[j], 1e-12);
+        EXPECT_NEAR(torus_F(r1, r2, {f[0], f[1], f[2]}), 0, 1e-12);
+    }
+}
+
+TEST(TorusLinearize, DerivativesMatchDifferences) {
+    Mat pts = read_ds("surfaces/exact_torus_1.ds");
+    Vec none, no_approx;
+    torus f(pts, none, no_approx);
+    prepare(f, {0.8, 3.5, 0.1, 0.2, 0.3, 0.4, 0.5});
+    for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-3.5, 0.2, -0.4}}) check_derivatives(f, x, 1e-5);
+}
+
+TEST(TorusFit, ExactFullAndHalfRingsGiveTheTrueTorus) {
+    for (const char* name : {"exact_torus_1", "exact_torus_2", "exact_torus_3"}) {
+        SCOPED_TRACE(name);
+        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
+        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+        auto f = fit("torus", pts);
+        expect_same_torus(f->figure->get_solution(), ref, 1e-6);
+        auto general = fit("torus", pts, {}, {}, true);
+        expect_same_torus(general->figure->get_solution(), ref, 1e-6);
+    }
+}
+
+TEST(TorusFit, NoisySetsAgreeWithScipy) {
+    for (const char* name : {"noisy_torus_1", "noisy_torus_2", "noisy_torus_3"}) {
+        SCOPED_TRACE(name);
+        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
+        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+        auto f = fit("torus", pts);
+        expect_same_torus(f->figure->get_solution(), ref, 1e-5);
+    }
+}
+
+TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
+    // Tube 3 mm, ring 10 mm, in metres; then the same points times 100 and times 1000. In
+    // metres the foot-point conditions' normal matrices have determinants near 1e-36 although
+    // they are well conditioned: a fixed absolute guard would refuse every point there.
+    const Mat metres = read_ds("surfaces/small_torus.ds");
+    const std::vector<double> ref = read_fit("surfaces/small_torus.fit");
+    int iterations[3] = {0, 0, 0};
+    const double scales[3] = {1, 100, 1000};
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(scales[s]);
+        Mat pts = metres;
+        for (linalg::Index k = 1; k <= pts.rows(); ++k)
+            for (int j = 1; j <= 3; ++j) pts(k, j) = metres(k, j) * scales[s];
+        auto f = fit("torus", pts);
+        Vec x = f->figure->get_solution();
+        for (int k = 1; k <= 5; ++k) x(k) /= scales[s];  // back to metres
+        // The solver stops at an absolute correction of 1e-5 in any unit, which leaves the
+        // result in metres within 1e-6 of the truth.
+        expect_same_torus(x, ref, 1e-6);
+        iterations[s] = f->figure->iterations;
+    }
+    EXPECT_LE(iterations[0], iterations[2]);
+    EXPECT_LE(iterations[1], iterations[2]);
+}
+
+TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
+    Mat pts = read_ds("surfaces/noisy_torus_1.ds");
+    Vec none, no_approx;
+    torus f(pts, none, no_approx);
+    f.ApproxSolution();
+    auto circle = fit("circle_3d", pts);
+    const Vec c = circle->figure->get_solution();
+    EXPECT_NEAR(f.shape(1), circle->figure->get_apo(), 1e-9);
+    EXPECT_NEAR(f.shape(2), c(1), 1e-9);
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(f.shift(j), c(1 + j), 1e-9);
+    EXPECT_NEAR(f.angles(1), c(5), 1e-9);
+    EXPECT_NEAR(f.angles(2), c(6), 1e-9);
+}
+
+TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
+    // Axis along z through the origin, so the local frame is the input frame when the
+    // iteration starts from the true values.
+    const double r1 = 1, r2 = 4;
+    Mat pts(23, 3);
+    for (int k = 1; k <= 20; ++k) {
+        const double u = 0.31 * k, v = 1.7 * k;
+        pts(k, 1) = (r2 + r1 * std::cos(v)) * std::cos(u);
+        pts(k, 2) = (r2 + r1 * std::cos(v)) * std::sin(u);
+        pts(k, 3) = r1 * std::sin(v);
+    }
+    const V3 extra[3] = {{0, 0, 0}, {0, 0, 2}, {0, r2, 0}};  // centre, axis, centre circle
+    for (int k = 0; k < 3; ++k)
+        for (int j = 1; j <= 3; ++j) pts(21 + k, j) = extra[k][j - 1];
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general search" : "closed form");
+        Vec none, approx(7);
+        approx.set_zero();
+        approx(1) = r1;
+        approx(2) = r2;
+        BandMat cov;
+        cov.reset(69, 0);
+        cov.set_zero();
+        for (int k = 1; k <= 69; ++k) cov(k, k) = 1;
+        std::unique_ptr<torus> f = general ? std::make_unique<torus>(pts, cov, none, approx)
+                                           : std::make_unique<torus>(pts, none, approx);
+        f->shape(1) = r1;
+        f->shape(2) = r2;
+        f->prepare_iteration();
+        f->iterations = 1;
+        try {
+            f->solve_in_local_frame();
+        } catch (const ke_exception& e) {
+            // The general search cannot leave the axis; the fit then fails with its text.
+            EXPECT_TRUE(general);
+            EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum "
+                                     "number of trial was exceeded");
+            continue;
+        }
+        for (int k = 21; k <= 23; ++k) {
+            const V3 foot = {f->foot_global(k, 1), f->foot_global(k, 2), f->foot_global(k, 3)};
+            EXPECT_NEAR(torus_F(r1, r2, foot), 0, 1e-9) << "point " << k;
+            EXPECT_GT(norm(sub(foot, extra[k - 21])), 0.5) << "point " << k;
+        }
+        f->solve();
+        const Vec x = f->get_solution();
+        for (int k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(x(k)));
+        EXPECT_TRUE(std::isfinite(f->get_apo()));
+    }
+}
+
+TEST(TorusReport, HeadingTexts) {
+    Mat pts = read_ds("surfaces/exact_torus_2.ds");
+    Vec none, no_approx;
+    torus f(pts, none, no_approx);
+    EXPECT_EQ(f.nc, 0);
+    EXPECT_EQ(f.equations, f.n);
+    const std::string tail =
+        "\nThe equation of torus (by ISO 10360-6) is "
+        "(1/4)*(x^4+y^4+z^4+2*(x^2*y^2+y^2*z^2+z^2*x^2)-2*(r2^2+r1^2)*(x^2+y^2)+2*(r2^2-r1^2)*z^2+"
+        "(r2^2-r1^2)^2=0"
+        "\nComputed parameters and their standard deviations are (in order "
+        "R1,mR1,R2,mR2,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
+    std::ostringstream before;
+    f.write_heading(before);
+    EXPECT_EQ(before.str(), "\ntorus (without constraints)" + tail);
+    f.solve();
+    std::ostringstream after;
+    f.write_heading(after);
+    EXPECT_EQ(after.str().rfind(
+                  "\ntorus (without constraints)\nThe normal vector of torus axis is: \n3 1\n", 0),
+              0u)
+        << after.str();
+    EXPECT_NE(after.str().find(tail), std::string::npos);
+}
