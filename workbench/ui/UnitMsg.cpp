@@ -45,6 +45,7 @@ TfMsg::TfMsg(QWidget* parent) : QWidget(parent) {
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  StringGrid1->verticalHeader()->setMinimumSectionSize(16);
   StringGrid1->verticalHeader()->setDefaultSectionSize(16);
   StringGrid1->setShowGrid(false);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

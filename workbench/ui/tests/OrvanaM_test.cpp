@@ -1,0 +1,323 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+#include "OrvanaGuiFixture.h"
+#include "SinglePts.h"
+#include "UnitColors.h"
+#include "UnitOmbrik.h"
+#include "UnitRepGrid.h"
+#include "UnitRepository.h"
+#include "UnitSelect.h"
+#include "UnitSendTo.h"
+#include "UnitSettings.h"
+#include "UnitView.h"
+#include "UnitVisibility.h"
+#include "UnitWorkMode.h"
+#include "msg.h"
+#include "uOGLwin.h"
+#include "unitFKelmo.h"
+#include "unitFunctions.h"
+#include "unitProtokol.h"
+
+namespace {
+
+const char* const ThreePoints = "1 2 3\r\n4 5 6\r\n7 8 9\r\n";
+
+std::vector<QWidget*> AllWindows() {
+  return {Orvana_main, OGLwin,      fView,        fSelect,     fVisibility,
+          fColors,     fMsg,        fSettings,    fFunctions,  SinglePoints,
+          fRepository, fSendTo,     fOmbrik,      fKelmo,      fProtokol};
+}
+
+std::vector<QWidget*> VisibleTopLevels() {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) shown.push_back(w);
+  return shown;
+}
+
+using Start = OrvanaGui;
+
+TEST_F(Start, OnlyTheMainWindowShowsInEnglishWithAnEmptyCloud) {
+  for (QWidget* w : AllWindows()) ASSERT_NE(w, nullptr);
+  EXPECT_EQ(VisibleTopLevels(), std::vector<QWidget*>{Orvana_main});
+  EXPECT_EQ(Orvana_main->windowTitle(), QStringLiteral("Orvana [ver EN]"));
+  ASSERT_NE(workmode, nullptr);
+  EXPECT_EQ(workmode->Mode, 0);
+  for (QAbstractButton* b : Orvana_main->ModeButtons->buttons()) EXPECT_FALSE(b->isChecked());
+  EXPECT_FALSE(Orvana_main->Timer1->isActive());
+  EXPECT_EQ(Orvana_main->Timer1->interval(), 50);
+  ASSERT_NE(repository, nullptr);
+  EXPECT_EQ(repository->Count(), 1);
+  EXPECT_EQ(repository->CloudName(0), "0");
+  EXPECT_EQ(repository->PointCount(), 0);
+  ASSERT_NE(msglog, nullptr);
+  EXPECT_EQ(msglog->Rows(), 100);
+  EXPECT_EQ(Orvana_main->StatusText(), QString());
+  // The windows the language table leaves alone keep their own captions.
+  EXPECT_EQ(OGLwin->windowTitle(), QStringLiteral("OGLwin"));
+  EXPECT_EQ(fKelmo->windowTitle(), QStringLiteral("Kelmo"));
+  EXPECT_EQ(fProtokol->windowTitle(), QStringLiteral("  Protocol"));
+  EXPECT_EQ(SinglePoints->windowTitle(), QStringLiteral("SinglePoints"));
+}
+
+TEST_F(Start, FloatingPointExceptionsAreMaskedWithFullPrecision) {
+  EXPECT_EQ(FpuControlWord() & 0x0F3F, OrvanaFpuControlWord & 0x0F3F);
+  volatile long double zero = 0;
+  EXPECT_TRUE(std::isinf(1.0L / zero));
+  EXPECT_TRUE(std::isnan(zero / zero));
+  // 64-bit significand: 1 + 2^-63 is told apart from 1.
+  volatile long double tiny = 0x1p-63L;
+  EXPECT_NE(1.0L + tiny, 1.0L);
+}
+
+TEST_F(Start, ShutdownFreesEveryWindowAndSharedObject) {
+  DestroyAllWindows();
+  for (QWidget* w : AllWindows()) EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(msglog, nullptr);
+  EXPECT_EQ(repository, nullptr);
+  EXPECT_EQ(lpack, nullptr);
+  EXPECT_EQ(workmode, nullptr);
+  CreateAllWindows();  // for TearDown
+}
+
+TEST_F(Start, CloseAndTheCloseBoxBothEndTheMessageLoop) {
+  QTimer::singleShot(0, [] { Action("close")->trigger(); });
+  EXPECT_EQ(TestApp().exec(), 0);
+  Orvana_main->show();
+  QTimer::singleShot(0, [] { Orvana_main->close(); });
+  EXPECT_EQ(TestApp().exec(), 0);
+}
+
+using Commands = OrvanaGui;
+
+TEST_F(Commands, ShowCommandsMakeTheirWindowVisible) {
+  const struct {
+    const char* action;  // menu entry, or tool button when it starts with "ToolButton"
+    QWidget* const* window;
+  } cases[] = {
+      {"views", reinterpret_cast<QWidget* const*>(&fView)},
+      {"selection", reinterpret_cast<QWidget* const*>(&fSelect)},
+      {"visibility", reinterpret_cast<QWidget* const*>(&fVisibility)},
+      {"Colors", reinterpret_cast<QWidget* const*>(&fColors)},
+      {"protocol", reinterpret_cast<QWidget* const*>(&fMsg)},
+      {"Repository1", reinterpret_cast<QWidget* const*>(&fRepository)},
+      {"settings", reinterpret_cast<QWidget* const*>(&fSettings)},
+      {"functions", reinterpret_cast<QWidget* const*>(&fFunctions)},
+      {"SinglePoints", reinterpret_cast<QWidget* const*>(&SinglePoints)},
+      {"VirtulnSkener1", reinterpret_cast<QWidget* const*>(&fOmbrik)},
+      {"ToolButton4", reinterpret_cast<QWidget* const*>(&fView)},
+      {"ToolButton5", reinterpret_cast<QWidget* const*>(&fSelect)},
+      {"ToolButton13", reinterpret_cast<QWidget* const*>(&SinglePoints)},
+      {"ToolButton11", reinterpret_cast<QWidget* const*>(&fVisibility)},
+      {"ToolButton6", reinterpret_cast<QWidget* const*>(&fMsg)},
+      {"ToolButton7", reinterpret_cast<QWidget* const*>(&fSettings)},
+      {"ToolButton10", reinterpret_cast<QWidget* const*>(&fColors)},
+      {"ToolButton12", reinterpret_cast<QWidget* const*>(&fFunctions)},
+      {"ToolButton14", reinterpret_cast<QWidget* const*>(&fOmbrik)},
+      {"ToolButton23", reinterpret_cast<QWidget* const*>(&fKelmo)},
+  };
+  for (const auto& c : cases) {
+    QWidget* w = *c.window;
+    w->hide();
+    if (QString::fromLatin1(c.action).startsWith(QLatin1String("ToolButton")))
+      Click(c.action);
+    else
+      Trigger(c.action);
+    EXPECT_TRUE(w->isVisible()) << c.action;
+    w->hide();
+  }
+}
+
+TEST_F(Commands, ViewWindowShowsOnlyWhenTheCloudHasPoints) {
+  Trigger("OGLWin");
+  Click("ToolButton9");
+  EXPECT_FALSE(OGLwin->isVisible());
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  Click("ToolButton9");
+  EXPECT_TRUE(OGLwin->isVisible());
+}
+
+TEST_F(Commands, ModeButtonsSetTheModeAndReleaseEachOther) {
+  const struct {
+    const char* button;
+    int mode;
+  } cases[] = {{"ToolButton18", 2}, {"ToolButton17", 1}, {"ToolButton19", 3},
+               {"ToolButton22", 4}, {"ToolButton16", 0}};
+  for (const auto& c : cases) {
+    Click(c.button);
+    EXPECT_EQ(workmode->Mode, c.mode) << c.button;
+    for (QAbstractButton* b : Orvana_main->ModeButtons->buttons())
+      EXPECT_EQ(b->isChecked(), b->objectName() == QLatin1String(c.button)) << c.button;
+  }
+}
+
+TEST_F(Commands, InformationAndAboutAreBlocksInTheMessages) {
+  Click("ToolButton8");
+  EXPECT_EQ(Row(0).substr(0, 4), "--- ");
+  EXPECT_EQ(Orvana_main->StatusText(), QStringLiteral("Information is in Messages window."));
+  Trigger("about");
+  EXPECT_EQ(Row(0), "--- Orvana ---");
+  EXPECT_EQ(Row(5), ";");
+  EXPECT_TRUE(fMsg->isVisible());
+}
+
+TEST_F(Commands, ToolBarDoubleClickLoadsTheSceneInCyan) {
+  WriteFile("_szena.txt", ThreePoints);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(Orvana_main->ToolBar1->width() - 3, 3),
+                  Orvana_main->ToolBar1->mapToGlobal(QPointF(Orvana_main->ToolBar1->width() - 3, 3)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Orvana_main->ToolBar1, &dbl);
+  EXPECT_EQ(repository->PointCount(), 3);
+  EXPECT_TRUE(fColors->isVisible());
+  EXPECT_EQ(fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1"))->currentIndex(), 4);
+  EXPECT_TRUE(OGLwin->isVisible());
+}
+
+TEST_F(Commands, ToolBarDoubleClickWithoutASceneShowsNoView) {
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Orvana_main->ToolBar1, &dbl);
+  EXPECT_EQ(repository->PointCount(), 0);
+  EXPECT_FALSE(OGLwin->isVisible());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Commands, RandomColourTicksRecolourTheCloud) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  const TVec3 before = repository->ActiveSlot->Points[0].Color;
+  Orvana_main->Timer1Timer();
+  EXPECT_NE(repository->ActiveSlot->Points[0].Color, before);
+  EXPECT_FALSE(Orvana_main->Timer1->isActive());
+}
+
+using FileCommands = OrvanaGui;
+
+TEST_F(FileCommands, PointLoadsLogTheCountAndShowTheView) {
+  WriteFile("p.txt", ThreePoints);
+  WriteFile("p.xyzi", "1 2 3 10\n4 5 6 20\n7 8 9 30\n10 11 12 40\n");
+  const struct {
+    const char* command;
+    const char* file;
+    const char* line;
+  } cases[] = {{"Open", "p.txt", "Loaded 3 points."},
+               {"Otevtxyzi1", "p.xyzi", "Loaded 4 points."},
+               {"ToolButton2", "p.txt", "Loaded 3 points."}};
+  for (const auto& c : cases) {
+    OGLwin->hide();
+    Answer(c.file);
+    if (QString::fromLatin1(c.command).startsWith(QLatin1String("ToolButton")))
+      Click(c.command);
+    else
+      Trigger(c.command);
+    EXPECT_EQ(Row(0), c.line) << c.command;
+    EXPECT_EQ(Orvana_main->StatusText().toStdString(), c.line) << c.command;
+    EXPECT_TRUE(OGLwin->isVisible()) << c.command;
+  }
+  EXPECT_EQ(asked.back(), "OpenDialog1: Open file");
+}
+
+TEST_F(FileCommands, SavedDatLoadsBack) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  Answer("p.dat");
+  Trigger("Save");
+  EXPECT_EQ(Row(0), "File saved.");
+  EXPECT_EQ(asked.back(), "SaveDialog1: Save file");
+  ASSERT_TRUE(Exists("p.dat"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "p.dat"), 3u * 136u);
+  repository->ActiveSlot->Clear();
+  Answer("p.dat");
+  Trigger("OpenB");
+  EXPECT_EQ(Row(0), "Loaded 3 points.");
+}
+
+TEST_F(FileCommands, CancelledOpenIsLoggedCancelledSaveIsNot) {
+  const struct {
+    const char* command;
+    const char* row0;
+  } cases[] = {{"Open", "Loading canceled ..."},
+               {"Otevtxyzi1", "Loading canceled ..."},
+               {"OpenB", "Loading canceled ..."},
+               {"Save", "marker"},
+               {"SelToFile", "marker"},
+               {"Nastlin1", "marker"},
+               {"Uloitlin1", "marker"}};
+  for (const auto& c : cases) {
+    msglog->Add("marker");
+    asked.clear();
+    Cancel();
+    Trigger(c.command);
+    EXPECT_EQ(asked.size(), 1u) << c.command;
+    EXPECT_EQ(Row(0), c.row0) << c.command;
+  }
+}
+
+TEST_F(FileCommands, FailedLoadReportsAndKeepsThePoints) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  for (const char* command : {"Open", "Otevtxyzi1", "OpenB"}) {
+    OGLwin->hide();
+    Answer("missing.txt");
+    Trigger(command);
+    EXPECT_EQ(Row(0), "Points not loaded.") << command;
+    EXPECT_EQ(repository->PointCount(), 3) << command;
+    EXPECT_FALSE(OGLwin->isVisible()) << command;
+  }
+}
+
+TEST_F(FileCommands, SavesWithNothingToWriteLogNothing) {
+  msglog->Add("marker");
+  Answer("empty.dat");
+  Trigger("Save");
+  Answer("none.txt");
+  Trigger("SelToFile");
+  Answer("none.lin");
+  Trigger("Uloitlin1");
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked.back(), "SaveDialog2: Save file");
+  EXPECT_EQ(Row(0), "marker");
+  EXPECT_FALSE(Exists("empty.dat"));
+  EXPECT_FALSE(Exists("none.txt"));
+  EXPECT_FALSE(Exists("none.lin"));
+}
+
+TEST_F(FileCommands, ExportWritesTheSelectedPoints) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  repository->SelectAll();
+  Answer("sel.txt");
+  Trigger("SelToFile");
+  EXPECT_EQ(Row(0), "File saved.");
+  EXPECT_TRUE(Exists("sel.txt"));
+}
+
+TEST_F(FileCommands, FailedLineLoadIsReported) {
+  WriteFile("bad.lin", "not a line file");
+  Answer("bad.lin");
+  Trigger("Nastlin1");
+  EXPECT_EQ(Row(0), "Lines not loaded...");
+  EXPECT_EQ(asked.back(), "OpenDialog2: Open file");
+}
+
+TEST_F(FileCommands, WriterErrorShowsInABoxAndTheProgramGoesOn) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  msglog->Add("marker");
+  Answer("no/such/folder/p.dat");
+  Trigger("Save");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Row(0), "marker");
+  Answer("p.dat");
+  Trigger("Save");
+  EXPECT_EQ(Row(0), "File saved.");
+}
+
+}  // namespace
