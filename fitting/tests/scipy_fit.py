@@ -53,11 +53,11 @@ def unit(v):
     return v / np.linalg.norm(v)
 
 
-def fit_sphere_like(p, fixed=None):
+def fit_sphere_like(p, fixed=None, tol=TOL):
     c = p.mean(axis=0)
     if fixed is None:
         x0 = np.r_[np.linalg.norm(p - c, axis=1).mean(), c]
-        s = least_squares(sphere_residuals, x0, jac=sphere_jacobian, args=(p,), **TOL)
+        s = least_squares(sphere_residuals, x0, jac=sphere_jacobian, args=(p,), **tol)
         return s.x, s.fun
     s = least_squares(fixed_radius_residuals, np.r_[fixed, c + 0.1], args=(p, fixed), **TOL)
     return s.x, s.fun
@@ -175,7 +175,8 @@ def fit_sphere_job(path):
         tokens = f.read().split()
     p = np.array(tokens[1:], dtype=float).reshape(-1, 3)
     t0 = time.perf_counter()
-    x, r = fit_sphere_like(p)
+    # Default tolerances (about 1e-8 relative): as close as kelmo's stop rule gets.
+    x, r = fit_sphere_like(p, tol=dict(method="lm"))
     elapsed = time.perf_counter() - t0
     print(" ".join("%.12g" % v for v in x), "%.6f" % elapsed, "%.12g" % np.sqrt(np.sum(r * r) / (len(p) - 4)))
 
