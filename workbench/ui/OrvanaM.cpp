@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -120,9 +121,13 @@ TOrvana_main::TOrvana_main(QWidget* parent) : QMainWindow(parent) {
   // A permanent widget: the hints of menus and buttons never cover it.
   StatusLabel = new QLabel(StatusBar1);
   StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height() + 4);
+  // A long message must not widen the fixed-size window.
+  StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar1->addPermanentWidget(StatusLabel, 1);
 
-  setFixedSize(sizeHint().expandedTo(QSize(565, 0)));
+  // A fixed-size strip, as large as its menu, tool bar and status line need.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TOrvana_main::~TOrvana_main() {

@@ -24,10 +24,13 @@ TEST_F(Messages, StatusLineShowsShortMessagesWholeAndCutsLongOnes) {
                {55, QString(55, QLatin1Char('m'))},
                {56, QString(51, QLatin1Char('m')) + QStringLiteral(" ...")},
                {200, QString(51, QLatin1Char('m')) + QStringLiteral(" ...")}};
+  const QSize mainSize = Orvana_main->size();
   for (const auto& c : cases) {
     msglog->Add(std::string(static_cast<std::size_t>(c.length), 'm'));
     EXPECT_EQ(Orvana_main->StatusText(), c.shown) << c.length;
     EXPECT_EQ(Row(0).size(), static_cast<std::size_t>(c.length));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Orvana_main->size(), mainSize) << c.length;
   }
 }
 
