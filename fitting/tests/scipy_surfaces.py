@@ -16,7 +16,15 @@ Fit files (geometry, independent of any parameterisation):
                semi-axis b (a > b), unit direction of the a semi-axis (3)
   torus:       centre (3), unit axis direction (3), tube radius R1, ring radius R2
 The sets are at most 100 points, so a fit of them never draws a random subset.
+
+Benchmark mode:  /usr/bin/python3 scipy_surfaces.py cylinder <job file>
+fits a cylinder to the points of a one-block job file (the keyword line, then
+x y z per line) and prints "R X0 Y0 Z0 dx dy dz fit_seconds rms": the axis
+point nearest the centroid, the axis direction, the time of least_squares
+alone and the rms orthogonal distance.
 """
+import sys
+import time
 import os
 import numpy as np
 from scipy.optimize import least_squares
@@ -271,5 +279,29 @@ def main():
     write("small_torus", pts, np.r_[c, d, 0.003, 0.010])
 
 
+def bench_cylinder(path):
+    """Reads a job file's points and fits a cylinder from the principal axis of the points,
+    the same start as the line route of the fitting program."""
+    with open(path) as f:
+        f.readline()
+        pts = np.fromstring(f.read(), sep=" ").reshape(-1, 3)
+    start = time.perf_counter()
+    c = pts.mean(axis=0)
+    q = pts - c
+    w, v = np.linalg.eigh(q.T @ q)
+    d = v[:, -1]
+    rho = np.linalg.norm(q - np.outer(q @ d, d), axis=1)
+    q0 = np.r_[c, angles_of(d), rho.mean()]
+    fit = least_squares(cylinder_dist, q0, args=(pts,), method="lm", xtol=1e-10, ftol=1e-10)
+    seconds = time.perf_counter() - start
+    d = dir_from(fit.x[3:5])
+    p = foot_on_axis(fit.x[0:3], d, pts)
+    rms = np.sqrt(np.mean(fit.fun ** 2))
+    print(" ".join("%.12g" % v for v in [abs(fit.x[5]), *p, *d, seconds, rms]))
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "cylinder":
+        bench_cylinder(sys.argv[2])
+    else:
+        main()
