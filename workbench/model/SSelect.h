@@ -14,6 +14,9 @@ class TSingleSelect {
   TSingleSelect& operator=(const TSingleSelect&) = delete;
 
   int32_t Count() const;
+  // Appends a clicked point (display coordinates); the list comes later, so
+  // this does nothing yet.
+  void Add(const TVec3& p);
 
  private:
   [[maybe_unused]] TViewRecord* view_;

@@ -4,8 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Typesy.h"
+
+// One edge of the triangulation as the store receives it: both ends in input
+// coordinates.
+struct TSegment {
+  TVec3 A{};
+  TVec3 B{};
+};
+using ATrigLine = std::vector<TSegment>;
 
 class TOLines {
  public:
@@ -21,6 +30,17 @@ class TOLines {
   void ClearSelection();
   void InvertSelection();
   void Draw();  // the visible lines, into the current OpenGL context
+  // Appends one line per segment, in order, all in the given colour (the
+  // triangulation's edges). Until the line records come, only counted.
+  void AddSegments(const ATrigLine& segments, const TVec3& colour);
+
+  // What the view window and the colours window call; the lines themselves
+  // come later, so these do nothing yet.
+  void ToggleNearest(int32_t x, int32_t y);
+  void SelectInRect(int32_t top, int32_t left, int32_t bottom, int32_t right, bool value,
+                    bool invert);
+  void SetColor(int32_t index, bool flag);
+  void AddPoint(const TVec3& p, bool polyline);
 
  private:
   [[maybe_unused]] TViewRecord* view_;

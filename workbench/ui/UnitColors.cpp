@@ -83,12 +83,18 @@ uint8_t TfColors::ColorIndex() const {
 // Points in the point mode, the line store in the line mode; the other modes
 // colour nothing.
 void TfColors::SpeedButton1Click() {
-  if (workmode->Mode == wmPoints) repository->SetColor(true, true, ColorIndex());
+  if (workmode->Mode == wmPoints)
+    repository->SetColor(true, true, ColorIndex());
+  else if (workmode->Mode == wmLines)
+    repository->ActiveSlot->Lines->SetColor(ColorIndex(), true);
   AfterCommand();
 }
 
 void TfColors::SpeedButton2Click() {
-  if (workmode->Mode == wmPoints) repository->SetColor(false, true, ColorIndex());
+  if (workmode->Mode == wmPoints)
+    repository->SetColor(false, true, ColorIndex());
+  else if (workmode->Mode == wmLines)
+    repository->ActiveSlot->Lines->SetColor(ColorIndex(), false);
   AfterCommand();
 }
 

@@ -253,11 +253,21 @@ void TOGLwin::Click(int32_t x, int32_t y) {
       Invalidate(this);
       break;
     case wmSinglePoint:
+      if (repository->NearestPoint(x, y, i)) {
+        TVec3 p{};
+        repository->GetDisplayCoords(i, p);
+        repository->ActiveSingles->Add(p);
+        Invalidate(this);
+      }
+      break;
     case wmLines:
+      cloud->Lines->ToggleNearest(x, y);
+      Invalidate(this);
+      break;
     case wmLineTwoClicks:
     case wmPolyline:
-      (void)cloud;
-      (void)i;
+      if (repository->NearestPoint(x, y, i))
+        cloud->Lines->AddPoint(cloud->GetPointRec(i).Input, workmode->Mode == wmPolyline);
       break;
     default:
       break;
@@ -275,6 +285,8 @@ void TOGLwin::RectangleSelection(int32_t x, int32_t y) {
     const bool invert = item == 3;
     if (workmode->Mode == wmPoints)
       repository->SelectInRect(top, left, bottom, right, value, invert);
+    else if (workmode->Mode == wmLines)
+      repository->ActiveSlot->Lines->SelectInRect(top, left, bottom, right, value, invert);
   }
   Invalidate(this);
 }

@@ -32,7 +32,6 @@ struct GlScene {
     fbo = std::make_unique<QOpenGLFramebufferObject>(
         Width, Height, QOpenGLFramebufferObject::CombinedDepthStencil);
     fbo->bind();
-    glEnable(GL_POINT_SMOOTH);
     glHint(GL_POINT_SMOOTH_HINT, GL_DONT_CARE);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -84,9 +83,19 @@ void ImmediateDraw(const TPHolder& cloud) {
   }
 }
 
+// Argument 1: point smoothing on, as in the view window; 0: off, which shows
+// the cost of handing the points over apart from the rasterising.
+void Smoothing(const benchmark::State& state) {
+  if (state.range(0) != 0)
+    glEnable(GL_POINT_SMOOTH);
+  else
+    glDisable(GL_POINT_SMOOTH);
+}
+
 void BM_DrawVertexArrays(benchmark::State& state) {
   GlScene* s = Scene();
   if (s == nullptr) return state.SkipWithError("no OpenGL context");
+  Smoothing(state);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s->cloud.SetView();
@@ -94,11 +103,12 @@ void BM_DrawVertexArrays(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_DrawVertexArrays)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DrawVertexArrays)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_DrawGlBeginLoop(benchmark::State& state) {
   GlScene* s = Scene();
   if (s == nullptr) return state.SkipWithError("no OpenGL context");
+  Smoothing(state);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s->cloud.SetView();
@@ -107,12 +117,15 @@ void BM_DrawGlBeginLoop(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_DrawGlBeginLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DrawGlBeginLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  if (Scene() != nullptr)
+    benchmark::AddCustomContext("renderer",
+                                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
