@@ -16,4 +16,5 @@ void pstore::Add(const TScanPoint& p) {
 void pstore::Trim() {
   points.resize(static_cast<std::size_t>(count));
   points.shrink_to_fit();
+  capacity = count;
 }
