@@ -217,27 +217,47 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
 
 namespace {
 
-// In-place inverse of a 2 x 2 or 3 x 3 matrix through its adjugate and its determinant,
-// which the caller has found well away from 0 (this runs for every point of every
-// iteration, where the matrix library's general inversion would dominate).
+// In-place inverse of a 2 x 2 or 3 x 3 matrix by Gauss-Jordan elimination with complete
+// pivoting, as the matrix library's inverse (this runs for every point of every iteration,
+// where the library's allocations would dominate). False when a pivot is exactly 0.
 template <int order>
-void invert_small(Float m[3][3], Float det) {
-    Float r[3][3];
-    if (order == 2) {
-        r[0][0] = m[1][1];
-        r[0][1] = -m[0][1];
-        r[1][0] = -m[1][0];
-        r[1][1] = m[0][0];
-    } else {
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                // cofactor of element (j, i)
-                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-                r[i][j] = m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
+bool invert_small(Float m[3][3]) {
+    int row_of[3] = {0, 1, 2}, col_of[3] = {0, 1, 2};
+    for (int f = 0; f < order; ++f) {
+        Float pivot = 0;
+        int pk = f, pm = f;
+        for (int k = f; k < order; ++k)
+            for (int l = f; l < order; ++l) {
+                const Float e = m[row_of[k]][col_of[l]];
+                if (std::fabs(pivot) < std::fabs(e)) {
+                    pivot = e;
+                    pk = k;
+                    pm = l;
+                }
             }
+        if (pivot == 0) return false;
+        std::swap(row_of[f], row_of[pk]);
+        std::swap(col_of[f], col_of[pm]);
+        const int R = row_of[f], C = col_of[f];
+        m[R][C] = 1;
+        const Float inv = 1 / pivot;
+        for (int l = 0; l < order; ++l) m[R][l] *= inv;
+        for (int g = 0; g < order; ++g) {
+            const int G = row_of[g];
+            if (G == R) continue;
+            const Float h = m[G][C];
+            m[G][C] = 0;
+            for (int l = 0; l < order; ++l) m[G][l] -= h * m[R][l];
+        }
     }
+    // The inverse's element (i, j) stands at row row_of[position of column i], column
+    // col_of[position of row j].
+    Float result[3][3];
+    for (int f = 0; f < order; ++f)
+        for (int g = 0; g < order; ++g) result[col_of[f]][row_of[g]] = m[row_of[f]][col_of[g]];
     for (int i = 0; i < order; ++i)
-        for (int j = 0; j < order; ++j) m[i][j] = r[i][j] / det;
+        for (int j = 0; j < order; ++j) m[i][j] = result[i][j];
+    return true;
 }
 
 // The rows of all points, with the dimension fixed at compile time so that the many small
@@ -370,9 +390,8 @@ void design_rows(kelmo_implicit_base& f) {
                 for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
                 M[r][s] = sum;
             }
-        const Float det = small_determinant(M, dim);
-        const bool use_svd = !(std::fabs(det) >= determinant_limit);
-        if (!use_svd) invert_small<dim>(M, det);
+        bool use_svd = !(std::fabs(small_determinant(M, dim)) >= determinant_limit);
+        if (!use_svd) use_svd = !invert_small<dim>(M);
         if (use_svd) {
             try {
                 Mat cdx(static_cast<linalg::Index>(conditions), static_cast<linalg::Index>(dim));
