@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -14,47 +16,57 @@ namespace {
 constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr long double OneDegree = Pi / 180;
 
-// Vertex and colour arrays of one point batch. They live as long as the
-// program and only grow, so a repaint allocates nothing once the largest
-// cloud has been drawn.
-struct PointBatch {
-  std::vector<GLfloat> xyz;
-  std::vector<GLfloat> rgb;
-  GLsizei count = 0;
+// Vertex and colour arrays of both point passes in one buffer: the
+// unselected points fill it from the front, the selected ones from the back
+// (and are turned round afterwards, so both passes keep the array order).
+// The buffer lives as long as the program and only grows, so a repaint
+// allocates nothing once the largest cloud has been drawn.
+struct PointArrays {
+  struct Triple {
+    GLfloat v[3];
+  };
+  static_assert(sizeof(Triple) == 3 * sizeof(GLfloat), "arrays are handed over tightly packed");
+  std::vector<Triple> xyz;
+  std::vector<Triple> rgb;
+  std::size_t plain = 0;   // [0, plain): unselected
+  std::size_t chosen = 0;  // [chosen, size): selected
 
-  void Reserve(std::size_t n) {
-    if (xyz.size() < 3 * n) {
-      xyz.resize(3 * n);
-      rgb.resize(3 * n);
+  void Fill(const TPoints& points) {
+    const std::size_t n = points.size();
+    if (xyz.size() < n) {
+      xyz.resize(n);
+      rgb.resize(n);
     }
-    count = 0;
-  }
-  void Add(const TPointRec& p) {
-    std::size_t k = 3 * static_cast<std::size_t>(count++);
-    // Straight from the 80-bit values to 32-bit floats, as glVertex3f and
-    // glColor3f would receive them.
-    for (std::size_t c = 0; c < 3; ++c) {
-      xyz[k + c] = static_cast<GLfloat>(p.Display[c]);
-      rgb[k + c] = static_cast<GLfloat>(p.Color[c]);
+    plain = 0;
+    chosen = n;
+    for (const TPointRec& p : points) {
+      if (!p.Visible) continue;
+      const std::size_t k = p.Selected ? --chosen : plain++;
+      // Straight from the 80-bit values to 32-bit floats, as glVertex3f and
+      // glColor3f would receive them.
+      for (std::size_t c = 0; c < 3; ++c) {
+        xyz[k].v[c] = static_cast<GLfloat>(p.Display[c]);
+        rgb[k].v[c] = static_cast<GLfloat>(p.Color[c]);
+      }
     }
+    std::reverse(xyz.begin() + static_cast<std::ptrdiff_t>(chosen),
+                 xyz.begin() + static_cast<std::ptrdiff_t>(n));
+    std::reverse(rgb.begin() + static_cast<std::ptrdiff_t>(chosen),
+                 rgb.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  void Draw(double size) const {
+
+  void Draw(std::size_t first, std::size_t count, double size) const {
     glPointSize(static_cast<GLfloat>(size));
     if (count == 0) return;
-    glVertexPointer(3, GL_FLOAT, 0, xyz.data());
-    glColorPointer(3, GL_FLOAT, 0, rgb.data());
-    glDrawArrays(GL_POINTS, 0, count);
+    glVertexPointer(3, GL_FLOAT, 0, xyz[first].v);
+    glColorPointer(3, GL_FLOAT, 0, rgb[first].v);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
   }
 };
 
-PointBatch& UnselectedBatch() {
-  static PointBatch batch;
-  return batch;
-}
-
-PointBatch& SelectedBatch() {
-  static PointBatch batch;
-  return batch;
+PointArrays& Arrays() {
+  static PointArrays arrays;
+  return arrays;
 }
 
 }  // namespace
@@ -119,18 +131,12 @@ void TPHolder::MoveTarget(int32_t dx, int32_t dy, bool large) {
 // glBegin/glEnd batch per pass would.
 void TPHolder::Draw() {
   if (!Points.empty()) {
-    PointBatch& plain = UnselectedBatch();
-    PointBatch& chosen = SelectedBatch();
-    plain.Reserve(Points.size());
-    chosen.Reserve(Points.size());
-    for (const TPointRec& p : Points) {
-      if (!p.Visible) continue;
-      (p.Selected ? chosen : plain).Add(p);
-    }
+    PointArrays& arrays = Arrays();
+    arrays.Fill(Points);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    plain.Draw(PointSize);
-    chosen.Draw(SelPointSize);
+    arrays.Draw(0, arrays.plain, PointSize);
+    arrays.Draw(arrays.chosen, Points.size() - arrays.chosen, SelPointSize);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }

@@ -149,6 +149,51 @@ TEST_F(ViewWindow, DrawsTheRedTargetAndNoHiddenPoint) {
   EXPECT_EQ(frame.pixelColor(cx, cy), QColor(255, 0, 0));
 }
 
+// Within each pass the later point covers the earlier one; selected points
+// come after all unselected ones.
+TEST_F(ViewWindow, DrawingOrderDecidesWhatCovers) {
+  struct {
+    const char* what;
+    bool sel0, sel1, sel2;
+    QColor want;
+  } cases[] = {
+      {"unselected: the last one", false, false, false, QColor(0, 0, 255)},
+      {"selected: the last one", true, true, true, QColor(0, 0, 255)},
+      {"two selected over an unselected", true, true, false, QColor(0, 255, 0)},
+      {"a selected one over later unselected ones", true, false, false, QColor(255, 0, 0)},
+  };
+  cloud->PointSize = 5;
+  cloud->SelPointSize = 5;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    cloud->Points = {Pt(0, 0.4L, 0), Pt(0, 0.4L, 0), Pt(0, 0.4L, 0)};
+    SetVec(cloud->Points[0].Color, 1, 0, 0);
+    SetVec(cloud->Points[1].Color, 0, 1, 0);
+    SetVec(cloud->Points[2].Color, 0, 0, 1);
+    cloud->Points[0].Selected = tc.sel0;
+    cloud->Points[1].Selected = tc.sel1;
+    cloud->Points[2].Selected = tc.sel2;
+    Paint();
+    const TWinPos w = Win(0);
+    EXPECT_EQ(Paint().pixelColor(static_cast<int>(w.x), H() - 1 - static_cast<int>(w.y)),
+              tc.want);
+  }
+}
+
+TEST_F(ViewWindow, RubberBandFramesTheDraggedRectangle) {
+  OGLwin->RectColor = 0x00FF00;  // green, red in the low byte
+  Press(100, 80, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, 300, 200, Qt::NoButton, Qt::LeftButton);
+  QImage frame = Paint();
+  for (QPoint corner : {QPoint(100, 80), QPoint(300, 200), QPoint(100, 200), QPoint(200, 80)})
+    EXPECT_EQ(frame.pixelColor(corner), QColor(0, 255, 0)) << corner.x() << "," << corner.y();
+  EXPECT_EQ(frame.pixelColor(200, 150), QColor(0, 0, 0));
+  Release(300, 200, Qt::LeftButton);
+  frame = Paint();
+  EXPECT_EQ(frame.pixelColor(100, 80), QColor(0, 0, 0));
+  OGLwin->RectColor = 0x800080;
+}
+
 TEST_F(ViewWindow, EmptyCloudDrawsNothingButSavesTheView) {
   cloud->Clear();
   cloud->ViewRecord = TViewRecord{};
