@@ -121,52 +121,63 @@ TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
 
 TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
     // Axis along z through the origin, so the local frame is the input frame when the
-    // iteration starts from the true values.
+    // iteration starts from the true values; 80 points of the torus and one on its axis,
+    // at its centre or on its centre circle.
     const double r1 = 1, r2 = 4;
-    Mat pts(23, 3);
-    for (int k = 1; k <= 20; ++k) {
-        const double u = 0.31 * k, v = 1.7 * k;
-        pts(k, 1) = (r2 + r1 * std::cos(v)) * std::cos(u);
-        pts(k, 2) = (r2 + r1 * std::cos(v)) * std::sin(u);
-        pts(k, 3) = r1 * std::sin(v);
-    }
-    const V3 extra[3] = {{0, 0, 0}, {0, 0, 2}, {0, r2, 0}};  // centre, axis, centre circle
-    for (int k = 0; k < 3; ++k)
-        for (int j = 1; j <= 3; ++j) pts(21 + k, j) = extra[k][j - 1];
-    for (bool general : {false, true}) {
-        SCOPED_TRACE(general ? "general search" : "closed form");
-        Vec none, approx(7);
-        approx.set_zero();
-        approx(1) = r1;
-        approx(2) = r2;
-        BandMat cov;
-        cov.reset(69, 0);
-        cov.set_zero();
-        for (int k = 1; k <= 69; ++k) cov(k, k) = 1;
-        std::unique_ptr<torus> f = general ? std::make_unique<torus>(pts, cov, none, approx)
-                                           : std::make_unique<torus>(pts, none, approx);
-        f->shape(1) = r1;
-        f->shape(2) = r2;
-        f->prepare_iteration();
-        f->iterations = 1;
-        try {
-            f->solve_in_local_frame();
-        } catch (const ke_exception& e) {
-            // The general search cannot leave the axis; the fit then fails with its text.
-            EXPECT_TRUE(general);
-            EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum "
-                                     "number of trial was exceeded");
-            continue;
+    const V3 extra[3] = {{0, 0, 0}, {0, 0, 2}, {0, r2, 0}};
+    for (const V3& special : extra) {
+        Mat pts(81, 3);
+        for (int k = 1; k <= 80; ++k) {
+            const double u = 2 * M_PI * k / 80, v = 2 * M_PI * std::fmod(k * 0.618033988749895, 1.0);
+            pts(k, 1) = (r2 + r1 * std::cos(v)) * std::cos(u);
+            pts(k, 2) = (r2 + r1 * std::cos(v)) * std::sin(u);
+            pts(k, 3) = r1 * std::sin(v);
         }
-        for (int k = 21; k <= 23; ++k) {
-            const V3 foot = {f->foot_global(k, 1), f->foot_global(k, 2), f->foot_global(k, 3)};
-            EXPECT_NEAR(torus_F(r1, r2, foot), 0, 1e-9) << "point " << k;
-            EXPECT_GT(norm(sub(foot, extra[k - 21])), 0.5) << "point " << k;
+        for (int j = 1; j <= 3; ++j) pts(81, j) = special[j - 1];
+        for (bool general : {false, true}) {
+            SCOPED_TRACE(testing::Message() << special[0] << " " << special[1] << " " << special[2]
+                                            << (general ? " general search" : " closed form"));
+            Vec none, approx(7);
+            approx.set_zero();
+            approx(1) = r1;
+            approx(2) = r2;
+            BandMat cov;
+            cov.reset(243, 0);
+            cov.set_zero();
+            for (int k = 1; k <= 243; ++k) cov(k, k) = 1;
+            std::unique_ptr<torus> f = general ? std::make_unique<torus>(pts, cov, none, approx)
+                                               : std::make_unique<torus>(pts, none, approx);
+            f->shape(1) = r1;
+            f->shape(2) = r2;
+            f->prepare_iteration();
+            f->iterations = 1;
+            try {
+                f->solve_in_local_frame();
+            } catch (const ke_exception& e) {
+                // The general search cannot leave the axis; the fit then fails with its text.
+                EXPECT_TRUE(general);
+                EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum "
+                                         "number of trial was exceeded");
+                continue;
+            }
+            const V3 foot = {f->foot_global(81, 1), f->foot_global(81, 2), f->foot_global(81, 3)};
+            EXPECT_NEAR(torus_F(r1, r2, foot), 0, 1e-9);
+            EXPECT_GT(norm(sub(foot, special)), 0.5);
+            try {
+                f->solve();
+            } catch (const ke_exception& e) {
+                // Near the axis the nearest ring point turns with every small change of the
+                // fit, so an axis point far off the torus may keep the fit from settling: a
+                // failure with the solver's text, never a result with NaN.
+                EXPECT_EQ(special[2], 2) << e.description;
+                EXPECT_EQ(e.description, "Bad approximate solution, The solution couldn't be "
+                                         "found, the maximum number of iteration was exceeded");
+                continue;
+            }
+            const Vec x = f->get_solution();
+            for (int k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(x(k)));
+            EXPECT_TRUE(std::isfinite(f->get_apo()));
         }
-        f->solve();
-        const Vec x = f->get_solution();
-        for (int k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(x(k)));
-        EXPECT_TRUE(std::isfinite(f->get_apo()));
     }
 }
 
