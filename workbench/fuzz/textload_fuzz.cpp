@@ -1,14 +1,17 @@
 // Feeds arbitrary bytes to the text point loaders (with and without the
 // intensity column) and checks what a load promises: no phantom records, every
 // point visible and white with display y the negated input y, and on failure
-// the error text set.
+// the error text set. The input read as one token must, when accepted, give
+// the same extended real as the C library's correctly rounded conversion.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "LangPack.h"
+#include "NumText.h"
 #include "Platform.h"
 #include "PointHolder.h"
 
@@ -38,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pack.lang[61] = "Error in file of points.";
   }
   lpack = &pack;
+  if (size <= MaxTokenLength) {
+    char token[MaxTokenLength + 1];
+    std::memcpy(token, data, size);
+    token[size] = '\0';
+    long double v = 0;
+    if (ParseNumberToken(token, size, v) && std::strlen(token) == size) {
+      char* stop = nullptr;
+      const long double reference = std::strtold(token, &stop);
+      // strtold reads "." as nothing; every other accepted token it reads whole.
+      if (stop == token + size) Check(v == reference);
+    }
+  }
   WriteFileReplacing(ScratchFile(), std::string(reinterpret_cast<const char*>(data), size));
   for (bool intensity : {false, true}) {
     TPHolder cloud("fuzz");

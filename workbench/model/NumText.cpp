@@ -1,11 +1,12 @@
 #include "NumText.h"
 #include "NumTextToken.h"
 
-#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 
 char DecimalSeparator = ',';
 
@@ -146,16 +147,13 @@ bool SlowConvertNumber(const char* digitsBegin, const char* digitsEnd, bool nega
   std::size_t n = 0;
   for (const char* p = digitsBegin; p < digitsEnd; ++p)
     if (*p >= '0' && *p <= '9') buf[n++] = *p;
-  int written = std::snprintf(buf + n, sizeof buf - n, "e%ld", exp10);
-  long double v = 0;
-  auto res = std::from_chars(buf, buf + n + static_cast<std::size_t>(written), v,
-                             std::chars_format::scientific);
-  if (res.ec == std::errc::result_out_of_range) {
-    if (exp10 > 0) return false;  // beyond the largest extended real
-    v = 0;                        // below the smallest: reads as zero
-  } else if (res.ec != std::errc()) {
-    return false;
-  }
+  std::snprintf(buf + n, sizeof buf - n, "e%ld", exp10);
+  // The C library's conversion, correctly rounded and, through the "C"
+  // locale object, independent of the program's locale; it also keeps the
+  // subnormal values that std::from_chars reports as out of range.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const long double v = strtold_l(buf, nullptr, cLocale);
+  if (std::isinf(v)) return false;  // beyond the largest extended real
   value = negative ? -v : v;
   return true;
 }

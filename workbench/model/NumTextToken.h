@@ -31,38 +31,23 @@ inline const char* ParsePrefix(const char* p, const char* limit, long double& va
     negative = *p == '-';
     ++p;
   }
+  // Up to 19 digits fit a 64-bit integer exactly; longer mantissas wrap here
+  // and take the slow path below.
   const char* mantissaBegin = p;
   uint64_t mantissa = 0;
-  int significant = 0;  // digits held in mantissa
-  long shift = 0;       // decimal exponent of the mantissa's last digit
-  bool exact = true;
-  bool anyDigit = false;
-  for (; p < limit && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-    anyDigit = true;
-    unsigned d = static_cast<unsigned char>(*p - '0');
-    if (significant < 19) {
-      mantissa = mantissa * 10 + d;
-      if (mantissa != 0) ++significant;
-    } else {
-      ++shift;
-      if (d != 0) exact = false;
-    }
-  }
+  for (; p < limit && static_cast<unsigned char>(*p - '0') <= 9; ++p)
+    mantissa = mantissa * 10 + static_cast<unsigned char>(*p - '0');
+  const long intDigits = p - mantissaBegin;
+  long fracDigits = 0;
   bool point = false;
   if (p < limit && *p == '.') {
     point = true;
-    for (++p; p < limit && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-      unsigned d = static_cast<unsigned char>(*p - '0');
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        if (mantissa != 0) ++significant;
-        --shift;
-      } else if (d != 0) {
-        exact = false;
-      }
-    }
+    const char* fracBegin = ++p;
+    for (; p < limit && static_cast<unsigned char>(*p - '0') <= 9; ++p)
+      mantissa = mantissa * 10 + static_cast<unsigned char>(*p - '0');
+    fracDigits = p - fracBegin;
   }
-  if (!anyDigit && !point) return p;  // a lone sign or no mantissa at all
+  if (intDigits == 0 && !point) return p;  // a lone sign or no mantissa at all
   const char* mantissaEnd = p;
   long exponent = 0;
   if (p < limit && (*p == 'E' || *p == 'e')) {
@@ -78,24 +63,22 @@ inline const char* ParsePrefix(const char* p, const char* limit, long double& va
     if (p == expBegin) return p;
     if (expNegative) exponent = -exponent;
   }
-  if (mantissa == 0 && exact) {
-    value = negative ? -0.0L : 0.0L;
-    ok = true;
-    return p;
+  const long exp10 = exponent - fracDigits;
+  if (intDigits + fracDigits <= 19) {
+    if (mantissa == 0) {
+      value = negative ? -0.0L : 0.0L;
+      ok = true;
+      return p;
+    }
+    if (exp10 >= -MaxExactPow10 && exp10 <= MaxExactPow10) {
+      const long double m = static_cast<long double>(mantissa);
+      const long double v = exp10 >= 0 ? m * Pow10[exp10] : m / Pow10[-exp10];
+      value = negative ? -v : v;
+      ok = true;
+      return p;
+    }
   }
-  long exp10 = exponent + shift;
-  if (exact && exp10 >= -MaxExactPow10 && exp10 <= MaxExactPow10) {
-    const long double m = static_cast<long double>(mantissa);
-    long double v = exp10 >= 0 ? m * Pow10[exp10] : m / Pow10[-exp10];
-    value = negative ? -v : v;
-    ok = true;
-    return p;
-  }
-  // Every digit counts here: the fraction digits shift the exponent.
-  long fraction = 0;
-  for (const char* q = mantissaBegin; q < mantissaEnd; ++q)
-    if (*q == '.') fraction = mantissaEnd - q - 1;
-  ok = SlowConvertNumber(mantissaBegin, mantissaEnd, negative, exponent - fraction, value);
+  ok = SlowConvertNumber(mantissaBegin, mantissaEnd, negative, exp10, value);
   return p;
 }
 
