@@ -68,6 +68,21 @@ inline void SkipRestOfLine(const char*& p, const char* end) {
   p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
 }
 
+// TPHolder::FitView for a loader that summed the display coordinates of all
+// points in array order while it filled them: the same result without the
+// centroid's pass over the whole array.
+void FitViewFromSums(TPHolder& cloud, long double sx, long double sy, long double sz) {
+  if (cloud.HasPoints()) {
+    const long double count = static_cast<long double>(cloud.Points.size());
+    SetVec(cloud.HomeCamera.Target, sx / count, sy / count, sz / count);
+  } else {
+    SetVec(cloud.HomeCamera.Target, 0, 0, 0);
+  }
+  cloud.HomeEye();
+  SetVec(cloud.HomeCamera.Up, 0, 0, 1);
+  CopyCameraRec(cloud.HomeCamera, cloud.Camera);
+}
+
 // Shared by the two text loaders; `withIntensity` reads a fourth number.
 bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) {
   // A failed load must never cost the user the points already held: look at
@@ -101,9 +116,7 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   // Filled slot by slot; on a bad token only the points completed so far
   // remain, so there are no all-zero records.
   cloud.Points.reserve(n);
-  // The centroid of the view is summed here while each record is still in
-  // the cache, in the same order as TPHolder::Centroid would, saving a pass
-  // over the whole array.
+  // Summed while each record is still in the cache (see FitViewFromSums).
   long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
     long double x, y, z, intensity = 0;
@@ -125,16 +138,7 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
     sz += z;
   }
   cloud.FillCount = cloud.PointCount();
-  // FitView, with the sums above in place of its centroid pass.
-  if (n > 0) {
-    const long double count = static_cast<long double>(n);
-    SetVec(cloud.HomeCamera.Target, sx / count, sy / count, sz / count);
-  } else {
-    SetVec(cloud.HomeCamera.Target, 0, 0, 0);
-  }
-  cloud.HomeEye();
-  SetVec(cloud.HomeCamera.Up, 0, 0, 1);
-  CopyCameraRec(cloud.HomeCamera, cloud.Camera);
+  FitViewFromSums(cloud, sx, sy, sz);
   cloud.Name = fileName;
   return true;
 }
@@ -205,6 +209,7 @@ bool TPHolder::LoadDat(const std::string& fileName) {
   // Records come in blocks that stay in the cache while they are decoded.
   constexpr std::size_t BlockRecords = 4096;
   std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
+  long double sx = 0, sy = 0, sz = 0;  // see FitViewFromSums
   for (std::size_t first = 0; first < count; first += BlockRecords) {
     const std::size_t records = std::min(BlockRecords, count - first);
     const long long got = file.ReadFull(block.get(), records * DatRecordSize);
@@ -214,7 +219,11 @@ bool TPHolder::LoadDat(const std::string& fileName) {
     }
     for (std::size_t j = 0; j < records; ++j) {
       const uint8_t* r = block.get() + j * DatRecordSize;
-      DecodeRecord(r, Points.emplace_back());
+      TPointRec& p = Points.emplace_back();
+      DecodeRecord(r, p);
+      sx += p.Display[0];
+      sy += p.Display[1];
+      sz += p.Display[2];
       bool anyPad = false;
       for (std::size_t off : PadOffsets) anyPad |= r[off] != 0;
       if (anyPad && PadBytes.empty()) PadBytes.resize(count);
@@ -222,7 +231,7 @@ bool TPHolder::LoadDat(const std::string& fileName) {
         for (std::size_t k = 0; k < 16; ++k) PadBytes[first + j][k] = r[PadOffsets[k]];
     }
   }
-  FitView();
+  FitViewFromSums(*this, sx, sy, sz);
   return true;
 }
 

@@ -131,6 +131,27 @@ TEST_F(PointFiles, TextLoadFitsTheViewOnlyOnSuccess) {
   EXPECT_EQ(cloud.LastError, BadFileText);
 }
 
+TEST_F(PointFiles, LoadersFitExactlyTheViewOfFitView) {
+  // The loaders sum the centroid while they read; it must match FitView's
+  // own pass to the last bit.
+  TPHolder cloud("c");
+  ASSERT_TRUE(cloud.LoadTxt(Write("a.txt", "0.1 0.2 0.3\n-7.77 1e3 0.001\n3.3333 -2.5 9\n1 1 1\n")));
+  const TCameraRec loaded = cloud.HomeCamera;
+  cloud.HomeCamera = TCameraRec{};
+  cloud.FitView();
+  EXPECT_EQ(cloud.HomeCamera.Target, loaded.Target);
+  EXPECT_EQ(cloud.HomeCamera.Eye, loaded.Eye);
+  EXPECT_EQ(cloud.Camera.Eye, loaded.Eye);
+
+  ASSERT_TRUE(cloud.SaveDat(Path("a.dat")));
+  TPHolder binary("b");
+  ASSERT_TRUE(binary.LoadDat(Path("a.dat")));
+  EXPECT_EQ(binary.HomeCamera.Target, loaded.Target);
+  EXPECT_EQ(binary.HomeCamera.Eye, loaded.Eye);
+  EXPECT_EQ(binary.HomeCamera.Up, (TVec3{0, 0, 1}));
+  EXPECT_EQ(binary.Camera.Target, loaded.Target);
+}
+
 TEST_F(PointFiles, MissingTextFileLeavesTheCloudAlone) {
   for (const std::string& path : {Path("missing.txt"), dir_.string()}) {
     TPHolder cloud("c");
