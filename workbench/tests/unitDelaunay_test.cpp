@@ -1,0 +1,432 @@
+#include "unitDelaunay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LangPack.h"
+#include "Platform.h"
+#include "UnitRepository.h"
+#include "msg.h"
+
+namespace {
+
+using Points = std::vector<TVec3>;
+
+// A triangulation of pts as the main window runs it, but with the options
+// given; the points go in directly, with the three slots of the super
+// triangle behind them.
+std::unique_ptr<TDelaunay> Triangulated(const Points& pts, bool removeSuper = true, bool useEdgeFilter = false,
+                               long double maxEdge = 3.0L, TMsg* log = nullptr) {
+  auto d = std::make_unique<TDelaunay>();
+  d->points = pts;
+  d->points.resize(pts.size() + 3);
+  d->count = static_cast<uint32_t>(pts.size());
+  d->Triangulate(log, removeSuper, useEdgeFilter, maxEdge, 10.0L);
+  d->BuildLines();
+  return d;
+}
+
+// A small linear congruential generator: the same points on every machine.
+struct Lcg {
+  uint32_t s;
+  long double Next() {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<long double>(s) / 4294967296.0L;
+  }
+};
+
+Points Grid(int nx, int ny, long double step, const TVec3& origin = {0, 0, 0}) {
+  Points pts;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) pts.push_back({origin[0] + i * step, origin[1] + j * step, origin[2]});
+  return pts;
+}
+
+Points RandomPlanar(int n, uint32_t seed) {
+  Lcg g{seed};
+  Points pts;
+  for (int i = 0; i < n; ++i) pts.push_back({100 * g.Next(), 100 * g.Next(), 0});
+  return pts;
+}
+
+Points RandomTerrain(int n, uint32_t seed, const TVec3& origin = {0, 0, 0}) {
+  Lcg g{seed};
+  Points pts;
+  for (int i = 0; i < n; ++i) {
+    const long double x = 100 * g.Next(), y = 100 * g.Next();
+    pts.push_back({origin[0] + x, origin[1] + y,
+                   origin[2] + 3 * std::sin(x / 15) * std::cos(y / 20) + 0.2L * g.Next()});
+  }
+  return pts;
+}
+
+using Edge = std::pair<int32_t, int32_t>;
+Edge Key(int32_t a, int32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
+
+std::set<Edge> DistinctEdges(const TTriangles& t) {
+  std::set<Edge> edges;
+  for (uint32_t k = 0; k < t.count; ++k) {
+    const TTriangleRec& r = t.records[k];
+    edges.insert(Key(r.a, r.b));
+    edges.insert(Key(r.b, r.c));
+    edges.insert(Key(r.c, r.a));
+  }
+  return edges;
+}
+
+std::set<int32_t> Vertices(const TTriangles& t) {
+  std::set<int32_t> v;
+  for (uint32_t k = 0; k < t.count; ++k) v.insert({t.records[k].a, t.records[k].b, t.records[k].c});
+  return v;
+}
+
+// The circumcentre by the closed formula, independent of the construction
+// under test.
+TVec3 AnalyticCentre(const TVec3& a, const TVec3& b, const TVec3& c) {
+  TVec3 ab, ac, n, t1, t2, r;
+  VecSub(b, a, ab);
+  VecSub(c, a, ac);
+  VecCross(ab, ac, n);
+  VecCross(n, ab, t1);
+  VecCross(ac, n, t2);
+  const long double k = 2 * VecDot(n, n);
+  for (int i = 0; i < 3; ++i) r[i] = a[i] + (VecDot(ac, ac) * t1[i] + VecDot(ab, ab) * t2[i]) / k;
+  return r;
+}
+
+// No point of pts lies inside the circle of any triangle of the mesh by more
+// than the margin; returns the number of offending pairs.
+int CircleViolations(const TDelaunay& d, const Points& pts) {
+  int bad = 0;
+  for (uint32_t k = 0; k < d.triangles.count; ++k) {
+    const TTriangleRec& r = d.triangles.records[k];
+    const TVec3 c = AnalyticCentre(d.points[r.a], d.points[r.b], d.points[r.c]);
+    const long double radius = VecDistance(c, d.points[r.a]);
+    for (const TVec3& p : pts)
+      if (VecDistance(c, p) < radius - TTriangles::Margin - 1e-9L) ++bad;
+  }
+  return bad;
+}
+
+// Euler's formula for a triangulated disk: V - E + T = 1.
+void ExpectTriangulatedDisk(const TDelaunay& d) {
+  const long double v = static_cast<long double>(Vertices(d.triangles).size());
+  const long double e = static_cast<long double>(DistinctEdges(d.triangles).size());
+  EXPECT_EQ(v - e + d.triangles.count, 1) << "V " << v << ", E " << e << ", T " << d.triangles.count;
+}
+
+// ---------------------------------------------------------------- edge list
+
+TEdgeRec E(int32_t a, int32_t b) { return {a, b, true}; }
+
+std::vector<Edge> ValidEdges(const TTrigLines& l) {
+  std::vector<Edge> v;
+  for (const TEdgeRec& e : l.edges)
+    if (e.valid) v.push_back({e.a, e.b});
+  return v;
+}
+
+TEST(TTrigLines, RemovalOfRepeatedEdges) {
+  struct Case {
+    const char* name;
+    std::vector<TEdgeRec> in;
+    std::vector<Edge> duplicatesRemoved, sharedRemoved;
+  };
+  const Case cases[] = {
+      {"all different", {E(0, 1), E(1, 2), E(2, 0)}, {{0, 1}, {1, 2}, {2, 0}}, {{0, 1}, {1, 2}, {2, 0}}},
+      {"reversed copy", {E(0, 1), E(1, 2), E(1, 0)}, {{0, 1}, {1, 2}}, {{1, 2}}},
+      {"three copies", {E(3, 4), E(4, 3), E(5, 6), E(3, 4)}, {{3, 4}, {5, 6}}, {{5, 6}}},
+      {"invalid first copy", {{7, 8, false}, E(8, 7), E(7, 8)}, {{8, 7}}, {}},
+      {"nothing valid", {{1, 2, false}}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TTrigLines dup, shared;
+    dup.edges = shared.edges = c.in;
+    dup.RemoveDuplicates();
+    shared.RemoveShared();
+    EXPECT_EQ(ValidEdges(dup), c.duplicatesRemoved) << c.name;
+    EXPECT_EQ(ValidEdges(shared), c.sharedRemoved) << c.name;
+  }
+}
+
+TEST(TTrigLines, TrianglesGiveEdgesAndSegmentsInOrder) {
+  const APoints pts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  TTrigLines l;
+  l.SetCapacity(2);
+  TTriangleRec t1, t2;
+  t1.a = 0, t1.b = 1, t1.c = 2;
+  t2.a = 1, t2.b = 3, t2.c = 2;
+  l.AddTriangle(t1);
+  l.AddTriangle(t2);
+  EXPECT_EQ(l.count, 6u);
+  l.RemoveDuplicates();
+  l.MakeSegments(pts);
+  EXPECT_EQ(ValidEdges(l), (std::vector<Edge>{{0, 1}, {1, 2}, {2, 0}, {1, 3}, {3, 2}}));
+  ASSERT_EQ(l.segments.size(), 5u);
+  EXPECT_EQ(l.segments[3].A, pts[1]);
+  EXPECT_EQ(l.segments[3].B, pts[3]);
+
+  // a triangle beyond the capacity set is still kept, not written past the end
+  l.AddTriangle(t1);
+  EXPECT_EQ(l.edges.size(), 9u);
+
+  // with no valid edge the segments stay as they are
+  for (TEdgeRec& e : l.edges) e.valid = false;
+  l.MakeSegments(pts);
+  EXPECT_EQ(l.segments.size(), 5u);
+}
+
+// ---------------------------------------------------------------- triangle list
+
+TEST(TTriangles, InCircleTestKeepsAMarginOutside) {
+  const APoints pts = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  TTriangles t;
+  t.Add(pts, 0, 1, 2);  // circle about (1, 1, 0), radius sqrt 2
+  ASSERT_TRUE(t.records[0].valid);
+  const long double r = std::sqrt(2.0L);
+  struct Case {
+    long double distance;
+    bool inside;
+  };
+  const Case cases[] = {{0, true},         {r - 2e-5L, true}, {r - 0.5e-5L, false},
+                        {r, false},        {r + 1, false}};
+  for (const Case& c : cases) {
+    const TVec3 p{1 + c.distance, 1, 0};
+    EXPECT_EQ(TTriangles::Contains(t.records[0], p), c.inside) << static_cast<double>(c.distance);
+  }
+  // a point above the plane but within the sphere counts too: the test is 3-D
+  EXPECT_TRUE(TTriangles::Contains(t.records[0], {1, 1, 1}));
+
+  TTriangles degenerate;
+  degenerate.Add({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 0, 1, 2);
+  EXPECT_FALSE(degenerate.records[0].valid);
+  EXPECT_FALSE(TTriangles::Contains(degenerate.records[0], {1, 0, 0}));
+}
+
+TEST(TTriangles, GrowsByAThousandAndPacksInOrder) {
+  const APoints pts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  TTriangles t;
+  EXPECT_FALSE(t.HasInvalid());
+  for (int k = 0; k < 1001; ++k) t.Add(pts, 0, 1, 2);
+  EXPECT_EQ(t.count, 1001u);
+  EXPECT_EQ(t.capacity, 2000u);
+  for (uint32_t k = 0; k < t.count; ++k) t.records[k].a = static_cast<int32_t>(k);
+  for (uint32_t k = 0; k < t.count; k += 2) t.records[k].valid = false;
+  EXPECT_TRUE(t.HasInvalid());
+  t.Pack();
+  ASSERT_EQ(t.count, 500u);
+  for (uint32_t k = 0; k < t.count; ++k) EXPECT_EQ(t.records[k].a, static_cast<int32_t>(2 * k + 1));
+  EXPECT_FALSE(t.HasInvalid());
+  t.Clear();
+  EXPECT_EQ(t.count, 0u);
+  EXPECT_EQ(t.capacity, 0u);
+}
+
+TEST(TTriangles, LongestEdge) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const APoints pts = {{0, 0, 0}, {3, 0, 0}, {1.5L, 2, 0}, {nan, 0, 0}};
+  TTriangles t;
+  t.Add(pts, 0, 1, 2);
+  t.Add(pts, 0, 1, 3);
+  EXPECT_EQ(t.LongestEdge(0, pts), 3);
+  EXPECT_TRUE(std::isnan(t.LongestEdge(1, pts)));
+  EXPECT_TRUE(t.HasVertex(0, 2));
+  EXPECT_FALSE(t.HasVertex(0, 3));
+}
+
+// ---------------------------------------------------------------- triangulation
+
+TEST(TDelaunay, ThreePointsMakeNoTriangleAndNoLogLine) {
+  TMsg log(10);
+  auto d = Triangulated({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true, false, 3, &log);
+  EXPECT_EQ(d->triangles.count, 0u);
+  EXPECT_TRUE(d->lines.segments.empty());
+  EXPECT_EQ(d->wt + d->wb + d->wl, 0u);
+  EXPECT_EQ(log.Cell(0), "");
+}
+
+TEST(TDelaunay, SquareWithAndWithoutTheSuperTriangle) {
+  const Points square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  auto d = Triangulated(square);
+  EXPECT_EQ(d->triangles.count, 2u);
+  EXPECT_EQ(d->lines.segments.size(), 5u);
+  EXPECT_EQ(d->wt + d->wb + d->wl, 0u);
+
+  auto whole = Triangulated(square, false);
+  EXPECT_EQ(whole->triangles.count, 9u);
+  EXPECT_EQ(whole->lines.segments.size(), 15u);
+  for (uint32_t k = 0; k < whole->triangles.count; ++k) EXPECT_NE(whole->triangles.records[k].radius, 0);
+}
+
+TEST(TDelaunay, LogsItsProgressAndLetsMessagesRunBeforeEachPoint) {
+  TLangPack pack;
+  TLangPack* saved = lpack;
+  lpack = &pack;
+  int pumped = 0;
+  ProcessMessagesHook = [&pumped] { ++pumped; };
+  TMsg log(20);
+  Triangulated(Grid(3, 4, 1), true, false, 3, &log);
+  ProcessMessagesHook = nullptr;
+  lpack = saved;
+  EXPECT_EQ(pumped, 12);
+  const std::vector<std::string> want = {"Exporting lines.", "11/11", "10/11", "9/11", "8/11", "7/11",
+                                         "6/11", "5/11", "4/11", "3/11", "2/11", "1/11", "0/11",
+                                         "Inserting points.", "Delaunay:"};
+  for (std::size_t r = 0; r < want.size(); ++r) EXPECT_EQ(log.Cell(static_cast<int32_t>(r)), want[r]);
+}
+
+TEST(TDelaunay, RepeatedPointChangesNothing) {
+  Points pts = Grid(3, 3, 2);
+  pts.insert(pts.begin() + 5, pts[1]);  // a later copy of point 1
+  auto d = Triangulated(pts);
+  EXPECT_EQ(d->wb, 1u);
+  EXPECT_EQ(d->wt, 0u);
+  EXPECT_FALSE(Vertices(d->triangles).count(5));
+  EXPECT_EQ(d->triangles.count, 8u);
+}
+
+TEST(TDelaunay, PointsThatCannotBeTriangulated) {
+  struct Case {
+    const char* name;
+    Points pts;
+  };
+  // The super triangle cannot be formed: the first insertion is undone and
+  // no later point lies in its (zero) circle.
+  const Case cases[] = {
+      {"all equal", Points(6, TVec3{5, 6, 7})},
+      {"one line along an axis", {{0, 4, 1}, {1, 4, 1}, {2, 4, 1}, {3, 4, 1}, {4, 4, 1}, {5, 4, 1}}},
+  };
+  for (const Case& c : cases) {
+    auto d = Triangulated(c.pts);
+    const uint32_t n = static_cast<uint32_t>(c.pts.size());
+    EXPECT_EQ(d->triangles.count, 0u) << c.name;
+    EXPECT_TRUE(d->lines.segments.empty()) << c.name;
+    EXPECT_EQ(d->wt, 1u) << c.name;
+    EXPECT_EQ(d->wb, n - 1) << c.name;
+    EXPECT_EQ(d->wl, 0u) << c.name;
+  }
+  // On an oblique line rounding may give the mean plane a normal after all;
+  // the points then join the super triangle only, and nothing remains.
+  auto oblique = Triangulated({{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {4, 8, 12}, {5, 10, 15}});
+  EXPECT_EQ(oblique->triangles.count, 0u);
+  EXPECT_TRUE(oblique->lines.segments.empty());
+}
+
+TEST(TDelaunay, LongEdgeFilterKeepsAnEdgeOfExactlyTheLimit) {
+  // ABC has its longest side AB exactly 3 m; D far below joins only by long edges
+  const Points pts = {{0, 0, 0}, {3, 0, 0}, {1.5L, 2, 0}, {1.5L, -10, 0}};
+  auto unfiltered = Triangulated(pts);
+  EXPECT_EQ(unfiltered->triangles.count, 2u);
+  auto d = Triangulated(pts, true, true, 3.0L);
+  ASSERT_EQ(d->triangles.count, 1u);
+  EXPECT_EQ(Vertices(d->triangles), (std::set<int32_t>{0, 1, 2}));
+  EXPECT_EQ(d->lines.segments.size(), 3u);
+  auto tighter = Triangulated(pts, true, true, 2.999L);
+  EXPECT_EQ(tighter->triangles.count, 0u);
+}
+
+TEST(TDelaunay, GridsAreFullyTriangulated) {
+  struct Case {
+    const char* name;
+    int nx, ny;
+    long double step;
+    TVec3 origin;
+  };
+  const Case cases[] = {
+      {"4 x 3 at the origin", 4, 3, 1, {0, 0, 0}},
+      {"7 x 5, 0.5 m", 7, 5, 0.5L, {0, 0, 0}},
+      {"10 x 10 at national grid coordinates", 10, 10, 2, {1234567.25L, 987654.5L, 250}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Points pts = Grid(c.nx, c.ny, c.step, c.origin);
+    auto d = Triangulated(pts);
+    const uint32_t cells = static_cast<uint32_t>((c.nx - 1) * (c.ny - 1));
+    EXPECT_EQ(d->triangles.count, 2 * cells);
+    const std::size_t edges = static_cast<std::size_t>((c.nx - 1) * c.ny + c.nx * (c.ny - 1)) + cells;
+    EXPECT_EQ(d->lines.segments.size(), edges);
+    EXPECT_EQ(Vertices(d->triangles).size(), pts.size());
+    EXPECT_EQ(d->wt + d->wb, 0u);
+    EXPECT_EQ(CircleViolations(*d, pts), 0);
+  }
+}
+
+TEST(TDelaunay, RandomPointSetsGiveEmptyCirclesAndOneSegmentPerEdge) {
+  struct Case {
+    const char* name;
+    Points pts;
+    bool planar;
+  };
+  const Case cases[] = {
+      {"planar, 300 points", RandomPlanar(300, 7), true},
+      {"terrain, 400 points", RandomTerrain(400, 11), false},
+      {"terrain at national grid coordinates", RandomTerrain(300, 13, {600000, 5400000, 300}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = Triangulated(c.pts);
+    EXPECT_EQ(d->wt, 0u);
+    EXPECT_EQ(Vertices(d->triangles).size(), c.pts.size());
+    // In the plane the circles are empty. Over a surface the circle in space
+    // is only near to that: a cavity's new triangles may reach over a point
+    // inserted earlier, rarely and shallowly.
+    if (c.planar)
+      EXPECT_EQ(CircleViolations(*d, c.pts), 0);
+    else
+      EXPECT_LE(CircleViolations(*d, c.pts), static_cast<int>(d->triangles.count / 100));
+    const std::set<Edge> edges = DistinctEdges(d->triangles);
+    ASSERT_EQ(d->lines.segments.size(), edges.size());
+    // every segment joins the input points of one mesh edge
+    std::set<Edge> seen;
+    for (const TSegment& s : d->lines.segments) {
+      const auto a = std::find(c.pts.begin(), c.pts.end(), s.A) - c.pts.begin();
+      const auto b = std::find(c.pts.begin(), c.pts.end(), s.B) - c.pts.begin();
+      EXPECT_TRUE(edges.count(Key(static_cast<int32_t>(a), static_cast<int32_t>(b))));
+      seen.insert(Key(static_cast<int32_t>(a), static_cast<int32_t>(b)));
+    }
+    EXPECT_EQ(seen.size(), edges.size());
+    for (uint32_t k = 0; k < d->triangles.count; ++k) EXPECT_NE(d->triangles.records[k].radius, 0);
+    ExpectTriangulatedDisk(*d);
+  }
+}
+
+TEST(TDelaunay, LoadsTheSelectedPointsOfTheActiveCloud) {
+  TRepository repo;
+  TDelaunay empty;
+  EXPECT_FALSE(empty.LoadSelected(repo));
+  EXPECT_EQ(empty.count, 0u);
+
+  TPHolder& cloud = *repo.ActiveSlot;
+  const Points all = Grid(3, 3, 1);
+  cloud.SetPointCount(static_cast<int32_t>(all.size()));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    TPointRec p;
+    p.Input = all[i];
+    p.Display = {all[i][0], -all[i][1], all[i][2]};
+    p.Visible = true;
+    p.Selected = i != 4;  // all but the centre
+    cloud.AddPoint(p);
+  }
+  TDelaunay d;
+  ASSERT_TRUE(d.LoadSelected(repo));
+  EXPECT_EQ(d.count, 8u);
+  ASSERT_EQ(d.points.size(), 11u);
+  EXPECT_EQ(d.points[4], all[5]);  // input coordinates, cloud order, centre skipped
+  EXPECT_EQ(d.points[8], (TVec3{0, 0, 0}));
+  cloud.Clear();  // the triangulation works on its own copy
+  d.Triangulate(nullptr, true, false, 3, 10);
+  d.BuildLines();
+  EXPECT_EQ(d.triangles.count, 6u);  // a ring of 8 points around the empty centre
+  EXPECT_EQ(d.lines.segments.size(), 13u);
+}
+
+}  // namespace
