@@ -99,31 +99,31 @@ using Commands = OrvanaGui;
 TEST_F(Commands, ShowCommandsMakeTheirWindowVisible) {
   const struct {
     const char* action;  // menu entry, or tool button when it starts with "ToolButton"
-    QWidget* const* window;
+    QWidget* (*window)();
   } cases[] = {
-      {"views", reinterpret_cast<QWidget* const*>(&fView)},
-      {"selection", reinterpret_cast<QWidget* const*>(&fSelect)},
-      {"visibility", reinterpret_cast<QWidget* const*>(&fVisibility)},
-      {"Colors", reinterpret_cast<QWidget* const*>(&fColors)},
-      {"protocol", reinterpret_cast<QWidget* const*>(&fMsg)},
-      {"Repository1", reinterpret_cast<QWidget* const*>(&fRepository)},
-      {"settings", reinterpret_cast<QWidget* const*>(&fSettings)},
-      {"functions", reinterpret_cast<QWidget* const*>(&fFunctions)},
-      {"SinglePoints", reinterpret_cast<QWidget* const*>(&SinglePoints)},
-      {"VirtulnSkener1", reinterpret_cast<QWidget* const*>(&fOmbrik)},
-      {"ToolButton4", reinterpret_cast<QWidget* const*>(&fView)},
-      {"ToolButton5", reinterpret_cast<QWidget* const*>(&fSelect)},
-      {"ToolButton13", reinterpret_cast<QWidget* const*>(&SinglePoints)},
-      {"ToolButton11", reinterpret_cast<QWidget* const*>(&fVisibility)},
-      {"ToolButton6", reinterpret_cast<QWidget* const*>(&fMsg)},
-      {"ToolButton7", reinterpret_cast<QWidget* const*>(&fSettings)},
-      {"ToolButton10", reinterpret_cast<QWidget* const*>(&fColors)},
-      {"ToolButton12", reinterpret_cast<QWidget* const*>(&fFunctions)},
-      {"ToolButton14", reinterpret_cast<QWidget* const*>(&fOmbrik)},
-      {"ToolButton23", reinterpret_cast<QWidget* const*>(&fKelmo)},
+      {"views", []() -> QWidget* { return fView; }},
+      {"selection", []() -> QWidget* { return fSelect; }},
+      {"visibility", []() -> QWidget* { return fVisibility; }},
+      {"Colors", []() -> QWidget* { return fColors; }},
+      {"protocol", []() -> QWidget* { return fMsg; }},
+      {"Repository1", []() -> QWidget* { return fRepository; }},
+      {"settings", []() -> QWidget* { return fSettings; }},
+      {"functions", []() -> QWidget* { return fFunctions; }},
+      {"SinglePoints", []() -> QWidget* { return SinglePoints; }},
+      {"VirtulnSkener1", []() -> QWidget* { return fOmbrik; }},
+      {"ToolButton4", []() -> QWidget* { return fView; }},
+      {"ToolButton5", []() -> QWidget* { return fSelect; }},
+      {"ToolButton13", []() -> QWidget* { return SinglePoints; }},
+      {"ToolButton11", []() -> QWidget* { return fVisibility; }},
+      {"ToolButton6", []() -> QWidget* { return fMsg; }},
+      {"ToolButton7", []() -> QWidget* { return fSettings; }},
+      {"ToolButton10", []() -> QWidget* { return fColors; }},
+      {"ToolButton12", []() -> QWidget* { return fFunctions; }},
+      {"ToolButton14", []() -> QWidget* { return fOmbrik; }},
+      {"ToolButton23", []() -> QWidget* { return fKelmo; }},
   };
   for (const auto& c : cases) {
-    QWidget* w = *c.window;
+    QWidget* w = c.window();
     w->hide();
     if (QString::fromLatin1(c.action).startsWith(QLatin1String("ToolButton")))
       Click(c.action);
