@@ -224,6 +224,13 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
             EXPECT_EQ(f.shift(j), f.ref[j - 1]);
         }
     }
+    // The short band through the solver: the line's axis lies across the band, the fit from
+    // it does not converge, and the second attempt starts from the circle.
+    auto solved = fit("cylinder", band(0.3));
+    EXPECT_EQ(solved->figure->attempts_made, 2);
+    const Vec x = solved->figure->get_solution();
+    EXPECT_LT(direction_gap(axis_of(x(5), x(6)), d), 1e-6);
+    EXPECT_NEAR(x(1), 1.5, 1e-6);
     // Five points are enough for a cylinder but not for the circle of the second route.
     Mat five(5, 3);
     for (int k = 1; k <= 5; ++k)
