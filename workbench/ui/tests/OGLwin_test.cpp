@@ -194,6 +194,17 @@ TEST_F(ViewWindow, RubberBandFramesTheDraggedRectangle) {
   OGLwin->RectColor = 0x800080;
 }
 
+TEST_F(ViewWindow, PointsBeyondHundredMetresAreDrawn) {
+  cloud->PointSize = 5;
+  cloud->Points = {Pt(0, -100, 0), Pt(0, 100, 0)};
+  cloud->FitView();  // the eye stands 200 m from the centre
+  Paint();
+  ASSERT_GT(Distance3D(cloud->Camera.Eye, cloud->Points[0].Display), 200);
+  const TWinPos w = Win(0);
+  EXPECT_EQ(Paint().pixelColor(static_cast<int>(w.x), H() - 1 - static_cast<int>(w.y)),
+            QColor(255, 255, 255));
+}
+
 TEST_F(ViewWindow, EmptyCloudDrawsNothingButSavesTheView) {
   cloud->Clear();
   cloud->ViewRecord = TViewRecord{};
