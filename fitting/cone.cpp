@@ -30,7 +30,7 @@ void cone_foot_point(Float psi, Float r, Float x, Float y, Float z, Float foot[3
     }
     const Float h = psi / 2;
     const Float t = std::tan(h), k = std::cos(h);
-    const Float rho = std::hypot(x, y);
+    const Float rho = planar_norm(x, y);
     // The point is on or beyond the line through the apex perpendicular to the generator
     // when (t rho + r/t - z) has not the sign of psi; multiplied by t this needs no division
     // by a small t.

@@ -19,7 +19,7 @@ void axis_point_constraint(kelmo_base& f, const Float ref[3]) {
 }
 
 void cylinder_foot_point(Float r, Float x, Float y, Float z, Float foot[3]) {
-    const Float rho = std::hypot(x, y);  // hypot: no underflow to 0 for tiny x, y
+    const Float rho = planar_norm(x, y);
     if (rho == 0) {
         foot[0] = r;
         foot[1] = 0;

@@ -10,12 +10,21 @@
 // use the same row (axis_point_constraint).
 #pragma once
 
+#include <cmath>
+
 #include "kelmo_implicit_base.h"
 
 // Writes constraint row n*dim+1 of f.A and f.w: the position of the shift point along the
 // axis d(omega, fi), measured from the foot of the reference point, is 0. The shift columns
 // are a+1 .. a+3, omega is column a+4, fi column a+5; every other column stays 0.
 void axis_point_constraint(kelmo_base& f, const Float ref[3]);
+
+// sqrt(x^2 + y^2) without the underflow of the squares of tiny x, y (which would give 0 for
+// a point off the axis) and, in the common case, without the cost of std::hypot.
+inline Float planar_norm(Float x, Float y) {
+    const Float sum = x * x + y * y;
+    return sum > 1e-280 && sum < 1e280 ? std::sqrt(sum) : std::hypot(x, y);
+}
 
 // The closed-form foot point on a circular cylinder of radius r (local frame) of the local
 // point (x, y, z). A point on the axis has the whole circle at distance r: it gets the one in

@@ -2,14 +2,15 @@
 
 #include <cmath>
 
+#include "cylinder.h"
 #include "kelmo_parametric_base.h"
 
 void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[3]) {
-    const Float rho = std::hypot(x, y);
+    const Float rho = planar_norm(x, y);
     const Float ux = rho == 0 ? 1 : x / rho, uy = rho == 0 ? 0 : y / rho;
     const Float c[3] = {r2 * ux, r2 * uy, 0};
     const Float d[3] = {x - c[0], y - c[1], z};
-    const Float v = std::hypot(std::hypot(d[0], d[1]), d[2]);
+    const Float v = planar_norm(planar_norm(d[0], d[1]), d[2]);
     for (int j = 0; j < 3; ++j) foot[j] = c[j] + (v == 0 ? (j == 0 ? ux : j == 1 ? uy : 0) * r1
                                                          : d[j] * (r1 / v));
 }
@@ -85,7 +86,7 @@ void torus::inner_iteration_no_cfs() {
     Float foot[3];
     for (int k = 1; k <= n; ++k) {
         const Float x = lp(k, 1), y = lp(k, 2), z = lp(k, 3);
-        const Float rho = std::hypot(x, y);
+        const Float rho = planar_norm(x, y);
         const bool on_axis = rho == 0;
         const bool on_centre_circle = z == 0 && rho == std::fabs(r2);
         if (!on_axis && !on_centre_circle) continue;
