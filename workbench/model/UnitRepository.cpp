@@ -67,12 +67,14 @@ bool CopyTo(TPHolder* target, TPointsClass* part) {
 }  // namespace
 
 bool TRepository::CopySelectedTo(int32_t k) {
-  if (!IsValidIndex(k)) return false;
+  // Onto itself the copies would match too, and a move's delete would take
+  // the originals and the copies.
+  if (!IsValidIndex(k) || k == activeIndex_) return false;
   return CopyTo(clouds_[static_cast<std::size_t>(k)], ActiveSlot->ExtractSelected());
 }
 
 bool TRepository::CopyHiddenTo(int32_t k) {
-  if (!IsValidIndex(k)) return false;
+  if (!IsValidIndex(k) || k == activeIndex_) return false;
   return CopyTo(clouds_[static_cast<std::size_t>(k)], ActiveSlot->ExtractHidden());
 }
 

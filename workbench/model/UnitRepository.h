@@ -8,6 +8,8 @@
 
 #include "PointHolder.h"
 
+struct TGridText;  // UnitRepositoryGrid.h
+
 class TRepository {
  public:
   TRepository();  // one empty cloud "0", active
@@ -29,6 +31,9 @@ class TRepository {
   bool CopyHiddenTo(int32_t k);
   // Cloud i itself (valid i); for panels that list every cloud.
   TPHolder* Cloud(int32_t i) const;
+  // The repository panel's grid: a heading and one row per cloud (active,
+  // name, points, selected, hidden), in the current language.
+  void FillGrid(TGridText& grid) const;
 
   // ---- forwarders to the active cloud
   bool LoadTxt(const std::string& fileName);
