@@ -143,16 +143,18 @@ std::string FormatGeneral(long double value) {
 
 bool SlowConvertNumber(const char* digitsBegin, const char* digitsEnd, bool negative, long exp10,
                        long double& value) {
-  char buf[2 * MaxTokenLength + 32];
-  std::size_t n = 0;
+  // Sized from the input: a caller may hand over a token of any length.
+  std::string buf;
+  buf.reserve(static_cast<std::size_t>(digitsEnd - digitsBegin) + 24);
   for (const char* p = digitsBegin; p < digitsEnd; ++p)
-    if (*p >= '0' && *p <= '9') buf[n++] = *p;
-  std::snprintf(buf + n, sizeof buf - n, "e%ld", exp10);
+    if (*p >= '0' && *p <= '9') buf += *p;
+  buf += 'e';
+  buf += std::to_string(exp10);
   // The C library's conversion, correctly rounded and, through the "C"
   // locale object, independent of the program's locale; it also keeps the
   // subnormal values that std::from_chars reports as out of range.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const long double v = strtold_l(buf, nullptr, cLocale);
+  const long double v = strtold_l(buf.c_str(), nullptr, cLocale);
   if (std::isinf(v)) return false;  // beyond the largest extended real
   value = negative ? -v : v;
   return true;

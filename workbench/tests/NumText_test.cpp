@@ -66,6 +66,17 @@ TEST(NumberToken, ConvertsToTheNearestExtendedReal) {
   }
 }
 
+TEST(NumberToken, AnyLengthIsReadWithoutOverrun) {
+  // Callers other than the loaders may pass tokens far beyond the loaders' cut.
+  const std::string digits(300, '7');
+  long double v = 0;
+  ASSERT_TRUE(ParseNumberToken(digits.data(), digits.size(), v));
+  EXPECT_EQ(v, std::strtold(digits.c_str(), nullptr));
+  const std::string fraction = "0." + std::string(400, '1');
+  ASSERT_TRUE(ParseNumberToken(fraction.data(), fraction.size(), v));
+  EXPECT_EQ(v, std::strtold(fraction.c_str(), nullptr));
+}
+
 TEST(NumberToken, UnderflowReadsAsZero) {
   long double v = 1;
   ASSERT_TRUE(ParseNumberToken("1e-99999", 8, v));
