@@ -82,6 +82,7 @@ TfOmbrik::TfOmbrik(QWidget* parent) : QWidget(parent) {
   MakeToolWindow(this, "fOmbrik", QString());
   QFont font(QStringLiteral("Tahoma"));
   font.setPointSize(8);
+  font.setBold(false);  // so a list does not take its group's bold title font
   setFont(font);
   QFont bold = font;
   bold.setBold(true);
