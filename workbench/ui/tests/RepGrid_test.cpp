@@ -12,7 +12,6 @@
 #include "UnitRepGrid.h"
 #include "UnitRepository.h"
 #include "UnitSendTo.h"
-#include "uOGLwin.h"
 
 namespace {
 
@@ -93,7 +92,6 @@ TEST_F(RepGrid, AddThreeTimesKeepsCloudZeroActive) {
 TEST_F(RepGrid, ActivateUsesTheChosenRow) {
   AddClouds(2);
   Fill(*repository->Cloud(1), 3, 0, 0);
-  OGLwin->show();
   ChooseRow(2);
   Press("SpeedButton5");
   EXPECT_EQ(repository->ActiveIndex(), 1);
