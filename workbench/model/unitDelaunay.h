@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Typesy.h"
 #include "UnitLines.h"
@@ -121,7 +122,19 @@ class TTriangles {
   // The new triangles of inserting point i, into work: the boundary edges of
   // the invalid records of this list, each joined to i. wl counts cavities of
   // more than two triangles.
-  void BuildCavity(const APoints& points, TTriangles& work, int32_t i, uint32_t& wl) const;
+  //
+  // In the plane the invalid records always form one disk. Over a surface
+  // the circles in space may also mark separate patches away from the point,
+  // or a ring around an unmarked triangle; joining such a boundary to i
+  // would lay triangles over the mesh. So only the patch (triangles joined
+  // by shared edges) nearest to the point stays marked, the others become
+  // valid again; and the result is false when that patch is still no disk
+  // (its boundary is not one closed loop of k + 2 edges for k records). The
+  // caller then undoes the insertion as for a degenerate new triangle.
+  bool BuildCavity(const APoints& points, TTriangles& work, int32_t i, uint32_t& wl);
+  // Of the marked records (positions, in mesh order) keeps the patch that
+  // holds the triangle whose centroid is nearest to point i.
+  void KeepNearestPatch(const APoints& points, int32_t i, std::vector<uint32_t>& marked);
   bool HasVertex(uint32_t t, int32_t v) const;
   // The largest of the 3-D lengths a-b, b-c, a-c; not a number when any is.
   long double LongestEdge(uint32_t t, const APoints& points) const;
@@ -192,7 +205,8 @@ class TDelaunay {
   APoints points;      // N points, then the super triangle's three corners
   uint32_t count = 0;  // points loaded; + 3 once the super triangle is made
   TTriangles triangles;  // the mesh
-  uint32_t wt = 0;  // insertions undone because a new triangle was degenerate
+  uint32_t wt = 0;  // insertions undone: a new triangle was degenerate, or the
+                    // cavity was no disk
   uint32_t wb = 0;  // points inside no circle (they changed nothing)
   uint32_t wl = 0;  // insertions whose cavity held more than two triangles
   TTrigLines lines;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -243,6 +244,57 @@ TEST(TTriangles, LongestEdge) {
   EXPECT_FALSE(t.HasVertex(0, 3));
 }
 
+// A fan of four triangles around point 4 of a square, and one more triangle
+// beyond its right side.
+struct FanFixture {
+  APoints pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}, {4, 1, 0}, {1, 1, 0.5L}};
+  TTriangles mesh;
+  FanFixture() {
+    mesh.Add(pts, 0, 1, 4);
+    mesh.Add(pts, 1, 2, 4);
+    mesh.Add(pts, 2, 3, 4);
+    mesh.Add(pts, 3, 0, 4);
+    mesh.Add(pts, 1, 5, 2);
+  }
+};
+
+TEST(TTriangles, CavityOfJoinedTrianglesIsADiskJoinedToThePoint) {
+  FanFixture f;
+  f.mesh.records[0].valid = f.mesh.records[1].valid = false;  // two neighbours
+  TTriangles work;
+  uint32_t wl = 0;
+  EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
+  EXPECT_EQ(work.count, 4u);  // k + 2 boundary edges
+  EXPECT_EQ(wl, 0u);
+  for (uint32_t t = 0; t < work.count; ++t) EXPECT_TRUE(work.HasVertex(t, 6));
+}
+
+TEST(TTriangles, CavityKeepsOnlyThePatchNearestToThePoint) {
+  FanFixture f;
+  // a patch under the point and a separate triangle far off to the right
+  f.mesh.records[2].valid = f.mesh.records[3].valid = false;
+  f.mesh.records[4].valid = false;
+  TTriangles work;
+  uint32_t wl = 0;
+  EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
+  EXPECT_TRUE(f.mesh.records[4].valid) << "the far triangle is left in the mesh";
+  EXPECT_FALSE(f.mesh.records[2].valid);
+  EXPECT_FALSE(f.mesh.records[3].valid);
+  EXPECT_EQ(work.count, 4u);
+  EXPECT_EQ(wl, 0u);  // two triangles remain in the cavity
+}
+
+TEST(TTriangles, CavityAroundAMeshVertexIsRefused) {
+  FanFixture f;
+  // the whole fan: its boundary, the square, has 4 edges and not 6, because
+  // vertex 4 lies inside the cavity and would be lost from the mesh
+  for (uint32_t t = 0; t < 4; ++t) f.mesh.records[t].valid = false;
+  TTriangles work;
+  uint32_t wl = 0;
+  EXPECT_FALSE(f.mesh.BuildCavity(f.pts, work, 6, wl));
+  EXPECT_EQ(wl, 1u);
+}
+
 // ---------------------------------------------------------------- triangulation
 
 TEST(TDelaunay, ThreePointsMakeNoTriangleAndNoLogLine) {
@@ -397,6 +449,34 @@ TEST(TDelaunay, RandomPointSetsGiveEmptyCirclesAndOneSegmentPerEdge) {
     for (uint32_t k = 0; k < d->triangles.count; ++k) EXPECT_NE(d->triangles.records[k].radius, 0);
     ExpectTriangulatedDisk(*d);
   }
+}
+
+// Rough ground (a tenth of the point spacing as noise): the circles in space
+// mark separate patches now and then. The mesh must stay one surface: each
+// edge in at most two triangles, Euler's formula of a disk, two triangles
+// more per inserted point, and only a few points left out.
+TEST(TDelaunay, RoughTerrainStaysOneSurface) {
+  Lcg g{20261212};
+  Points pts;
+  for (int i = 0; i < 1500; ++i) {
+    const long double x = 77 * g.Next(), y = 77 * g.Next();
+    pts.push_back({600000 + x, 5400000 + y, 300 + 4 * std::sin(x / 25) * std::cos(y / 30) + 0.2L * g.Next()});
+  }
+  auto d = Triangulated(pts, false);
+  std::map<Edge, int> uses;
+  for (uint32_t k = 0; k < d->triangles.count; ++k) {
+    const TTriangleRec& r = d->triangles.records[k];
+    ++uses[Key(r.a, r.b)];
+    ++uses[Key(r.b, r.c)];
+    ++uses[Key(r.c, r.a)];
+  }
+  int overused = 0;
+  for (const auto& [edge, n] : uses) overused += n > 2 ? 1 : 0;
+  EXPECT_EQ(overused, 0);
+  ExpectTriangulatedDisk(*d);
+  const uint32_t inserted = static_cast<uint32_t>(pts.size()) - d->wt - d->wb;
+  EXPECT_EQ(d->triangles.count, 1 + 2 * inserted);
+  EXPECT_LT(d->wt, pts.size() / 100);
 }
 
 TEST(TDelaunay, LoadsTheSelectedPointsOfTheActiveCloud) {
