@@ -116,6 +116,10 @@ void TfRepository::FillGrid() {
   StringGrid1->SetFixedRows(text.FixedRows);
   for (int r = 0; r < text.RowCount(); ++r)
     for (int c = 0; c < text.ColCount; ++c) StringGrid1->SetCell(c, r, FromText(text.Cell(c, r)));
+  // The heading names no cloud: it cannot be chosen.
+  for (int r = 0; r < text.FixedRows && r < StringGrid1->rowCount(); ++r)
+    for (int c = 0; c < StringGrid1->columnCount(); ++c)
+      if (QTableWidgetItem* cell = StringGrid1->item(r, c)) cell->setFlags(Qt::ItemIsEnabled);
 }
 
 int TfRepository::ChosenCloud() const {
