@@ -16,6 +16,7 @@
 // arithmetic: coordinates may be national grid values near 10^6 m.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,18 +27,36 @@ class TMsg;
 class TRepository;
 
 // ---------------------------------------------------------------- geometry
-// Vector operations; results are exact x87 extended arithmetic in the order
-// written, so equal inputs give bit-equal results everywhere.
-long double VecDot(const TVec3& a, const TVec3& b);
-void VecScale(const TVec3& a, long double s, TVec3& r);
-void VecAdd(const TVec3& a, const TVec3& b, TVec3& r);
-void VecSub(const TVec3& a, const TVec3& b, TVec3& r);
-void VecMid(const TVec3& a, const TVec3& b, TVec3& r);
-void VecCross(const TVec3& a, const TVec3& b, TVec3& r);
-long double VecNorm(const TVec3& a);
+// Vector operations; exact x87 extended arithmetic in the order written, so
+// equal inputs give bit-equal results everywhere. Inline: the in-circle test
+// of every triangle at every insertion runs through VecDistance.
+inline long double VecDot(const TVec3& a, const TVec3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline void VecScale(const TVec3& a, long double s, TVec3& r) { r = {s * a[0], s * a[1], s * a[2]}; }
+inline void VecAdd(const TVec3& a, const TVec3& b, TVec3& r) {
+  r = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+inline void VecSub(const TVec3& a, const TVec3& b, TVec3& r) {
+  r = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+inline void VecMid(const TVec3& a, const TVec3& b, TVec3& r) {
+  r = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+}
+inline void VecCross(const TVec3& a, const TVec3& b, TVec3& r) {
+  r = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline long double VecNorm(const TVec3& a) { return std::sqrt(VecDot(a, a)); }
 // A zero vector gives not-a-number components, without error.
-void VecNormalize(const TVec3& a, TVec3& r);
-long double VecDistance(const TVec3& a, const TVec3& b);
+inline void VecNormalize(const TVec3& a, TVec3& r) {
+  const long double n = VecNorm(a);
+  r = {a[0] / n, a[1] / n, a[2] / n};
+}
+inline long double VecDistance(const TVec3& a, const TVec3& b) {
+  TVec3 d;
+  VecSub(a, b, d);
+  return VecNorm(d);
+}
 
 // The numbers s, t that bring s d1 - t d2 closest to r, by the normal
 // equations of the 3x2 least-squares system [d1 -d2] (s t)' = r. Parallel d1

@@ -15,35 +15,6 @@ constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
 
 }  // namespace
 
-long double VecDot(const TVec3& a, const TVec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void VecScale(const TVec3& a, long double s, TVec3& r) { r = {s * a[0], s * a[1], s * a[2]}; }
-
-void VecAdd(const TVec3& a, const TVec3& b, TVec3& r) { r = {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-
-void VecSub(const TVec3& a, const TVec3& b, TVec3& r) { r = {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-void VecMid(const TVec3& a, const TVec3& b, TVec3& r) {
-  r = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
-}
-
-void VecCross(const TVec3& a, const TVec3& b, TVec3& r) {
-  r = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-long double VecNorm(const TVec3& a) { return std::sqrt(VecDot(a, a)); }
-
-void VecNormalize(const TVec3& a, TVec3& r) {
-  const long double n = VecNorm(a);
-  r = {a[0] / n, a[1] / n, a[2] / n};
-}
-
-long double VecDistance(const TVec3& a, const TVec3& b) {
-  TVec3 d;
-  VecSub(a, b, d);
-  return VecNorm(d);
-}
-
 void IntersectParams(const TVec3& d1, const TVec3& d2, const TVec3& r, long double& s,
                      long double& t) {
   PMatice m = MatNew(3, 2);
