@@ -1,8 +1,10 @@
 // The job-file reader and the main routine of the fitting program.
 #include "job_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,32 +46,66 @@ bool job_reader::read_token(std::string& token) {
     return true;
 }
 
+namespace {
+
+// Exact powers of ten as doubles (10^22 is the largest one a double holds exactly).
+constexpr Float exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
 bool job_reader::read_number(Float& value) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
     std::size_t p = pos;
-    while (p < text.size() && is_blank(text[p])) ++p;
+    while (p < size && is_blank(data[p])) ++p;
     const std::size_t start = p;
-    bool plus = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        plus = text[p] == '+';
+    bool plus = false, minus = false;
+    if (p < size && (data[p] == '+' || data[p] == '-')) {
+        plus = data[p] == '+';
+        minus = data[p] == '-';
         ++p;
     }
-    std::size_t digits = 0;
-    while (p < text.size() && is_digit(text[p])) ++p, ++digits;
-    if (p < text.size() && text[p] == '.') {
-        ++p;
-        while (p < text.size() && is_digit(text[p])) ++p, ++digits;
+    // The digits are gathered on the way for the fast path below.
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0, fraction_digits = 0;
+    while (p < size && is_digit(data[p])) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[p] - '0');
+        ++p, ++digits;
     }
-    if (digits == 0) return false;
-    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-        std::size_t q = p + 1;
-        if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
-        if (q < text.size() && is_digit(text[q])) {
-            while (q < text.size() && is_digit(text[q])) ++q;
-            p = q;
+    if (p < size && data[p] == '.') {
+        ++p;
+        while (p < size && is_digit(data[p])) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[p] - '0');
+            ++p, ++digits, ++fraction_digits;
         }
     }
-    const char* first = text.data() + start + (plus ? 1 : 0);
-    const char* last = text.data() + p;
+    if (digits == 0) return false;
+    bool has_exponent = false;
+    if (p < size && (data[p] == 'e' || data[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < size && (data[q] == '+' || data[q] == '-')) ++q;
+        if (q < size && is_digit(data[q])) {
+            while (q < size && is_digit(data[q])) ++q;
+            p = q;
+            has_exponent = true;
+        }
+    }
+    // Fast path for the common plain decimals of a point cloud (up to 19 digits, at most 22
+    // of them after the point, mantissa below 2^53): mantissa and power of ten are both exact
+    // doubles, so the one division rounds correctly and gives the very value from_chars
+    // gives. A job file of a million points spends most of its reading time here.
+    if (!has_exponent && digits <= 19 && fraction_digits <= 22 &&
+        mantissa <= (std::uint64_t{1} << 53)) {
+        const Float magnitude =
+            static_cast<Float>(mantissa) / exact_powers_of_ten[fraction_digits];
+        value = minus ? -magnitude : magnitude;
+        pos = p;
+        return true;
+    }
+    const char* first = data + start + (plus ? 1 : 0);
+    const char* last = data + p;
     Float parsed = 0;
     const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
@@ -128,10 +164,9 @@ void read_points(Mat& points, job_reader& in, int dim) {
     }
     const std::size_t count = values.size() / static_cast<std::size_t>(dim);
     points.reset(static_cast<linalg::Index>(count), static_cast<linalg::Index>(dim));
-    for (std::size_t i = 0; i < count; ++i)
-        for (int j = 0; j < dim; ++j)
-            points(static_cast<linalg::Index>(i + 1), static_cast<linalg::Index>(j + 1)) =
-                values[i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(j)];
+    // The matrix is row-major like the run of numbers: one copy of the whole points.
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count * static_cast<std::size_t>(dim)),
+              points.wbegin());
     in.set_position(after_last_point);
 }
 
@@ -251,7 +286,15 @@ int kelmo_main() {
     std::error_code error;
     if (std::filesystem::is_regular_file("input.txt", error)) {
         std::ifstream input("input.txt", std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        // One read of the whole file when its size is known (a large job reads many times
+        // faster than character by character); whatever follows goes the slow way.
+        const std::uintmax_t size = std::filesystem::file_size("input.txt", error);
+        if (!error && size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            input.read(text.data(), static_cast<std::streamsize>(size));
+            text.resize(static_cast<std::size_t>(input.gcount()));
+        }
+        if (input) text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
     }
     std::ofstream output("output.txt", std::ios::binary | std::ios::trunc);
     job_reader reader(std::move(text));

@@ -217,16 +217,24 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
 
 namespace {
 
+// The per-point loops below are tiny (2 to 16 trips) and run for every point of every
+// iteration; at -O2 the compiler leaves most of them rolled. Unrolling keeps every sum in
+// its order, so the results stay the same to the last bit.
+#define KELMO_UNROLL _Pragma("GCC unroll 16")
+
 // In-place inverse of a 2 x 2 or 3 x 3 matrix by Gauss-Jordan elimination with complete
 // pivoting, as the matrix library's inverse (this runs for every point of every iteration,
 // where the library's allocations would dominate). False when a pivot is exactly 0.
 template <int order>
 bool invert_small(Float m[3][3]) {
     int row_of[3] = {0, 1, 2}, col_of[3] = {0, 1, 2};
+    KELMO_UNROLL
     for (int f = 0; f < order; ++f) {
         Float pivot = 0;
         int pk = f, pm = f;
+        KELMO_UNROLL
         for (int k = f; k < order; ++k)
+            KELMO_UNROLL
             for (int l = f; l < order; ++l) {
                 const Float e = m[row_of[k]][col_of[l]];
                 if (std::fabs(pivot) < std::fabs(e)) {
@@ -241,37 +249,46 @@ bool invert_small(Float m[3][3]) {
         const int R = row_of[f], C = col_of[f];
         m[R][C] = 1;
         const Float inv = 1 / pivot;
+        KELMO_UNROLL
         for (int l = 0; l < order; ++l) m[R][l] *= inv;
+        KELMO_UNROLL
         for (int g = 0; g < order; ++g) {
             const int G = row_of[g];
             if (G == R) continue;
             const Float h = m[G][C];
             m[G][C] = 0;
+            KELMO_UNROLL
             for (int l = 0; l < order; ++l) m[G][l] -= h * m[R][l];
         }
     }
     // The inverse's element (i, j) stands at row row_of[position of column i], column
     // col_of[position of row j].
     Float result[3][3];
+    KELMO_UNROLL
     for (int f = 0; f < order; ++f)
+        KELMO_UNROLL
         for (int g = 0; g < order; ++g) result[col_of[f]][row_of[g]] = m[row_of[f]][col_of[g]];
+    KELMO_UNROLL
     for (int i = 0; i < order; ++i)
+        KELMO_UNROLL
         for (int j = 0; j < order; ++j) m[i][j] = result[i][j];
     return true;
 }
 
 // The rows of all points, with the dimension fixed at compile time so that the many small
-// loops per point unroll.
-template <int dim>
+// loops per point unroll; U is the number of parameters when it is fixed as well (the common
+// figures), 0 when it is only known at run time.
+template <int dim, int U>
 void design_rows(kelmo_implicit_base& f) {
-    const int n = f.n, a = f.a, c = f.c, u = f.u;
+    const int n = f.n, a = f.a, c = f.c;
+    const int u = U > 0 ? U : f.u;
     Mat& R = f.R;
     Mat& dR_domega = f.dR_domega;
     Mat& dR_dfi = f.dR_dfi;
     Mat& dR_dkappa = f.dR_dkappa;
     Mat& dR2 = f.dR2;
     Mat& work3 = f.work3;
-    const int conditions = dim == 3 ? 4 : 2;
+    constexpr int conditions = dim == 3 ? 4 : 2;
     const int shift_col = a;        // columns shift_col+1 .. shift_col+dim
     const int angle_col = a + dim;  // columns angle_col+1 .. angle_col+c
     const Mat* dR_space[3] = {&dR_domega, &dR_dfi, &dR_dkappa};
@@ -281,8 +298,9 @@ void design_rows(kelmo_implicit_base& f) {
         for (int j = 1; j <= dim; ++j) work3(k, shift_col + j) = -R(k, j);
 
     // Small fixed matrices of this iteration, read directly.
-    Float rot[3][3], dRm[3][3][3];
-    for (int r = 0; r < dim; ++r)
+    Float rot[3][3], dRm[3][3][3], shift[3];
+    for (int r = 0; r < dim; ++r) {
+        shift[r] = std::as_const(f.shift)(r + 1);
         for (int s = 0; s < dim; ++s) {
             rot[r][s] = std::as_const(R)(r + 1, s + 1);
             for (int m = 0; m < c; ++m) {
@@ -290,6 +308,7 @@ void design_rows(kelmo_implicit_base& f) {
                 dRm[m][r][s] = dR(r + 1, s + 1);
             }
         }
+    }
 
     linalg::SVD svd;
     Vec column(static_cast<linalg::Index>(conditions));
@@ -299,6 +318,7 @@ void design_rows(kelmo_implicit_base& f) {
     const Float* local = f.local_points.begin();
     const Float* foot = f.foot_local.begin();
     Float* rows = f.A.wbegin();
+    // Written only in the angle columns below; the other columns are this iteration's.
     Float* w3 = work3.wbegin();
 
     Float B[4][3], G[4][3], Cdx[4][3], W5[4][max_parameters], O[4][max_parameters],
@@ -307,23 +327,27 @@ void design_rows(kelmo_implicit_base& f) {
         f.linearize(k);
         const Float* H = std::as_const(f.work1).begin();   // dim x dim
         const Float* W2 = std::as_const(f.work2).begin();  // (dim+1) x a
+        const Float* gp = std::as_const(f.gradient).begin();
         Float g[3], p[3], x[3];
+        KELMO_UNROLL
         for (int j = 0; j < dim; ++j) {
-            g[j] = std::as_const(f.gradient)(j + 1, 1);
+            g[j] = gp[j];
             p[j] = local[(k - 1) * dim + j];
             x[j] = foot[(k - 1) * dim + j];
         }
 
         // B: derivatives of the parallel conditions by the gradient; G: by the foot point
         // through p - x (first row: dF/dx = g).
-        if (dim == 3) {
+        if constexpr (dim == 3) {
             const Float b[4][3] = {{0, 0, 0},
                                    {p[1] - x[1], x[0] - p[0], 0},
                                    {x[2] - p[2], 0, p[0] - x[0]},
                                    {0, p[2] - x[2], x[1] - p[1]}};
             const Float gm[4][3] = {
                 {g[0], g[1], g[2]}, {g[1], -g[0], 0}, {-g[2], 0, g[0]}, {0, g[2], -g[1]}};
+            KELMO_UNROLL
             for (int r = 0; r < 4; ++r)
+                KELMO_UNROLL
                 for (int s = 0; s < 3; ++s) {
                     B[r][s] = b[r][s];
                     G[r][s] = gm[r][s];
@@ -340,19 +364,25 @@ void design_rows(kelmo_implicit_base& f) {
         }
 
         // condition_dx = B H + G.
+        KELMO_UNROLL
         for (int r = 0; r < conditions; ++r)
+            KELMO_UNROLL
             for (int s = 0; s < dim; ++s) {
                 Float sum = G[r][s];
+                KELMO_UNROLL
                 for (int l = 0; l < dim; ++l) sum += B[r][l] * H[l * dim + s];
                 Cdx[r][s] = sum;
             }
 
         // work5 = [e1 | B] [work2 | 0]: only the shape columns are non-zero.
+        KELMO_UNROLL
         for (int r = 0; r < conditions; ++r)
+            KELMO_UNROLL
             for (int j = 0; j < u; ++j) {
                 Float sum = 0;
                 if (j < a) {
                     sum = r == 0 ? W2[j] : 0;
+                    KELMO_UNROLL
                     for (int l = 0; l < dim; ++l) sum += B[r][l] * W2[(l + 1) * a + j];
                 }
                 W5[r][j] = sum;
@@ -361,20 +391,26 @@ void design_rows(kelmo_implicit_base& f) {
         // Rotation columns of the local measured point: dR_m (X - shift).
         if (c > 0) {
             Float d[3];
-            for (int j = 0; j < dim; ++j) d[j] = pts[(k - 1) * dim + j] - f.shift(j + 1);
+            KELMO_UNROLL
+            for (int j = 0; j < dim; ++j) d[j] = pts[(k - 1) * dim + j] - shift[j];
             for (int m = 0; m < c; ++m)
+                KELMO_UNROLL
                 for (int r = 0; r < dim; ++r) {
                     Float sum = 0;
+                    KELMO_UNROLL
                     for (int l = 0; l < dim; ++l) sum += dRm[m][r][l] * d[l];
                     w3[r * u + angle_col + m] = sum;
                 }
         }
 
         // O = -(condition_dp work3 + work5), condition_dp = -G with its first row 0.
+        KELMO_UNROLL
         for (int r = 0; r < conditions; ++r)
+            KELMO_UNROLL
             for (int j = 0; j < u; ++j) {
                 Float sum = W5[r][j];
                 if (r > 0)
+                    KELMO_UNROLL
                     for (int l = 0; l < dim; ++l) sum -= G[r][l] * w3[l * u + j];
                 O[r][j] = -sum;
             }
@@ -384,9 +420,12 @@ void design_rows(kelmo_implicit_base& f) {
         // serves small figures, whose normal matrices have tiny determinants although they
         // are well conditioned; no point ever borrows the previous point's derivatives.
         Float M[3][3];
+        KELMO_UNROLL
         for (int r = 0; r < dim; ++r)
+            KELMO_UNROLL
             for (int s = 0; s < dim; ++s) {
                 Float sum = 0;
+                KELMO_UNROLL
                 for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
                 M[r][s] = sum;
             }
@@ -409,15 +448,20 @@ void design_rows(kelmo_implicit_base& f) {
                                        e.code, e.description);
             }
         } else {
+            KELMO_UNROLL
             for (int j = 0; j < u; ++j) {
                 Float ct_o[3];
+                KELMO_UNROLL
                 for (int r = 0; r < dim; ++r) {
                     Float sum = 0;
+                    KELMO_UNROLL
                     for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * O[l][j];
                     ct_o[r] = sum;
                 }
+                KELMO_UNROLL
                 for (int r = 0; r < dim; ++r) {
                     Float sum = 0;
+                    KELMO_UNROLL
                     for (int l = 0; l < dim; ++l) sum += M[r][l] * ct_o[l];
                     J[r][j] = sum;
                 }
@@ -427,15 +471,19 @@ void design_rows(kelmo_implicit_base& f) {
         // Rows of A: derivatives of R^T x + shift, i.e. R^T work4 plus the shift columns
         // and, for the angles, dR_m^T x.
         Float* row = rows + static_cast<std::size_t>(k - 1) * dim * u;
+        KELMO_UNROLL
         for (int r = 0; r < dim; ++r) {
+            KELMO_UNROLL
             for (int j = 0; j < u; ++j) {
                 Float sum = 0;
+                KELMO_UNROLL
                 for (int l = 0; l < dim; ++l) sum += rot[l][r] * J[l][j];
                 row[r * u + j] = sum;
             }
             row[r * u + shift_col + r] += 1;
             for (int m = 0; m < c; ++m) {
                 Float sum = 0;
+                KELMO_UNROLL
                 for (int l = 0; l < dim; ++l) sum += dRm[m][l][r] * x[l];
                 row[r * u + angle_col + m] += sum;
             }
@@ -456,11 +504,27 @@ void design_rows(kelmo_implicit_base& f) {
     }
 }
 
+#undef KELMO_UNROLL
+
+// The parameter counts of the implicit figures get their own unrolled copy.
+template <int dim>
+void design_rows_for(kelmo_implicit_base& f) {
+    switch (f.u) {
+        case 3: return design_rows<dim, 3>(f);
+        case 4: return design_rows<dim, 4>(f);
+        case 5: return design_rows<dim, 5>(f);
+        case 6: return design_rows<dim, 6>(f);
+        case 7: return design_rows<dim, 7>(f);
+        case 8: return design_rows<dim, 8>(f);
+        default: return design_rows<dim, 0>(f);
+    }
+}
+
 }  // namespace
 
 void kelmo_implicit_base::outer_iteration() {
     if (dim == 3)
-        design_rows<3>(*this);
+        design_rows_for<3>(*this);
     else
-        design_rows<2>(*this);
+        design_rows_for<2>(*this);
 }
