@@ -15,8 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <concepts>
-
 #include "LangPack.h"
 #include "SinglePts.h"
 #include "UiSupport.h"
@@ -60,35 +58,14 @@ void Log(const std::string& message) {
   if (msglog != nullptr) msglog->Add(message);
 }
 
-// The line store's file and deletion operations come with the line store
-// itself; until it has them, these commands find nothing to act on.
-template <class L>
-bool LoadLines(L& lines, const std::string& fileName) {
-  if constexpr (requires { { lines.LoadFromFile(fileName) } -> std::convertible_to<bool>; })
-    return lines.LoadFromFile(fileName);
-  else
-    return false;
-}
-
-template <class L>
-bool SaveLines(L& lines, const std::string& fileName) {
-  if constexpr (requires { { lines.SaveToFile(fileName) } -> std::convertible_to<bool>; })
-    return lines.SaveToFile(fileName);
-  else
-    return false;
-}
-
-template <class L>
-void DeleteSelectedLines(L& lines) {
-  if constexpr (requires { lines.DeleteSelected(); }) lines.DeleteSelected();
-}
-
 }  // namespace
 
 TOrvana_main::TOrvana_main(QWidget* parent) : QMainWindow(parent) {
   workmode = new TWorkMode;
   repository = new TRepository;
   lpack = new TLangPack;
+  // A line entered by clicks takes the colours window's current colour.
+  LineColorIndexHook = [] { return fColors != nullptr ? int32_t{fColors->ColorIndex()} : -1; };
 
   setObjectName(QStringLiteral("Orvana_main"));
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
@@ -131,6 +108,7 @@ TOrvana_main::TOrvana_main(QWidget* parent) : QMainWindow(parent) {
 }
 
 TOrvana_main::~TOrvana_main() {
+  LineColorIndexHook = nullptr;
   delete msglog;
   msglog = nullptr;
   delete repository;
@@ -315,7 +293,8 @@ void TOrvana_main::SelToFileClick() { SavePoints(&TRepository::ExportSelected); 
 
 void TOrvana_main::Nastlin1Click() {
   if (!OpenDialog2->Execute()) return;
-  const bool loaded = LoadLines(*repository->ActiveSlot->Lines, ToFileName(OpenDialog2->FileName));
+  TOLines& lines = *repository->ActiveSlot->Lines;
+  const bool loaded = lines.LoadFromFile(ToFileName(OpenDialog2->FileName));
   Log(Text(loaded ? TextLinesLoaded : TextLinesNotLoaded));
   OGLwin->FormPaint();
   PumpMessages();
@@ -325,7 +304,7 @@ void TOrvana_main::Uloitlin1Click() {
   if (!SaveDialog2->Execute()) return;
   TOLines& lines = *repository->ActiveSlot->Lines;
   if (lines.Count() == 0) return;
-  const bool saved = SaveLines(lines, ToFileName(SaveDialog2->FileName));
+  const bool saved = lines.SaveToFile(ToFileName(SaveDialog2->FileName));
   Log(Text(saved ? TextLinesSaved : TextLinesNotSaved));
 }
 
@@ -365,12 +344,14 @@ void TOrvana_main::aboutClick() {
 
 void TOrvana_main::SetModeClick(int mode) {
   workmode->SetMode(static_cast<uint8_t>(mode));
-  // The two line modes start a fresh line here once the line store has its
-  // input buffer.
+  // Entering either line mode starts a fresh line; the other modes leave a
+  // half-entered one waiting.
+  if (mode == wmLineTwoClicks || mode == wmPolyline)
+    repository->ActiveSlot->Lines->Buffer.Reset();
 }
 
 void TOrvana_main::ToolButton21Click() {
-  DeleteSelectedLines(*repository->ActiveSlot->Lines);
+  repository->ActiveSlot->Lines->DeleteSelected();
   Invalidate(OGLwin);
   if (OGLwin->isVisible()) {
     OGLwin->activateWindow();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "LangPack.h"
+#include "SinglePts.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
@@ -109,6 +110,10 @@ void TOGLwin::paintGL() {
   });
   glFlush();
   if (bandVisible_) DrawRubberBand();
+  // The single points go over the finished frame, in 2-D window graphics.
+  Guarded([this] {
+    if (repository->ActiveSingles != nullptr) DrawSinglePoints(this, *repository->ActiveSingles);
+  });
 }
 
 // One-pixel outline through the pixels of the dragged corners, over the
@@ -257,6 +262,8 @@ void TOGLwin::Click(int32_t x, int32_t y) {
         TVec3 p{};
         repository->GetDisplayCoords(i, p);
         repository->ActiveSingles->Add(p);
+        if (SinglePoints != nullptr)
+          FillGrid(*repository->ActiveSingles, SinglePoints->StringGrid1);
         Invalidate(this);
       }
       break;

@@ -300,8 +300,8 @@ TEST_F(FileCommands, ExportWritesTheSelectedPoints) {
 }
 
 TEST_F(FileCommands, FailedLineLoadIsReported) {
-  WriteFile("bad.lin", "not a line file");
-  Answer("bad.lin");
+  // A short file is a valid file of no lines; only a missing one fails.
+  Answer("missing.lin");
   Trigger("Nastlin1");
   EXPECT_EQ(Row(0), "Lines not loaded...");
   EXPECT_EQ(asked.back(), "OpenDialog2: Open file");
