@@ -507,6 +507,12 @@ TEST(TDelaunay, LoadsTheSelectedPointsOfTheActiveCloud) {
   d.BuildLines();
   EXPECT_EQ(d.triangles.count, 6u);  // a ring of 8 points around the empty centre
   EXPECT_EQ(d.lines.segments.size(), 13u);
+
+  // the main window hands the edges to the active cloud's line store
+  TVec3 red;
+  ColorOfIndex(1, red);
+  cloud.Lines->AddSegments(d.lines.segments, red);
+  EXPECT_EQ(cloud.Lines->Count(), 13);
 }
 
 }  // namespace
