@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "kelmo_base.h"
@@ -66,38 +67,152 @@ Float unit_weight_error(const BandMat& P, const Vec& vec, int used, int redundan
     return redundancy < 1 ? std::sqrt(sum) : std::sqrt(sum / redundancy);
 }
 
-// N = A^T P A and atpw = A^T P w. Without covariance P is diagonal and both come from one
-// pass over the rows of A (O(rows u^2), nothing of the size of A is built); with a band P
+// The small loops over the parameters run for every row of A; at -O2 they stay rolled
+// unless told. Unrolling keeps every sum in its order, so the results stay the same.
+#define KELMO_UNROLL _Pragma("GCC unroll 16")
+
+// Without covariance P is diagonal: N = A^T P A and atpw = A^T P w come from one pass over
+// the rows of A (O(rows u^2), nothing of the size of A is built), and the same pass checks
+// that A and w are finite. U is the number of parameters when fixed at compile time (0:
+// only known at run time). False when some element of A or w is not finite; N and atpw
+// are then meaningless.
+template <int U>
+bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat& N,
+                               std::vector<Float>& atpw) {
+    const int rows = static_cast<int>(A.rows());
+    const int u = U > 0 ? U : static_cast<int>(A.cols());
+    std::vector<Float> acc(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
+    Float* const accp = acc.data();
+    Float* const atpwp = atpw.data();
+    const Float* p = P.begin();
+    const Float* arow = A.begin();
+    const Float* wp = w.begin();
+    // x - x is 0 for every finite x and NaN otherwise: one probe for the whole pass.
+    Float probe = 0;
+    for (int i = 0; i < rows; ++i, arow += u) {
+        const Float pi = p[i];
+        const Float wi = wp[i];
+        probe += wi - wi;
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            probe += arow[j] - arow[j];
+            const Float paj = pi * arow[j];
+            if (paj == 0) continue;
+            Float* accrow = accp + static_cast<std::size_t>(j) * static_cast<std::size_t>(u);
+            KELMO_UNROLL
+            for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
+            atpwp[j] += paj * wi;
+        }
+    }
+    if (!(probe == 0)) return false;
+    for (int j = 1; j <= u; ++j)
+        for (int k = 1; k <= u; ++k)
+            N(j, k) = acc[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
+    return true;
+}
+
+// v = w - A dx and, for a diagonal P, both sums of the standard errors in the same pass:
+// sum_v = v^T P v over all rows, sum_w = w^T P w over the first `coordinates` rows (each
+// summed in row order, as unit_weight_error does).
+template <int U>
+void residuals(const BandMat& P, const Mat& A, const Vec& w, const Vec& dx, Vec& v,
+               int coordinates, Float& sum_v, Float& sum_w) {
+    const int rows = static_cast<int>(A.rows());
+    const int u = U > 0 ? U : static_cast<int>(A.cols());
+    const bool diagonal = P.bandwidth() == 0;
+    const Float* p = P.begin();
+    const Float* arow = A.begin();
+    const Float* wp = w.begin();
+    const Float* dxp = dx.begin();
+    Float* vp = v.wbegin();
+    Float sv = 0, sw = 0;
+    for (int i = 0; i < rows; ++i, arow += u) {
+        Float sum = 0;
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) sum += arow[j] * dxp[j];
+        const Float vi = wp[i] - sum;
+        vp[i] = vi;
+        if (diagonal) {
+            sv += vi * p[i] * vi;
+            if (i < coordinates) sw += wp[i] * p[i] * wp[i];
+        }
+    }
+    sum_v = sv;
+    sum_w = sw;
+}
+
+#undef KELMO_UNROLL
+
+// The parameter counts of the figures get their own unrolled copies.
+template <template <int> class Kernel, class... Args>
+auto by_parameter_count(int u, Args&&... args) {
+    switch (u) {
+        case 2: return Kernel<2>::run(std::forward<Args>(args)...);
+        case 3: return Kernel<3>::run(std::forward<Args>(args)...);
+        case 4: return Kernel<4>::run(std::forward<Args>(args)...);
+        case 5: return Kernel<5>::run(std::forward<Args>(args)...);
+        case 6: return Kernel<6>::run(std::forward<Args>(args)...);
+        case 7: return Kernel<7>::run(std::forward<Args>(args)...);
+        case 8: return Kernel<8>::run(std::forward<Args>(args)...);
+        default: return Kernel<0>::run(std::forward<Args>(args)...);
+    }
+}
+
+template <int U>
+struct diagonal_normal_equations_kernel {
+    template <class... Args>
+    static bool run(Args&&... args) { return diagonal_normal_equations<U>(std::forward<Args>(args)...); }
+};
+
+template <int U>
+struct residuals_kernel {
+    template <class... Args>
+    static void run(Args&&... args) { residuals<U>(std::forward<Args>(args)...); }
+};
+
+// N = A^T P A and atpw = A^T P w when A and w are finite (false otherwise). A band P goes
 // through the product P A, since (P A)^T w = A^T P w for a symmetric P.
-void normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat& N,
+bool normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat& N,
                       std::vector<Float>& atpw) {
     const int rows = static_cast<int>(A.rows()), u = static_cast<int>(A.cols());
-    if (P.bandwidth() == 0) {
-        std::vector<Float> acc(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
-        const Float* p = P.begin();
-        const Float* arow = A.begin();
-        const Float* wp = w.begin();
-        for (int i = 0; i < rows; ++i, arow += u) {
-            const Float pi = p[i];
-            for (int j = 0; j < u; ++j) {
-                const Float paj = pi * arow[j];
-                if (paj == 0) continue;
-                Float* accrow = &acc[static_cast<std::size_t>(j) * static_cast<std::size_t>(u)];
-                for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
-                atpw[static_cast<std::size_t>(j)] += paj * wp[i];
-            }
-        }
-        for (int j = 1; j <= u; ++j)
-            for (int k = 1; k <= u; ++k)
-                N(j, k) = acc[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
-        return;
-    }
+    if (P.bandwidth() == 0)
+        return by_parameter_count<diagonal_normal_equations_kernel>(u, P, A, w, N, atpw);
+    if (!all_finite(w) || !all_finite(A)) return false;
     const Mat PA = P * A;
     N = linalg::transposed(A) * PA;
     for (int i = 1; i <= rows; ++i) {
         const Float wi = w(i);
         for (int j = 1; j <= u; ++j) atpw[static_cast<std::size_t>(j - 1)] += PA(i, j) * wi;
     }
+    return true;
+}
+
+// local = R (X - shift) for every point (rows of n x dim arrays), summed as the matrix
+// product does: from 0, over the columns in order.
+template <int dim>
+void to_local(const Float* pts, Float* local, const Float (&rot)[3][3], const Float (&origin)[3],
+              int n) {
+    for (int i = 0; i < n; ++i, pts += dim, local += dim) {
+        Float d[dim];
+        for (int j = 0; j < dim; ++j) d[j] = pts[j] - origin[j];
+        for (int r = 0; r < dim; ++r) {
+            Float sum = 0;
+            for (int j = 0; j < dim; ++j) sum += rot[r][j] * d[j];
+            local[r] = sum;
+        }
+    }
+}
+
+// global = R^T foot + shift for every point.
+template <int dim>
+void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
+               const Float (&origin)[3], int n) {
+    for (int i = 0; i < n; ++i, foot += dim, global += dim)
+        for (int r = 0; r < dim; ++r) {
+            Float sum = 0;
+            for (int j = 0; j < dim; ++j) sum += rot[j][r] * foot[j];
+            global[r] = sum + origin[r];
+        }
 }
 
 }  // namespace
@@ -229,7 +344,9 @@ void kelmo_base::setup_weights() {
     } else {
         P.reset(order, 0);
         P.set_zero();
-        for (int i = 1; i <= coordinates; ++i) P(i, i) = 1;
+        // Width 0: the storage is the diagonal itself.
+        Float* diagonal = P.wbegin();
+        for (int i = 0; i < coordinates; ++i) diagonal[i] = 1;
     }
     for (int i = 1; i <= nc; ++i) P(coordinates + i, coordinates + i) = constraint_weight;
 }
@@ -249,58 +366,62 @@ void kelmo_base::solve_in_local_frame() {
         R = R2;
     }
 
-    const Mat& pts = points;
-    const Mat& rot = R;
-    std::vector<Float> d(static_cast<std::size_t>(dim));
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= dim; ++j) d[j - 1] = pts(i, j) - shift(j);
-        for (int r = 1; r <= dim; ++r) {
-            Float sum = 0;
-            for (int j = 1; j <= dim; ++j) sum += rot(r, j) * d[j - 1];
-            local_points(i, r) = sum;
+    // Raw row-major access: these two loops touch every point of every iteration.
+    Float rot[3][3], origin[3];
+    const auto read_frame = [&] {
+        for (int r = 0; r < dim; ++r) {
+            origin[r] = std::as_const(shift)(static_cast<linalg::Index>(r + 1));
+            for (int j = 0; j < dim; ++j)
+                rot[r][j] = std::as_const(R)(static_cast<linalg::Index>(r + 1),
+                                             static_cast<linalg::Index>(j + 1));
         }
-    }
+    };
+    read_frame();
+    if (dim == 3)
+        to_local<3>(points.begin(), local_points.wbegin(), rot, origin, n);
+    else
+        to_local<2>(points.begin(), local_points.wbegin(), rot, origin, n);
 
     if (!closed_form_allowed || covariance_known)
         inner_iteration_no_cfs();
     else
         inner_iteration_cfs();
 
-    const Mat& foot = foot_local;
-    for (int i = 1; i <= n; ++i)
-        for (int r = 1; r <= dim; ++r) {
-            Float sum = 0;
-            for (int j = 1; j <= dim; ++j) sum += rot(j, r) * foot(i, j);
-            foot_global(i, r) = sum + shift(r);
-        }
+    read_frame();  // the frame as it stands after the foot points
+    if (dim == 3)
+        to_global<3>(std::as_const(foot_local).begin(), foot_global.wbegin(), rot, origin, n);
+    else
+        to_global<2>(std::as_const(foot_local).begin(), foot_global.wbegin(), rot, origin, n);
 }
 
 void kelmo_base::adjustment() {
     std::ostream& log = kelmo_log();
     const int coordinates = n * dim;
     const int rows = coordinates + nc;
-    const Mat& pts = points;
-    const Mat& foot = foot_global;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= dim; ++j) w((i - 1) * dim + j) = pts(i, j) - foot(i, j);
+    {
+        // Points and foot points are row-major n x dim: element k of each is misclosure k.
+        const Float* pts = points.begin();
+        const Float* foot = std::as_const(foot_global).begin();
+        Float* wp = w.wbegin();
+        for (int k = 0; k < coordinates; ++k) wp[k] = pts[k] - foot[k];
+    }
     for (int k = 1; k <= a; ++k) x(k) = shape(k);
     for (int k = 1; k <= dim; ++k) x(a + k) = shift(k);
     for (int k = 1; k <= c; ++k) x(a + dim + k) = angles(k);
 
     const Mat& design = A;
-    // Foot points or derivatives that are not finite make the whole step meaningless: the
-    // attempt ends here rather than in the pseudo-inverse of a matrix full of NaN.
-    if (!all_finite(w) || !all_finite(design)) {
+    // Normal equations N = A^T P A and the right-hand side A^T P w. Foot points or
+    // derivatives that are not finite make the whole step meaningless: the attempt ends here
+    // rather than in the pseudo-inverse of a matrix full of NaN.
+    Mat N(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
+    std::vector<Float> atpw(static_cast<std::size_t>(u), 0.0);
+    if (!normal_equations(P, design, w, N, atpw)) {
         step_not_finite = true;
         sig0apo = sig0cont = std::numeric_limits<Float>::quiet_NaN();
         iteration_clock_end = kelmo_elapsed_ms();
         write_iteration_line();
         return;
     }
-    // Normal equations N = A^T P A and the right-hand side A^T P w.
-    Mat N(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
-    std::vector<Float> atpw(static_cast<std::size_t>(u), 0.0);
-    normal_equations(P, design, w, N, atpw);
     Mat Qxx;
     try {
         Qxx = linalg::inverse(N);
@@ -337,20 +458,18 @@ void kelmo_base::adjustment() {
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
-    {
-        const Float* arow = design.begin();
-        const Float* wp = static_cast<const Vec&>(w).begin();
-        const Float* dxp = static_cast<const Vec&>(dx).begin();
-        Float* vp = v.wbegin();
-        for (int i = 0; i < rows; ++i, arow += u) {
-            Float sum = 0;
-            for (int j = 0; j < u; ++j) sum += arow[j] * dxp[j];
-            vp[i] = wp[i] - sum;
-        }
-    }
     const int redundancy = n + nc - u;
-    sig0apo = unit_weight_error(P, v, rows, redundancy);
-    sig0cont = unit_weight_error(P, w, coordinates, redundancy);
+    Float sum_v = 0, sum_w = 0;
+    by_parameter_count<residuals_kernel>(u, std::as_const(P), design, std::as_const(w),
+                                         std::as_const(dx), v, coordinates, sum_v, sum_w);
+    if (P.bandwidth() == 0) {
+        // Summed in the residual pass above, in the same order.
+        sig0apo = redundancy < 1 ? std::sqrt(sum_v) : std::sqrt(sum_v / redundancy);
+        sig0cont = redundancy < 1 ? std::sqrt(sum_w) : std::sqrt(sum_w / redundancy);
+    } else {
+        sig0apo = unit_weight_error(P, v, rows, redundancy);
+        sig0cont = unit_weight_error(P, w, coordinates, redundancy);
+    }
 
     iteration_clock_end = kelmo_elapsed_ms();
     write_iteration_line();
