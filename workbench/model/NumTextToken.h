@@ -95,3 +95,64 @@ inline const char* ReadNumberToken(const char* text, const char* end, long doubl
   if (stop < limit && static_cast<unsigned char>(*stop) > 32) ok = false;  // more of the token
   return stop;
 }
+
+// Number of leading decimal digits in the 8 bytes of x (first byte lowest).
+inline int LeadingDigits(uint64_t x) {
+  constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0u, Zeros = 0x3030303030303030u;
+  // A byte is a digit when its high nibble is 3 both before and after adding
+  // 6; a carry out of a non-digit byte only spoils the bytes behind it.
+  const uint64_t nonDigit = ((x & High) ^ Zeros) | (((x + 0x0606060606060606u) & High) ^ Zeros);
+  return nonDigit == 0 ? 8 : __builtin_ctzll(nonDigit) / 8;
+}
+
+// The value of the first k (1..8) bytes of x, all digits, as one integer.
+inline uint64_t DigitsValue(uint64_t x, int k) {
+  uint64_t v = (x - 0x3030303030303030u) << (8 * (8 - k));  // leading zero digits
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+inline constexpr uint64_t Pow10Int[9] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+
+inline uint64_t Load8(const char* p) {
+  uint64_t x;
+  __builtin_memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// ReadNumberToken for the loaders, over a buffer that holds at least
+// NumberTokenPadding readable bytes from `end` on, the first of them of code
+// 32 or less. The common token (sign, at most 8 + 8 digits around the point,
+// no exponent) is read without a loop; any other token takes ReadNumberToken.
+constexpr std::size_t NumberTokenPadding = 16;
+inline const char* ReadNumberTokenPadded(const char* text, const char* end, long double& value,
+                                         bool& ok) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  p += (*p == '-' || *p == '+');
+  // Any 8 bytes from here are readable: a token ends at `end` at the latest.
+  uint64_t x = Load8(p);
+  const int intDigits = LeadingDigits(x);
+  uint64_t mantissa = intDigits > 0 ? DigitsValue(x, intDigits) : 0;
+  p += intDigits;
+  int fracDigits = 0;
+  if (*p == '.') {
+    x = Load8(++p);
+    fracDigits = LeadingDigits(x);
+    if (fracDigits > 0) mantissa = mantissa * Pow10Int[fracDigits] + DigitsValue(x, fracDigits);
+    p += fracDigits;
+  } else if (intDigits == 0) {
+    return ReadNumberToken(text, end, value, ok);
+  }
+  // Longer digit runs, an exponent or a bad character: the general reader.
+  if (intDigits == 8 || fracDigits == 8 || static_cast<unsigned char>(*p) > 32)
+    return ReadNumberToken(text, end, value, ok);
+  const long double m = static_cast<long double>(mantissa);
+  const long double v = fracDigits == 0 ? m : m / Pow10[fracDigits];
+  value = negative ? -v : v;
+  ok = true;
+  return p;
+}
+

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Ext80.h"
 #include "LangPack.h"
@@ -31,39 +34,79 @@ std::string LangText(int n) {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Lines that hold a character above a blank; a trailing line without a line
-// end counts, a lone CR does not end a line.
-std::size_t CountPointLines(const char* p, const char* end) {
-  std::size_t count = 0;
-  while (p < end) {
-    while (p < end && IsBlank(*p) && *p != '\n') ++p;
-    if (p == end) break;
-    if (*p == '\n') {
-      ++p;
-      continue;
+// Counts the point lines of a text file piece by piece as it is read: lines
+// that hold a character above a blank; a trailing line without a line end
+// counts, a lone CR does not end a line, Ctrl+Z ends the text.
+class TPointLineCounter {
+ public:
+  // Counts [p, end); returns where a Ctrl+Z stopped the text, or end.
+  const char* Feed(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    // A byte above 32 when both are compared as signed after flipping the top bit.
+    const __m128i blankTop = _mm_set1_epi8(static_cast<char>(32 ^ 0x80));
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned lineEnds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+      unsigned marks = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), blankTop)));
+      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ctrlZ)));
+      if (stops != 0) break;  // the bytes before the Ctrl+Z go the slow way
+      if (lineEnds == 0) {
+        content_ |= marks != 0;
+        continue;
+      }
+      do {
+        const unsigned first = lineEnds & (0u - lineEnds);
+        const unsigned before = first - 1;
+        count_ += (content_ || (marks & before) != 0) ? 1 : 0;
+        content_ = false;
+        marks &= ~(before | first);
+        lineEnds &= lineEnds - 1;
+      } while (lineEnds != 0);
+      content_ = marks != 0;
     }
-    ++count;
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
+#endif
+    for (; p < end; ++p) {
+      if (*p == CtrlZ) return p;
+      if (*p == '\n') {
+        count_ += content_ ? 1 : 0;
+        content_ = false;
+      } else if (!IsBlank(*p)) {
+        content_ = true;
+      }
+    }
+    return end;
   }
-  return count;
-}
+  // The count once the whole text has been fed.
+  std::size_t Count() const { return count_ + (content_ ? 1 : 0); }
+
+ private:
+  std::size_t count_ = 0;
+  bool content_ = false;
+};
 
 // One number by the loaders' rule: blanks (also line ends) are skipped, the
 // end of the data reads as 0, a token is at most MaxTokenLength characters.
+// The buffer holds NumberTokenPadding blank bytes from `end` on.
 inline bool ReadNumber(const char*& p, const char* end, long double& value) {
-  while (p < end && IsBlank(*p)) ++p;
+  while (IsBlank(*p) && p < end) ++p;
   if (p == end) {
     value = 0;
     return true;
   }
   bool ok;
-  p = ReadNumberToken(p, end, value, ok);
+  p = ReadNumberTokenPadded(p, end, value, ok);
   return ok;
 }
 
 inline void SkipRestOfLine(const char*& p, const char* end) {
+  // Usually only the line end is left.
+  for (int k = 0; k < 4 && p < end; ++k)
+    if (*p++ == '\n') return;
+  if (p == end) return;
   const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
   p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
 }
@@ -98,24 +141,36 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   }
   const std::size_t size = file.Size();
   // One read of the whole file, into memory left uninitialised: the file
-  // fills it.
-  std::unique_ptr<char[]> data(new char[size > 0 ? size : 1]);
-  const long long got = file.ReadFull(data.get(), size);
-  if (got < 0) {
-    cloud.LastError = LangText(TextErrorBadFile);
-    return false;
+  // fills it. The lines are counted piece by piece while each piece is still
+  // in the cache.
+  std::unique_ptr<char[]> data(new char[size + NumberTokenPadding]);
+  AdviseHugePages(data.get(), size);
+  TPointLineCounter counter;
+  constexpr std::size_t Piece = std::size_t{1} << 20;
+  std::size_t length = 0;
+  while (length < size) {
+    const std::size_t want = std::min(Piece, size - length);
+    const long long got = file.ReadFull(data.get() + length, want);
+    if (got < 0) {
+      cloud.LastError = LangText(TextErrorBadFile);
+      return false;
+    }
+    const char* piece = data.get() + length;
+    const char* stop = counter.Feed(piece, piece + got);
+    length += static_cast<std::size_t>(stop - piece);
+    if (stop != piece + got || static_cast<std::size_t>(got) < want) break;  // Ctrl+Z or shorter
   }
+  const std::size_t n = counter.Count();
   const char* p = data.get();
-  const char* end = p + got;
-  // Ctrl+Z ends a text file.
-  if (const void* z = std::memchr(p, CtrlZ, static_cast<std::size_t>(got)))
-    end = static_cast<const char*>(z);
+  const char* end = p + length;
+  // Blank bytes behind the text end every token there (see ReadNumber).
+  std::memset(data.get() + length, 0, NumberTokenPadding);
 
-  const std::size_t n = CountPointLines(p, end);
   cloud.Clear();
   // Filled slot by slot; on a bad token only the points completed so far
   // remain, so there are no all-zero records.
   cloud.Points.reserve(n);
+  AdviseHugePages(cloud.Points.data(), n * sizeof(TPointRec));
   // Summed while each record is still in the cache (see FitViewFromSums).
   long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -127,12 +182,9 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
       return false;
     }
     SkipRestOfLine(p, end);
-    TPointRec& rec = cloud.Points.emplace_back();
-    rec.Input = {x, y, z};
-    rec.Display = {x, -y, z};
-    rec.Intensity = static_cast<double>(intensity);
-    rec.Visible = true;
-    rec.Color = {1, 1, 1};
+    // Built in place, each field written once.
+    cloud.Points.emplace_back(TVec3{x, -y, z}, TVec3{x, y, z}, static_cast<double>(intensity),
+                              false, true, TVec3{1, 1, 1}, TWinPos{0, 0});
     sx += x;
     sy += -y;
     sz += z;
