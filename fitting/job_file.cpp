@@ -16,11 +16,12 @@
 
 namespace {
 
+// ' ', or one of '\t' '\n' '\v' '\f' '\r' (the codes 9 to 13).
 bool is_blank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    return ch == ' ' || static_cast<unsigned char>(ch - '\t') <= '\r' - '\t';
 }
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(char ch) { return static_cast<unsigned char>(ch - '0') <= 9; }
 
 const char* const block_reader = "read_figure_block";
 
@@ -56,38 +57,37 @@ constexpr Float exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 }  // namespace
 
 bool job_reader::read_number(Float& value) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
+    // The text ends in the string's terminating '\0', which is neither a blank, a sign, a
+    // digit, a point nor an exponent mark: every scan below stops at it without a bounds
+    // check, and no index passes it.
+    if (pos >= text.size()) return false;
+    const char* const data = text.c_str();
     std::size_t p = pos;
-    while (p < size && is_blank(data[p])) ++p;
+    while (is_blank(data[p])) ++p;
     const std::size_t start = p;
-    bool plus = false, minus = false;
-    if (p < size && (data[p] == '+' || data[p] == '-')) {
-        plus = data[p] == '+';
-        minus = data[p] == '-';
-        ++p;
-    }
+    const bool plus = data[p] == '+', minus = data[p] == '-';
+    if (plus || minus) ++p;
     // The digits are gathered on the way for the fast path below.
     std::uint64_t mantissa = 0;
     std::size_t digits = 0, fraction_digits = 0;
-    while (p < size && is_digit(data[p])) {
+    while (is_digit(data[p])) {
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[p] - '0');
         ++p, ++digits;
     }
-    if (p < size && data[p] == '.') {
+    if (data[p] == '.') {
         ++p;
-        while (p < size && is_digit(data[p])) {
+        while (is_digit(data[p])) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[p] - '0');
             ++p, ++digits, ++fraction_digits;
         }
     }
     if (digits == 0) return false;
     bool has_exponent = false;
-    if (p < size && (data[p] == 'e' || data[p] == 'E')) {
+    if (data[p] == 'e' || data[p] == 'E') {
         std::size_t q = p + 1;
-        if (q < size && (data[q] == '+' || data[q] == '-')) ++q;
-        if (q < size && is_digit(data[q])) {
-            while (q < size && is_digit(data[q])) ++q;
+        if (data[q] == '+' || data[q] == '-') ++q;
+        if (is_digit(data[q])) {
+            while (is_digit(data[q])) ++q;
             p = q;
             has_exponent = true;
         }
@@ -156,11 +156,19 @@ std::size_t job_reader::skip_numbers() {
 
 void read_points(Mat& points, job_reader& in, int dim) {
     std::vector<Float> values;
+    // Every number takes at least two characters (a digit and a blank or the end): room for
+    // all of them at once, so that a large job is not copied on every growth. Pages never
+    // written are never touched.
+    values.reserve(in.remaining() / 2 + 1);
     std::size_t after_last_point = in.position();
     Float value = 0;
+    int in_point = 0;
     while (in.read_number(value)) {
         values.push_back(value);
-        if (values.size() % static_cast<std::size_t>(dim) == 0) after_last_point = in.position();
+        if (++in_point == dim) {
+            in_point = 0;
+            after_last_point = in.position();
+        }
     }
     const std::size_t count = values.size() / static_cast<std::size_t>(dim);
     points.reset(static_cast<linalg::Index>(count), static_cast<linalg::Index>(dim));

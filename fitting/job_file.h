@@ -34,6 +34,8 @@ public:
     std::size_t skip_numbers();
 
     std::size_t position() const { return pos; }
+    // Characters from the read position to the end of the text.
+    std::size_t remaining() const { return pos < text.size() ? text.size() - pos : 0; }
     void set_position(std::size_t p) { pos = p; }
 
 private:

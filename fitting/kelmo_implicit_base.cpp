@@ -236,12 +236,13 @@ bool invert_small(Float m[3][3]) {
         for (int k = f; k < order; ++k)
             KELMO_UNROLL
             for (int l = f; l < order; ++l) {
+                // Selected without a branch: which element wins is different at every
+                // point, and mispredicted jumps cost more than the whole comparison.
                 const Float e = m[row_of[k]][col_of[l]];
-                if (std::fabs(pivot) < std::fabs(e)) {
-                    pivot = e;
-                    pk = k;
-                    pm = l;
-                }
+                const bool larger = std::fabs(pivot) < std::fabs(e);
+                pivot = larger ? e : pivot;
+                pk = larger ? k : pk;
+                pm = larger ? l : pm;
             }
         if (pivot == 0) return false;
         std::swap(row_of[f], row_of[pk]);

@@ -1,7 +1,10 @@
 // The job-file reader and the main routine (in process, with the tests' own figures).
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -54,6 +57,37 @@ TEST(JobReader, TextThatIsNoFiniteNumberEndsARun) {
         EXPECT_EQ(in.read_number(value), c.is_number) << c.text;
         if (c.is_number) EXPECT_EQ(value, c.value) << c.text;
         else EXPECT_EQ(in.position(), 0u) << c.text;
+    }
+}
+
+// Plain decimals take a shortcut past the general conversion; it must give the very same
+// double (bit for bit, sign of zero included) on both sides of its limits.
+TEST(JobReader, PlainDecimalsConvertExactlyAsTheGeneralConversion) {
+    std::vector<std::string> texts = {
+        "0",  "-0", "-0.000", "0.1", "0.3", "2.675", "1000.577776", "-1998.029353",
+        "9007199254740992", "9007199254740993", "9007199254740991.5", "1234567890123456789",
+        "12345678901234567890", "0.1234567890123456789", "0.0000000000000000000000001",
+        "1.0000000000000000000001", "0000000000000000000000000000012.5", "4503599627370497.5",
+        "123456.7890123456", "7.", ".0000000000000000000001", "99999999999999999.9"};
+    std::mt19937_64 generator(7);
+    for (int k = 0; k < 2000; ++k) {
+        // Random digits around the point, as a scanner writes them, and longer ones.
+        std::string text = (generator() & 1) ? "-" : "";
+        const int before = static_cast<int>(generator() % 12), after = static_cast<int>(generator() % 16);
+        for (int d = 0; d < before; ++d) text += static_cast<char>('0' + generator() % 10);
+        text += '.';
+        for (int d = 0; d < after; ++d) text += static_cast<char>('0' + generator() % 10);
+        if (before + after > 0) texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        job_reader in(text);
+        Float value = 0;
+        ASSERT_TRUE(in.read_number(value)) << text;
+        const std::size_t skip = text[0] == '+' ? 1 : 0;
+        Float expected = 0;
+        std::from_chars(text.data() + skip, text.data() + text.size(), expected);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+        EXPECT_EQ(in.position(), text.size()) << text;
     }
 }
 
