@@ -8,14 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "fit_test_support.h"
 
 namespace {
 
@@ -159,16 +157,9 @@ TEST(AllKeywords, EveryFigureFitsFromOneJobFile) {
     noise_source noise;
     const std::string job = job_text(0, noise) + job_text(sigma, noise);
 
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kelmo_all_keywords_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.txt", std::ios::binary) << job;
-    const std::string command =
-        "cd '" + dir.string() + "' && '" + std::string(TEST_BIN_DIR) + "/kelmo'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir / "output.txt", std::ios::binary);
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove_all(dir);
+    const fit_test::program_run run = fit_test::run_kelmo_program(job);
+    ASSERT_EQ(run.status, 0);
+    const std::string& output = run.output;
 
     EXPECT_EQ(output.find("exception"), std::string::npos) << output;
     // One result block per job block, in order, each headed by its keyword.

@@ -24,7 +24,7 @@ Circle from_fit(const std::vector<double>& f, double radius_scale = 1.0) {
 }
 
 Circle from_solution(const Vec& x) {
-    return {{x(2), x(3), x(4)}, local_z(x(5), x(6)), std::fabs(x(1))};
+    return {{x(2), x(3), x(4)}, axis_of(x(5), x(6)), std::fabs(x(1))};
 }
 
 Circle solve_circle(Mat pts) {
@@ -144,7 +144,7 @@ TEST(Circle3dStart, CentreIsTheProjectedCentroidAndRadiusTheMeanDistance) {
     Vec constants, approx;
     circle_3d f(pts, constants, approx);
     f.ApproxSolution();
-    const V3 normal = local_z(f.angles(1), f.angles(2));
+    const V3 normal = axis_of(f.angles(1), f.angles(2));
     const V3 centre = {f.shift(1), f.shift(2), f.shift(3)};
     EXPECT_LE(line_angle(normal, {0, 0, 1}), 5e-3);
     EXPECT_LE(norm(cross(sub(centroid, centre), normal)), 1e-9);
@@ -212,19 +212,11 @@ TEST(Circle3dHeading, NormalVectorAppearsOnceSolved) {
         "\nThe equation of circle_3d (by ISO 10360-6) is x=r*cos(u), y=r*sin(u), z=0"
         "\nComputed constants and their mean errors are (in order "
         "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
-    std::ostringstream before;
-    f.write_heading(before);
-    EXPECT_EQ(before.str(), "\ncircle_3d (without constraints)" + tail);
-    f.solve();
-    std::ostringstream after;
-    f.write_heading(after);
-    const std::string text = after.str();
+    const auto [before, text] = headings_around_solve(f);
+    EXPECT_EQ(before, "\ncircle_3d (without constraints)" + tail);
     const std::string head = "\ncircle_3d (without constraints)\nThe normal vector of circle_3d is: \n3 1\n\n";
     ASSERT_EQ(text.substr(0, head.size()), head);
-    std::istringstream rest(text.substr(head.size()));
-    double d1, d2, d3;
-    rest >> d1 >> d2 >> d3;
-    EXPECT_LE(line_angle({d1, d2, d3}, {0, 0.6, 0.8}), 1e-6);
+    EXPECT_LE(line_angle(printed_vector(text, "is: \n"), {0, 0.6, 0.8}), 1e-6);
     EXPECT_EQ(text.substr(text.size() - tail.size() - 3), " \n\n" + tail);
 }
 
@@ -233,7 +225,7 @@ TEST(Circle3dHeading, NormalVectorAppearsOnceSolved) {
 TEST(Circle3dJob, FitsFromAJobWithAndWithoutCovariance) {
     const Mat pts = to_points(read_ds("lines/noisy_circle3d_3.ds"), {0, 1, 2});
     const std::string report =
-        run_job_text(job_block("circle_3d", pts) + job_block("circle_3d", pts, 1e-6));
+        run_job_text(job_block("circle_3d", pts) + job_block("circle_3d", pts, {}, 1e-6));
     const Circle ref = from_fit(read_fit("lines/noisy_circle3d_3.fit"));
     std::size_t from = 0;
     for (int block = 0; block < 2; ++block) {

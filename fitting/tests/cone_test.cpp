@@ -35,7 +35,7 @@ void expect_same_cone(const Vec& x, const Mat& pts, const std::vector<double>& r
     const cone_geometry g = geometry_of(x);
     const V3 apex = v3(ref, 0), d = v3(ref, 3);
     EXPECT_GT(dot(g.opening, d), 0.9) << "the cone opens the other way";
-    EXPECT_LT(direction_gap(g.opening, d), tol);
+    EXPECT_LT(line_angle(g.opening, d), tol);
     EXPECT_NEAR(g.angle, ref[6], tol);
     V3 centroid = {0, 0, 0};
     for (linalg::Index k = 1; k <= pts.rows(); ++k)
@@ -118,7 +118,7 @@ TEST(ConeFootPoint, ClosedFormCases) {
 }
 
 TEST(ConeLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_ds("surfaces/exact_cone_1.ds");
+    Mat pts = read_points("surfaces/exact_cone_1.ds");
     Vec none, no_approx;
     cone f(pts, none, no_approx);
     for (double psi : {0.0, 0.6, -0.9}) {
@@ -129,7 +129,7 @@ TEST(ConeLinearize, DerivativesMatchDifferences) {
 }
 
 TEST(ConeCfs, AnglesOutsideThePrincipalRangeAreWrapped) {
-    Mat pts = read_ds("surfaces/exact_cone_1.ds");
+    Mat pts = read_points("surfaces/exact_cone_1.ds");
     Vec none, no_approx;
     cone f(pts, none, no_approx);
     prepare(f, {0.5 + 2 * M_PI, 1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
@@ -139,10 +139,8 @@ TEST(ConeCfs, AnglesOutsideThePrincipalRangeAreWrapped) {
 }
 
 TEST(ConeFit, ExactSetsGiveTheTrueCone) {
-    for (const char* name : {"exact_cone_1", "exact_cone_2", "exact_cone_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+    for_each_fixture("surfaces", {"exact_cone_1", "exact_cone_2", "exact_cone_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
         auto f = fit("cone", pts);
         expect_same_cone(f->figure->get_solution(), pts, ref, 1e-6);
         auto general = fit("cone", pts, {}, {}, true);
@@ -151,29 +149,22 @@ TEST(ConeFit, ExactSetsGiveTheTrueCone) {
         const double psi = f->figure->get_solution()(1);
         auto fixed = fit("cone_angle", pts, {psi});
         expect_same_cone(fixed->figure->get_solution(), pts, ref, 1e-6);
-    }
+    });
 }
 
 TEST(ConeFit, NoisySetsAgreeWithScipy) {
-    for (const char* name : {"noisy_cone_1", "noisy_cone_2", "noisy_cone_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
-        auto f = fit("cone", pts);
-        expect_same_cone(f->figure->get_solution(), pts, ref, 1e-5);
-    }
+    for_each_fixture("surfaces", {"noisy_cone_1", "noisy_cone_2", "noisy_cone_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
+        expect_same_cone(fit("cone", pts)->figure->get_solution(), pts, ref, 1e-5);
+    });
 }
 
 TEST(ConeFit, ReferenceFitsOfTheTestingSystem) {
     // con19 (141 points) starts from a nested fit of 100 random points.
-    for (const char* name : {"con17", "con19", "con24"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("nist/Cone/") + name + ".ds");
-        const std::vector<double> raw = read_fit(std::string("nist/Cone/") + name + ".fit");
-        auto f = fit("cone", pts);
-        const Vec x = f->figure->get_solution();
-        expect_same_cone(x, pts, reference_as_apex(raw), 1e-5);
-    }
+    for_each_fixture("nist/Cone", {"con17", "con19", "con24"},
+                     [](const Mat& pts, const std::vector<double>& raw) {
+        expect_same_cone(fit("cone", pts)->figure->get_solution(), pts, reference_as_apex(raw), 1e-5);
+    });
 }
 
 TEST(ConeFit, LongWideConeWhoseNestedCylinderFindsNoSolution) {
@@ -198,7 +189,7 @@ TEST(ConeFit, LongWideConeWhoseNestedCylinderFindsNoSolution) {
 TEST(ConeAngle, NeverStartsFromTheMirrorCone) {
     // The free cone of this set comes out with a negative psi; a positive psi0 set on it
     // unchanged would describe a cone opening the other way.
-    const Mat pts = read_ds("surfaces/mirror_cone.ds");
+    const Mat pts = read_points("surfaces/mirror_cone.ds");
     const std::vector<double> ref = read_fit("surfaces/mirror_cone.fit");
     const double psi0 = 30 * M_PI / 180;
     auto free_fit = fit("cone", pts);
@@ -230,11 +221,11 @@ TEST(ConeAngle, NeverStartsFromTheMirrorCone) {
 }
 
 TEST(ConeAngle, FivePointsFailInTheNestedFreeCone) {
-    const Mat all = read_ds("surfaces/exact_cone_1.ds");
+    const Mat all = read_points("surfaces/exact_cone_1.ds");
     Mat pts(5, 3);
     for (int k = 1; k <= 5; ++k)
         for (int j = 1; j <= 3; ++j) pts(k, j) = all(k * 9, j);
-    const std::string report = run_job_text(job_block("cone_angle", pts, {0.7}));
+    const std::string report = run_job_text(job_block("cone_angle", pts, {0.7}), 17);
     EXPECT_NE(report.find("Kelmo exception was called from (class::method): kelmo_base::solve\n"
                           "The desctription of exception: There is no enough points to create "
                           "the asked figure\nHas been called for figure: cone_angle"),
@@ -258,46 +249,18 @@ TEST(ConeFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
     pts(15, 3) = 0.5;
     for (bool general : {false, true}) {
         SCOPED_TRACE(general ? "general search" : "closed form");
-        Vec none, approx(7);
-        approx.set_zero();
-        approx(1) = psi;
-        approx(2) = r;
-        BandMat cov;
-        cov.reset(45, 0);
-        cov.set_zero();
-        for (int k = 1; k <= 45; ++k) cov(k, k) = 1;
-        std::unique_ptr<cone> f = general ? std::make_unique<cone>(pts, cov, none, approx)
-                                          : std::make_unique<cone>(pts, none, approx);
-        f->shape(1) = psi;
-        f->shape(2) = r;
-        f->prepare_iteration();
-        f->iterations = 1;
-        try {
-            f->solve_in_local_frame();
-        } catch (const ke_exception& e) {
-            // The general search may find no answer on the axis (it cannot leave it); the fit
-            // then fails with the search's text rather than keep the point as its own foot.
-            EXPECT_TRUE(general);
-            EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum "
-                                     "number of trial was exceeded");
-            continue;
-        }
-        const V3 foot = {f->foot_global(15, 1), f->foot_global(15, 2), f->foot_global(15, 3)};
+        started_on_axis<cone> s(pts, {psi, r}, 7, general);
+        cone& f = *s.figure;
+        if (!first_local_step(f, general)) continue;
+        const V3 foot = {f.foot_global(15, 1), f.foot_global(15, 2), f.foot_global(15, 3)};
         EXPECT_NEAR(std::hypot(foot[0], foot[1]), std::fabs(r - foot[2] * t), 1e-9);
         EXPECT_GT(norm(sub(foot, V3{0, 0, 0.5})), 0.5);
-        try {
-            f->solve();
-        } catch (const ke_exception& e) {
-            FAIL() << e.where << ": " << e.description;
-        }
-        const Vec x = f->get_solution();
-        for (int k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(x(k)));
-        EXPECT_TRUE(std::isfinite(f->get_apo()));
+        expect_finite_solution(f);
     }
 }
 
 TEST(ConeReport, HeadingTexts) {
-    const Mat pts = read_ds("surfaces/exact_cone_2.ds");
+    const Mat pts = read_points("surfaces/exact_cone_2.ds");
     for (const char* keyword : {"cone", "cone_angle"}) {
         SCOPED_TRACE(keyword);
         const bool fixed = std::string(keyword) == "cone_angle";
@@ -305,8 +268,7 @@ TEST(ConeReport, HeadingTexts) {
         Vec consts(fixed ? 1 : 0), no_approx;
         if (fixed) consts(1) = 80 * M_PI / 180;
         auto f = create_figure(keyword, mine, nullptr, consts, no_approx);
-        std::ostringstream before;
-        f->write_heading(before);
+        const auto [before, after] = headings_around_solve(*f);
         const std::string tail =
             "\nThe equation of cone (by ISO 10360-6) is (1/2)*(x^2+y^2-(r-z*tg(psi/2))^2)=0"
             "\nComputed parameters and their standard deviations are (in order "
@@ -314,14 +276,9 @@ TEST(ConeReport, HeadingTexts) {
             "mfi[rad])";
         const std::string head =
             std::string("\n") + keyword + (fixed ? " (with fixed angle)" : " (without constraints)");
-        EXPECT_EQ(before.str(), head + tail);
-        f->solve();
-        std::ostringstream after;
-        f->write_heading(after);
-        EXPECT_EQ(after.str().rfind(head + "\nThe normal vector of " + keyword + " axis is: \n3 1\n",
-                                    0),
-                  0u)
-            << after.str();
-        EXPECT_NE(after.str().find(tail), std::string::npos);
+        EXPECT_EQ(before, head + tail);
+        EXPECT_EQ(after.rfind(head + "\nThe normal vector of " + keyword + " axis is: \n3 1\n", 0), 0u)
+            << after;
+        EXPECT_NE(after.find(tail), std::string::npos);
     }
 }

@@ -20,17 +20,17 @@ void expect_same_elliptic_cylinder(const Vec& x, const std::vector<double>& ref,
     const V3 local_y = local_x_of(x(6), x(7), x(8) + M_PI / 2);
     const double a = std::max(A, B), b = std::min(A, B);
     const V3 a_dir = A >= B ? local_x : local_y;
-    EXPECT_LT(direction_gap(axis_of(x(6), x(7)), v3(ref, 3)), tol);
+    EXPECT_LT(line_angle(axis_of(x(6), x(7)), v3(ref, 3)), tol);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(x(3 + j), ref[j], tol) << "axis point " << j;
     EXPECT_NEAR(a, ref[6], tol);
     EXPECT_NEAR(b, ref[7], tol);
-    EXPECT_LT(direction_gap(a_dir, v3(ref, 8)), tol);
+    EXPECT_LT(line_angle(a_dir, v3(ref, 8)), tol);
 }
 
 }  // namespace
 
 TEST(CylinderELinearize, DerivativesMatchDifferences) {
-    Mat pts = read_ds("surfaces/exact_cylinder_e_1.ds");
+    Mat pts = read_points("surfaces/exact_cylinder_e_1.ds");
     Vec none, no_approx;
     cylinder_e f(pts, none, no_approx);
     prepare(f, {2.5, 1.5, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
@@ -41,28 +41,23 @@ TEST(CylinderELinearize, DerivativesMatchDifferences) {
 }
 
 TEST(CylinderEFit, ExactSetsGiveTheTrueFigure) {
-    for (const char* name : {"exact_cylinder_e_1", "exact_cylinder_e_2"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+    for_each_fixture("surfaces", {"exact_cylinder_e_1", "exact_cylinder_e_2"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
         auto f = fit("cylinder_e", pts);
         EXPECT_FALSE(f->figure->closed_form_allowed);
         expect_same_elliptic_cylinder(f->figure->get_solution(), ref, 1e-6);
-    }
+    });
 }
 
 TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
-    for (const char* name : {"noisy_cylinder_e_1", "noisy_cylinder_e_2"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
-        auto f = fit("cylinder_e", pts);
-        expect_same_elliptic_cylinder(f->figure->get_solution(), ref, 1e-5);
-    }
+    for_each_fixture("surfaces", {"noisy_cylinder_e_1", "noisy_cylinder_e_2"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
+        expect_same_elliptic_cylinder(fit("cylinder_e", pts)->figure->get_solution(), ref, 1e-5);
+    });
 }
 
 TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
-    Mat pts = read_ds("surfaces/exact_cylinder_e_1.ds");
+    Mat pts = read_points("surfaces/exact_cylinder_e_1.ds");
     Vec none, no_approx;
     cylinder_e f(pts, none, no_approx);
     f.ApproxSolution();
@@ -88,31 +83,18 @@ TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
     pts(21, 1) = 0;
     pts(21, 2) = 0;
     pts(21, 3) = 1.5;
-    Vec none, approx(8);
-    approx.set_zero();
-    approx(1) = 3;
-    approx(2) = 2;
-    cylinder_e f(pts, none, approx);
-    f.shape(1) = 3;
-    f.shape(2) = 2;
-    f.prepare_iteration();
-    f.iterations = 1;
+    started_on_axis<cylinder_e> s(pts, {3, 2}, 8);
+    cylinder_e& f = *s.figure;
     f.solve_in_local_frame();
     EXPECT_NEAR(f.foot_global(21, 1), 0, 1e-12);
     EXPECT_NEAR(std::fabs(f.foot_global(21, 2)), 2, 1e-12);
     EXPECT_NEAR(f.foot_global(21, 3), 1.5, 1e-12);
-    try {
-        f.solve();
-    } catch (const ke_exception& e) {
-        FAIL() << e.where << ": " << e.description;
-    }
-    const Vec x = f.get_solution();
-    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(std::isfinite(x(k)));
+    expect_finite_solution(f);
     EXPECT_GT(f.get_apo(), 0.1);
 }
 
 TEST(CylinderEReport, HeadingTexts) {
-    Mat pts = read_ds("surfaces/exact_cylinder_e_2.ds");
+    Mat pts = read_points("surfaces/exact_cylinder_e_2.ds");
     Vec none, no_approx;
     cylinder_e f(pts, none, no_approx);
     const std::string tail =
@@ -120,16 +102,11 @@ TEST(CylinderEReport, HeadingTexts) {
         "\nComputed parameters and their standard deviations are (in order "
         "A,mA,B,mB,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad],kapa[rad],"
         "mkapa[rad])";
-    std::ostringstream before;
-    f.write_heading(before);
-    EXPECT_EQ(before.str(), "\ncylinder_e (without constraints)" + tail);
-    f.solve();
-    std::ostringstream after;
-    f.write_heading(after);
-    EXPECT_EQ(after.str().rfind(
-                  "\ncylinder_e (without constraints)\nThe normal vector of cylinder_e axis is: \n3 1\n",
-                  0),
+    const auto [before, after] = headings_around_solve(f);
+    EXPECT_EQ(before, "\ncylinder_e (without constraints)" + tail);
+    EXPECT_EQ(after.rfind("\ncylinder_e (without constraints)\nThe normal vector of cylinder_e axis is: \n3 1\n",
+                          0),
               0u)
-        << after.str();
-    EXPECT_NE(after.str().find(tail), std::string::npos);
+        << after;
+    EXPECT_NE(after.find(tail), std::string::npos);
 }

@@ -27,7 +27,7 @@ cylinder_geometry geometry_of(const Vec& x) {
 // nearest to the centroid in both.
 void expect_same_cylinder(const cylinder_geometry& g, const std::vector<double>& ref, double tol) {
     const V3 p = v3(ref, 0), d = v3(ref, 3);
-    EXPECT_LT(direction_gap(g.axis, d), tol);
+    EXPECT_LT(line_angle(g.axis, d), tol);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(g.point[j], p[j], tol) << "axis point " << j;
     EXPECT_NEAR(g.radius, ref[6], tol);
 }
@@ -54,7 +54,7 @@ TEST(CylinderFootPoint, ClosedFormCases) {
 }
 
 TEST(CylinderLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_ds("surfaces/exact_cylinder_1.ds");
+    Mat pts = read_points("surfaces/exact_cylinder_1.ds");
     Vec none, no_approx;
     cylinder f(pts, none, no_approx);
     prepare(f, {1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
@@ -62,7 +62,7 @@ TEST(CylinderLinearize, DerivativesMatchDifferences) {
 }
 
 TEST(CylinderLinearize, AxisPointRowIsTheDerivativeOfThePositionAlongTheAxis) {
-    Mat pts = read_ds("surfaces/exact_cylinder_1.ds");
+    Mat pts = read_points("surfaces/exact_cylinder_1.ds");
     Vec none, no_approx;
     cylinder f(pts, none, no_approx);
     const std::vector<double> p = {1.7, 0.1, 0.2, 0.3, 0.4, 0.5};
@@ -84,10 +84,8 @@ TEST(CylinderLinearize, AxisPointRowIsTheDerivativeOfThePositionAlongTheAxis) {
 }
 
 TEST(CylinderFit, ExactSetsGiveTheTrueCylinder) {
-    for (const char* name : {"exact_cylinder_1", "exact_cylinder_2", "exact_cylinder_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
+    for_each_fixture("surfaces", {"exact_cylinder_1", "exact_cylinder_2", "exact_cylinder_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
         auto free_fit = fit("cylinder", pts);
         expect_same_cylinder(geometry_of(free_fit->figure->get_solution()), ref, 1e-6);
         auto fixed = fit("cylinder_radius", pts, {ref[6]});
@@ -95,29 +93,23 @@ TEST(CylinderFit, ExactSetsGiveTheTrueCylinder) {
         // The same through the general foot-point search (a covariance matrix is given).
         auto general = fit("cylinder", pts, {}, {}, true);
         expect_same_cylinder(geometry_of(general->figure->get_solution()), ref, 1e-6);
-    }
+    });
 }
 
 TEST(CylinderFit, NoisySetsAgreeWithScipy) {
-    for (const char* name : {"noisy_cylinder_1", "noisy_cylinder_2", "noisy_cylinder_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
-        auto f = fit("cylinder", pts);
-        expect_same_cylinder(geometry_of(f->figure->get_solution()), ref, 1e-5);
-    }
+    for_each_fixture("surfaces", {"noisy_cylinder_1", "noisy_cylinder_2", "noisy_cylinder_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
+        expect_same_cylinder(geometry_of(fit("cylinder", pts)->figure->get_solution()), ref, 1e-5);
+    });
 }
 
 TEST(CylinderFit, ReferenceFitsOfTheTestingSystem) {
     // cyl29 (110 points) and cyl21 (462) start from a nested fit of 100 random points.
-    for (const char* name : {"cyl21", "cyl23", "cyl29"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("nist/Cylinder/") + name + ".ds");
-        std::vector<double> ref = read_fit(std::string("nist/Cylinder/") + name + ".fit");
+    for_each_fixture("nist/Cylinder", {"cyl21", "cyl23", "cyl29"},
+                     [](const Mat& pts, std::vector<double> ref) {
         ref[6] /= 2;  // the reference gives the diameter
-        auto f = fit("cylinder", pts);
-        expect_same_cylinder(geometry_of(f->figure->get_solution()), ref, 1e-5);
-    }
+        expect_same_cylinder(geometry_of(fit("cylinder", pts)->figure->get_solution()), ref, 1e-5);
+    });
 }
 
 TEST(CylinderFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
@@ -135,38 +127,20 @@ TEST(CylinderFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
     pts(13, 3) = 0.25;
     for (bool general : {false, true}) {
         SCOPED_TRACE(general ? "general search" : "closed form");
-        Vec none, approx(6);
-        approx.set_zero();
-        approx(1) = 2;
-        BandMat cov;
-        cov.reset(39, 0);
-        cov.set_zero();
-        for (int k = 1; k <= 39; ++k) cov(k, k) = 1;
-        std::unique_ptr<cylinder> f =
-            general ? std::make_unique<cylinder>(pts, cov, none, approx)
-                    : std::make_unique<cylinder>(pts, none, approx);
-        f->shape(1) = 2;
-        f->prepare_iteration();
-        f->iterations = 1;
-        f->solve_in_local_frame();
+        started_on_axis<cylinder> s(pts, {2}, 6, general);
+        cylinder& f = *s.figure;
+        f.solve_in_local_frame();
         // The foot point of the axis point is a point of the surface: misclosure R.
-        const Float dxy = std::hypot(f->foot_global(13, 1), f->foot_global(13, 2));
+        const Float dxy = std::hypot(f.foot_global(13, 1), f.foot_global(13, 2));
         EXPECT_NEAR(dxy, 2.0, 1e-9);
-        EXPECT_NEAR(f->foot_global(13, 3), 0.25, 1e-9);
-        try {
-            f->solve();
-        } catch (const ke_exception& e) {
-            FAIL() << e.where << ": " << e.description;
-        }
-        const Vec x = f->get_solution();
-        for (int k = 1; k <= 6; ++k) EXPECT_TRUE(std::isfinite(x(k)));
-        EXPECT_TRUE(std::isfinite(f->get_apo()));
-        EXPECT_GT(f->get_apo(), 0.1);  // the axis point's distance R shows in the residuals
+        EXPECT_NEAR(f.foot_global(13, 3), 0.25, 1e-9);
+        expect_finite_solution(f);
+        EXPECT_GT(f.get_apo(), 0.1);  // the axis point's distance R shows in the residuals
     }
 }
 
 TEST(CylinderRadius, FourPointsSolveWithTwoConstraintRows) {
-    const Mat all = read_ds("surfaces/exact_cylinder_1.ds");
+    const Mat all = read_points("surfaces/exact_cylinder_1.ds");
     const std::vector<double> ref = read_fit("surfaces/exact_cylinder_1.fit");
     Mat pts(4, 3);
     for (int k = 1; k <= 4; ++k)
@@ -185,7 +159,7 @@ TEST(CylinderRadius, FourPointsSolveWithTwoConstraintRows) {
 }
 
 TEST(CylinderRadius, KeepsTheGivenRadiusOnANoisySet) {
-    const Mat pts = read_ds("surfaces/noisy_cylinder_2.ds");
+    const Mat pts = read_points("surfaces/noisy_cylinder_2.ds");
     auto f = fit("cylinder_radius", pts, {0.55});
     EXPECT_NEAR(f->figure->get_solution()(1), 0.55, 1e-6);
 }
@@ -196,8 +170,7 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
     // the reference point is their centre.
     const V3 c = {1, 2, 3}, d = axis_of(0.3, -0.2);
     const V3 e1 = local_x_of(0.3, -0.2, 0);
-    const V3 e2 = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2],
-                   d[0] * e1[1] - d[1] * e1[0]};
+    const V3 e2 = cross(d, e1);
     auto band = [&](double spacing) {
         Mat pts(24, 3);
         for (int k = 1; k <= 24; ++k) {
@@ -218,7 +191,7 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
         f.attempts_made = attempt;
         f.ApproxSolution();
         // The nested fits stop at a correction of 1e-5.
-        EXPECT_LT(direction_gap(axis_of(f.angles(1), f.angles(2)), d), 1e-4);
+        EXPECT_LT(line_angle(axis_of(f.angles(1), f.angles(2)), d), 1e-4);
         for (int j = 1; j <= 3; ++j) {
             EXPECT_NEAR(f.shift(j), c[j - 1], 1e-4);
             EXPECT_EQ(f.shift(j), f.ref[j - 1]);
@@ -229,7 +202,7 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
     auto solved = fit("cylinder", band(0.3));
     EXPECT_EQ(solved->figure->attempts_made, 2);
     const Vec x = solved->figure->get_solution();
-    EXPECT_LT(direction_gap(axis_of(x(5), x(6)), d), 1e-6);
+    EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);
     // Five points are enough for a cylinder but not for the circle of the second route.
     Mat five(5, 3);
@@ -237,17 +210,13 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
         for (int j = 1; j <= 3; ++j) five(k, j) = pts(k, j);
     cylinder f(five, none, no_approx);
     f.attempts_made = 2;
-    try {
-        f.ApproxSolution();
-        FAIL() << "the nested circle must refuse five points";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, "kelmo_base::solve");
-        EXPECT_EQ(e.description, "There is no enough points to create the asked figure");
-    }
+    // The nested circle must refuse five points.
+    expect_ke([&] { f.ApproxSolution(); }, "kelmo_base::solve",
+              "There is no enough points to create the asked figure");
 }
 
 TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheReferencePoint) {
-    const Mat pts = read_ds("surfaces/exact_cylinder_2.ds");
+    const Mat pts = read_points("surfaces/exact_cylinder_2.ds");
     Mat mine = pts;
     Vec none, no_approx, fixed(1);
     fixed(1) = 0.75;
@@ -266,7 +235,7 @@ TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheReferencePoint) {
 }
 
 TEST(CylinderReport, AxisDirectionOnlyOnceSolved) {
-    const Mat pts = read_ds("surfaces/exact_cylinder_1.ds");
+    const Mat pts = read_points("surfaces/exact_cylinder_1.ds");
     const std::vector<double> ref = read_fit("surfaces/exact_cylinder_1.fit");
     for (const char* keyword : {"cylinder", "cylinder_radius"}) {
         SCOPED_TRACE(keyword);
@@ -275,13 +244,8 @@ TEST(CylinderReport, AxisDirectionOnlyOnceSolved) {
         Vec consts(fixed ? 1 : 0), no_approx;
         if (fixed) consts(1) = ref[6];
         auto f = create_figure(keyword, mine, nullptr, consts, no_approx);
-        std::ostringstream before;
-        f->write_heading(before);
-        EXPECT_EQ(before.str().find("axis is"), std::string::npos);
-        f->solve();
-        std::ostringstream after;
-        f->write_heading(after);
-        const std::string text = after.str();
+        const auto [before, text] = headings_around_solve(*f);
+        EXPECT_EQ(before.find("axis is"), std::string::npos);
         const std::string axis_line = fixed ? "\nThe normal vector of cylinder_radius axis is: \n"
                                             : "\nThe vector of cylinder axis is: \n";
         EXPECT_EQ(text.rfind(std::string("\n") + keyword +
@@ -295,22 +259,15 @@ TEST(CylinderReport, AxisDirectionOnlyOnceSolved) {
                             "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])"),
                   std::string::npos);
         // The printed direction is the fitted axis.
-        std::istringstream in(text.substr(text.find("axis is: \n") + 10));
-        int rows = 0, cols = 0;
-        in >> rows >> cols;
-        V3 d;
-        in >> d[0] >> d[1] >> d[2];
-        EXPECT_EQ(rows, 3);
-        EXPECT_EQ(cols, 1);
-        EXPECT_LT(direction_gap(d, v3(ref, 3)), 1e-6);
+        EXPECT_LT(line_angle(printed_vector(text, "axis is: \n"), v3(ref, 3)), 1e-6);
     }
 }
 
 TEST(CylinderJob, BothKeywordsFitFromAJobFile) {
-    const Mat pts = read_ds("surfaces/noisy_cylinder_1.ds");
+    const Mat pts = read_points("surfaces/noisy_cylinder_1.ds");
     const std::vector<double> ref = read_fit("surfaces/noisy_cylinder_1.fit");
     const std::string report =
-        run_job_text(job_block("cylinder", pts) + job_block("cylinder_radius", pts, {2.0}));
+        run_job_text(job_block("cylinder", pts) + job_block("cylinder_radius", pts, {2.0}), 17);
     EXPECT_EQ(report.find("exception"), std::string::npos) << report;
     const auto blocks = report_parameters(report);
     ASSERT_EQ(blocks.size(), 2u);

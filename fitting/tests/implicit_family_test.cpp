@@ -330,13 +330,8 @@ TEST_F(FootPointSearch, ASearchThatGivesUpIsAFailedTrial) {
     test_nowhere f(p, k, ap);
     f.prepare_iteration();
     f.iterations = 1;
-    try {
-        f.solve_in_local_frame();
-        FAIL() << "no exception";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, "kelmo_implicit_base::inner_iteration_no_cfs");
-        EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum number of trial was exceeded");
-    }
+    expect_ke([&] { f.solve_in_local_frame(); }, "kelmo_implicit_base::inner_iteration_no_cfs",
+              "The nearest point couldn't be found, the maximum number of trial was exceeded");
     const std::string text = log.str();
     std::size_t count = 0;
     for (std::size_t at = text.find("maximum number of iteration was exceeded!"); at != std::string::npos;

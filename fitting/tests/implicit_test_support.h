@@ -1,5 +1,5 @@
-// Helpers shared by the tests of the implicit figures: reading the reference data sets, the
-// SciPy fixtures, and a figure that owns the data it refers to.
+// Helpers of the tests of the implicit figures: points and vectors from lists, the SciPy
+// fixtures, and a figure that owns the data it refers to.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,33 +11,12 @@
 #include <vector>
 
 #include "figure_factory.h"
+#include "fit_test_support.h"
 #include "kelmo_base.h"
 
 namespace implicit_test {
 
-inline std::string data_path(const std::string& relative) {
-    return std::string(TEST_DATA_DIR) + "/" + relative;
-}
-
-inline std::vector<double> read_numbers(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::vector<double> values;
-    double v;
-    while (in >> v) values.push_back(v);
-    return values;
-}
-
-// A NIST .ds file: the count, then x y z per line.
-inline Mat read_nist_points(const std::string& path) {
-    const std::vector<double> v = read_numbers(path);
-    const int n = static_cast<int>(v.at(0));
-    EXPECT_EQ(v.size(), static_cast<std::size_t>(1 + 3 * n)) << path;
-    Mat m(n, 3);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = v[1 + 3 * i + j];
-    return m;
-}
+using namespace fit_test;
 
 inline Mat make_points(const std::vector<std::vector<double>>& rows) {
     Mat m(static_cast<linalg::Index>(rows.size()),
@@ -51,15 +30,6 @@ inline Vec make_vec(const std::vector<double>& values) {
     Vec v(static_cast<linalg::Index>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) v(i + 1) = values[i];
     return v;
-}
-
-// A diagonal covariance (band width 0) of the given variance for n*dim coordinates.
-inline BandMat diagonal_covariance(int coordinates, double variance) {
-    BandMat S;
-    S.reset(static_cast<linalg::Index>(coordinates), 0);
-    S.set_zero();
-    for (int i = 1; i <= coordinates; ++i) S(i, i) = variance;
-    return S;
 }
 
 // A figure of one keyword with the data it refers to; solve() fits it.

@@ -7,8 +7,11 @@
 #include <limits>
 #include <numbers>
 
+#include "fit_test_support.h"
 #include "kelmo_base.h"
 #include "test_figures.h"
+
+using fit_test::expect_ke;
 
 namespace {
 
@@ -43,13 +46,9 @@ TEST(Determinant, ExpandsAlongTheFirstColumn) {
     // numpy.linalg.det([[2,-1,0,3],[1,4,2,0],[0,5,-3,1],[6,1,2,2]]) = 261 (up to rounding)
     EXPECT_NEAR(kelmo_base::determinant(matrix(4, 4, {2, -1, 0, 3, 1, 4, 2, 0, 0, 5, -3, 1, 6, 1, 2, 2})),
                 261, 1e-9);
-    try {
-        kelmo_base::determinant(matrix(2, 3, {1, 2, 3, 4, 5, 6}));
-        FAIL() << "a 2 x 3 matrix has no determinant";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, "kelmo_base::determinant");
-        EXPECT_EQ(e.description, "BadRank");
-    }
+    // A 2 x 3 matrix has no determinant.
+    expect_ke([] { kelmo_base::determinant(matrix(2, 3, {1, 2, 3, 4, 5, 6})); },
+              "kelmo_base::determinant", "BadRank");
 }
 
 TEST(SignAndNorm, SmallHelpers) {
@@ -171,23 +170,9 @@ TEST(Accessors, RefuseAnUnsolvedFigure) {
         {"kelmo_base::get_x", [&] { f.get_x(); }},
         {"kelmo_base::get_apo", [&] { f.get_apo(); }},
     };
-    for (const Case& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.where << " answered before the solve";
-        } catch (const ke_exception& e) {
-            EXPECT_EQ(e.where, c.where);
-            EXPECT_EQ(e.description, "The figure hasn't been solved yet");
-        }
-    }
+    for (const Case& c : cases) expect_ke(c.call, c.where, "The figure hasn't been solved yet");
     std::ostringstream out;
-    try {
-        f.report(out);
-        ADD_FAILURE() << "report of an unsolved figure";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, "kelmo_base::report");
-        EXPECT_EQ(e.description, "The figure hasn't been solved yet");
-    }
+    expect_ke([&] { f.report(out); }, "kelmo_base::report", "The figure hasn't been solved yet");
 }
 
 TEST(Construction, SizesAndDefaults) {

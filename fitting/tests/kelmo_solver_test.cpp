@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "figure_factory.h"
+#include "fit_test_support.h"
 #include "kelmo_base.h"
 #include "kelmo_weights.h"
 #include "test_figures.h"
+
+using fit_test::expect_ke;
 
 namespace {
 
@@ -33,22 +36,18 @@ Mat four_points() {
     return P;
 }
 
-void expect_ke(const std::function<void()>& call, const std::string& where,
-               const std::string& description) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << description;
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, where);
-        EXPECT_EQ(e.description, description);
-    }
-}
-
-TEST(Solver, StepsByNineTenthsAndStopsBelowTheLimit) {
+// The shift figure on the four points, its log captured: where most cases start.
+struct shift_case {
+    explicit shift_case(int shape_count = 0) : f(points, constants, approx, shape_count) {}
     LogCapture log;
     Mat points = four_points();
     Vec constants, approx;
-    shift_figure f(points, constants, approx);
+    shift_figure f;
+};
+
+TEST(Solver, StepsByNineTenthsAndStopsBelowTheLimit) {
+    shift_case setup;
+    shift_figure& f = setup.f;
     f.solve();
     ASSERT_TRUE(f.solved);
     // The error shrinks to a tenth per iteration: |dx| = 5, 0.5, ... 5e-6 in the 7th.
@@ -75,10 +74,8 @@ TEST(Solver, StepsByNineTenthsAndStopsBelowTheLimit) {
 }
 
 TEST(Solver, FirstStepIsNineTenthsOfTheCorrection) {
-    LogCapture log;
-    Mat points = four_points();
-    Vec constants, approx;
-    shift_figure f(points, constants, approx);
+    shift_case setup;
+    shift_figure& f = setup.f;
     f.ApproxSolution();
     f.prepare_iteration();
     f.iterations = 1;
@@ -97,12 +94,10 @@ TEST(Solver, FirstStepIsNineTenthsOfTheCorrection) {
 }
 
 TEST(Solver, WritesTheLogLayout) {
-    LogCapture log;
-    Mat points = four_points();
-    Vec constants, approx;
-    shift_figure f(points, constants, approx);
+    shift_case setup;
+    shift_figure& f = setup.f;
     f.solve();
-    const std::string text = log.str();
+    const std::string text = setup.log.str();
     const std::string head = "\n" + std::string(108, '-') + "\ntest_shift (test figure)";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\n\niter.      time[ms]            sig0        sig0cont     parameter01     "
@@ -168,10 +163,8 @@ TEST(Solver, TakesJobApproximateValuesInsteadOfItsOwn) {
 }
 
 TEST(Solver, FailsAfterTwoHundredIterations) {
-    LogCapture log;
-    Mat points = four_points();
-    Vec constants, approx;
-    shift_figure f(points, constants, approx);
+    shift_case setup;
+    shift_figure& f = setup.f;
     f.wobble = 1;
     expect_ke([&] { f.solve(); }, "kelmo_base::solve",
               "Bad approximate solution, The solution couldn't be found, the maximum number of "
@@ -186,10 +179,8 @@ TEST(Solver, NotANumberEndsTheAttemptAndTheNextAttemptRuns) {
         bool solves;
     };
     for (const Case c : {Case{1, false}, Case{2, true}}) {
-        LogCapture log;
-        Mat points = four_points();
-        Vec constants, approx;
-        shift_figure f(points, constants, approx);
+        shift_case setup;
+        shift_figure& f = setup.f;
         f.max_attempts = c.max_attempts;
         f.nan_on_attempt = 1;
         if (c.solves) {
@@ -198,7 +189,7 @@ TEST(Solver, NotANumberEndsTheAttemptAndTheNextAttemptRuns) {
             EXPECT_EQ(f.approx_calls, 2);
             EXPECT_NEAR(f.x(1), 3, 1e-5);
             // Each attempt writes its own table header.
-            const std::string text = log.str();
+            const std::string text = setup.log.str();
             EXPECT_NE(text.find("iter."), text.rfind("iter."));
         } else {
             expect_ke([&] { f.solve(); }, "kelmo_base::solve",
@@ -211,16 +202,14 @@ TEST(Solver, NotANumberEndsTheAttemptAndTheNextAttemptRuns) {
 }
 
 TEST(Solver, SingularNormalMatrixFallsBackToThePseudoInverse) {
-    LogCapture log;
-    Mat points = four_points();
-    Vec constants, approx;
-    shift_figure f(points, constants, approx, 1);  // the shape parameter appears nowhere
+    shift_case setup(1);  // the shape parameter appears nowhere
+    shift_figure& f = setup.f;
     f.solve();
     EXPECT_TRUE(f.solved);
     EXPECT_EQ(f.x(1), 0);
     EXPECT_NEAR(f.x(2), 3, 1e-5);
-    EXPECT_NE(log.str().find("\nlinalg exception: 2  Mat<>::invert()\n"), std::string::npos)
-        << log.str();
+    EXPECT_NE(setup.log.str().find("\nlinalg exception: 2  Mat<>::invert()\n"), std::string::npos)
+        << setup.log.str();
 }
 
 TEST(Solver, ConstraintRowHoldsItsValue) {

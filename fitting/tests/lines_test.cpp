@@ -52,7 +52,7 @@ Line3 solve_line_3d(Mat pts) {
     line_3d f(pts, constants, approx);
     f.solve();
     const Vec x = f.get_solution();
-    return {{x(1), x(2), x(3)}, local_z(x(4), x(5))};
+    return {{x(1), x(2), x(3)}, axis_of(x(4), x(5))};
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ TEST(Line3dStart, DirectionPointsAwayFromTheCentroidAndGivesTheAngles) {
         for (int j = 0; j < 3; ++j) pts(k, j + 1) = 10.0 * (j + 1) + (k - 3.5) * d[j];
     line_3d f(pts, constants, approx);
     f.ApproxSolution();
-    const V3 start = local_z(f.angles(1), f.angles(2));
+    const V3 start = axis_of(f.angles(1), f.angles(2));
     EXPECT_LE(line_angle(start, d), 1e-12);
     EXPECT_LE(dot(start, {f.cx, f.cy, f.cz}), 0);
     EXPECT_DOUBLE_EQ(f.shift(3), 30);
@@ -270,11 +270,11 @@ TEST(LinesCovariance, EqualVariancesGiveTheUnweightedLine) {
     plain3.solve();
     weighted3.solve();
     expect_same_line_3d({weighted3.x(1), weighted3.x(2), weighted3.x(3)},
-                        local_z(weighted3.x(4), weighted3.x(5)),
-                        {plain3.x(1), plain3.x(2), plain3.x(3)}, local_z(plain3.x(4), plain3.x(5)),
+                        axis_of(weighted3.x(4), weighted3.x(5)),
+                        {plain3.x(1), plain3.x(2), plain3.x(3)}, axis_of(plain3.x(4), plain3.x(5)),
                         1e-6);
     // The foot points are the closed-form ones: every residual is orthogonal to the line.
-    const V3 d = local_z(weighted3.x(4), weighted3.x(5));
+    const V3 d = axis_of(weighted3.x(4), weighted3.x(5));
     for (int k = 1; k <= weighted3.n; ++k) {
         const V3 r = {p3(k, 1) - weighted3.foot_global(k, 1), p3(k, 2) - weighted3.foot_global(k, 2),
                       p3(k, 3) - weighted3.foot_global(k, 3)};
@@ -293,23 +293,15 @@ TEST(LinesHeading, HeadingsBeforeAndAfterSolving) {
     }
     Vec constants, approx;
     line_3d f(pts, constants, approx);
-    std::ostringstream before;
-    f.write_heading(before);
-    EXPECT_EQ(before.str(),
+    const auto [before, text] = headings_around_solve(f);
+    EXPECT_EQ(before,
               "\nline_3d (without constraints)"
               "\nThe equation of line_3d (by ISO 10360-6) is x=0, y=0, z=u"
               "\nComputed constants and their mean errors are (in order "
               "X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])");
-    f.solve();
-    std::ostringstream after;
-    f.write_heading(after);
-    const std::string text = after.str();
     const std::string head = "\nline_3d (without constraints)\nThe parallel vector of line is: \n3 1\n\n";
     ASSERT_EQ(text.substr(0, head.size()), head);
-    std::istringstream rest(text.substr(head.size()));
-    double d1, d2, d3;
-    rest >> d1 >> d2 >> d3;
-    EXPECT_LE(line_angle({d1, d2, d3}, {0, 0, 1}), 1e-6);
+    EXPECT_LE(line_angle(printed_vector(text, "is: \n"), {0, 0, 1}), 1e-6);
     EXPECT_NE(text.find(" \n\n\nThe equation of line_3d"), std::string::npos) << text;
 
     Mat p2(3, 2);
@@ -334,8 +326,8 @@ TEST(LinesJob, BothKeywordsFitFromAJobWithAndWithoutCovariance) {
     const auto rows2 = read_ds("lines/noisy_line2d_3.ds");
     const auto rows3 = read_ds("lines/noisy_line3d_1.ds");
     const Mat p2 = to_points(rows2, {0, 1}), p3 = to_points(rows3, {0, 1, 2});
-    const std::string report = run_job_text(job_block("line_2d", p2) + job_block("line_2d", p2, 4e-6) +
-                                            job_block("line_3d", p3) + job_block("line_3d", p3, 1e-4));
+    const std::string report = run_job_text(job_block("line_2d", p2) + job_block("line_2d", p2, {}, 4e-6) +
+                                            job_block("line_3d", p3) + job_block("line_3d", p3, {}, 1e-4));
     const auto ref2 = read_fit("lines/noisy_line2d_3.fit");
     const auto ref3 = read_fit("lines/noisy_line3d_1.fit");
     std::size_t from = 0;
@@ -351,7 +343,7 @@ TEST(LinesJob, BothKeywordsFitFromAJobWithAndWithoutCovariance) {
             expect_same_line_2d({x[0], x[1], std::cos(x[2]), std::sin(x[2])},
                                 {ref2[0], ref2[1], ref2[2], ref2[3]}, 1e-4);
         else
-            expect_same_line_3d({x[0], x[1], x[2]}, local_z(x[3], x[4]), {ref3[0], ref3[1], ref3[2]},
+            expect_same_line_3d({x[0], x[1], x[2]}, axis_of(x[3], x[4]), {ref3[0], ref3[1], ref3[2]},
                                 {ref3[3], ref3[4], ref3[5]}, 1e-4);
         const bool known = block % 2 == 1;
         const auto next = report.find("The covariant matrix of measuring is ", from);

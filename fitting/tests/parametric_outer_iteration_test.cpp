@@ -135,13 +135,8 @@ TEST(ParametricOuterIteration, PointOnTheAxisOrZeroRadiusFailsWithAText) {
         approx(5) = 0;
         approx(6) = 0;
         circle_3d f(pts, constants, approx);
-        try {
-            f.solve();
-            ADD_FAILURE() << "solved with radius " << c.radius;
-        } catch (const ke_exception& e) {
-            EXPECT_EQ(e.where, "kelmo_parametric_base::outer_iteration()");
-            EXPECT_EQ(e.description, c.text);
-        }
+        SCOPED_TRACE(c.radius);
+        expect_ke([&] { f.solve(); }, "kelmo_parametric_base::outer_iteration()", c.text);
     }
 }
 

@@ -2,12 +2,7 @@
 // data, the starting rules of the four keywords and their failure texts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -63,10 +58,10 @@ class NistPlane : public ::testing::TestWithParam<const char*> {};
 // Each reference fit gives a point of the plane (the centroid) and the normal's direction
 // cosines.
 TEST_P(NistPlane, AgreesWithTheReferenceFit) {
-    const std::string base = data_path(std::string("nist/Plane/") + GetParam());
-    const std::vector<double> ref = read_numbers(base + ".fit");
+    const std::string base = std::string("nist/Plane/") + GetParam();
+    const std::vector<double> ref = read_fit(base + ".fit");
     ASSERT_EQ(ref.size(), 6u);
-    owned_fit fit("plane", read_nist_points(base + ".ds"));
+    owned_fit fit("plane", read_points(base + ".ds"));
     const Vec x = fit.solve();
     expect_plane(x, plane_coefficients({ref[3], ref[4], ref[5]}, {ref[0], ref[1], ref[2]}), 1e-5);
 }
@@ -206,15 +201,13 @@ TEST_P(PlaneFailure, FailsWithItsText) {
     Mat pts = make_points(f.points);
     if (f.points.empty()) pts = Mat(0, 3);
     Vec consts = make_vec(f.consts), approx;
-    try {
-        std::unique_ptr<kelmo_base> figure = create_figure(f.keyword, pts, nullptr, consts, approx);
-        ASSERT_TRUE(figure);
-        figure->solve();
-        FAIL() << "no exception";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, f.where);
-        EXPECT_EQ(e.description, f.description);
-    }
+    expect_ke(
+        [&] {
+            std::unique_ptr<kelmo_base> figure = create_figure(f.keyword, pts, nullptr, consts, approx);
+            ASSERT_TRUE(figure);
+            figure->solve();
+        },
+        f.where, f.description);
 }
 
 const char* const unsuitable = "There is only necessary number of points in unsuitable configuration";
@@ -288,22 +281,13 @@ TEST(PlaneHeading, NamesTheConstraintOfEachKeyword) {
 // ---- The whole program -----------------------------------------------------------------------
 
 TEST(PlaneProgram, FitsAllFourKeywordsFromAJobFile) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kelmo_plane_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    {
-        std::ofstream job(dir / "input.txt");
-        job << "plane\n0 0 5\n1 0 5\n0 1 5\n2 3 5\n"
-            << "plane_vertical 1 0 5 0 1 -2\n"
-            << "plane_horizontal cm 1 2 3 1 5 3.002\nmatrix 6 0\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n"
-            << "plane_normal_to_vector 0 0 4 1 0 4 3 2 4 constants 0 0 2\n";
-    }
-    const std::string command = "cd '" + dir.string() + "' && '" + TEST_BIN_DIR + "/kelmo'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir / "output.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string out = text.str();
+    const program_run run = run_kelmo_program(
+        "plane\n0 0 5\n1 0 5\n0 1 5\n2 3 5\n"
+        "plane_vertical 1 0 5 0 1 -2\n"
+        "plane_horizontal cm 1 2 3 1 5 3.002\nmatrix 6 0\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n"
+        "plane_normal_to_vector 0 0 4 1 0 4 3 2 4 constants 0 0 2\n");
+    ASSERT_EQ(run.status, 0);
+    const std::string& out = run.output;
     for (const char* heading : {"\nplane (without constraints)", "\nplane_vertical (with constraint C=0)",
                                 "\nplane_horizontal (with constraint A=0 and B=0)",
                                 "\nplane_normal_to_vector (with constraint A = a, B = b and C = c)"})
@@ -311,7 +295,6 @@ TEST(PlaneProgram, FitsAllFourKeywordsFromAJobFile) {
     EXPECT_EQ(out.find("exception"), std::string::npos) << out;
     EXPECT_EQ(out.find("Unknown figure"), std::string::npos) << out;
     EXPECT_NE(out.find("The covariant matrix of measuring is KNOWN"), std::string::npos) << out;
-    fs::remove_all(dir);
 }
 
 }  // namespace

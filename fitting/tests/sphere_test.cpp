@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -15,6 +12,14 @@
 using namespace implicit_test;
 
 namespace {
+
+// A fitted sphere or circle (parameters R, X0, Y0[, Z0]) has this radius and centre.
+void expect_radius_and_centre(const Vec& x, double radius, const std::vector<double>& centre,
+                              double tol) {
+    EXPECT_NEAR(x(1), radius, tol);
+    for (std::size_t k = 0; k < centre.size(); ++k)
+        EXPECT_NEAR(x(2 + k), centre[k], tol) << "centre " << k;
+}
 
 // n points on a sphere (dim 3) or circle (dim 2) about `centre`, within the polar angle
 // `cap` of the local +z (or +x) direction, noise-free.
@@ -52,13 +57,12 @@ class NistSphere : public ::testing::TestWithParam<nist_sphere> {};
 
 // Each reference fit gives the centre and the DIAMETER.
 TEST_P(NistSphere, AgreesWithTheReferenceFit) {
-    const std::string base = data_path(std::string("nist/Sphere/") + GetParam().name);
-    const std::vector<double> ref = read_numbers(base + ".fit");
+    const std::string base = std::string("nist/Sphere/") + GetParam().name;
+    const std::vector<double> ref = read_fit(base + ".fit");
     ASSERT_EQ(ref.size(), 4u);
-    owned_fit fit("sphere", read_nist_points(base + ".ds"));
+    owned_fit fit("sphere", read_points(base + ".ds"));
     const Vec x = fit.solve();
-    EXPECT_NEAR(x(1), ref[3] / 2, 1e-5);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(x(2 + k), ref[k], 1e-5) << "centre " << k;
+    expect_radius_and_centre(x, ref[3] / 2, {ref[0], ref[1], ref[2]}, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, NistSphere,
@@ -87,9 +91,7 @@ TEST_P(SyntheticFigure, GivesTheTrueParameters) {
     owned_fit fit(s.keyword, points_on(s.n, s.centre, s.radius, s.cap, 7), make_vec(s.consts),
                   s.covariance, 1e-4);
     const Vec x = fit.solve();
-    EXPECT_NEAR(x(1), s.radius, 1e-6);
-    for (std::size_t k = 0; k < s.centre.size(); ++k)
-        EXPECT_NEAR(x(2 + k), s.centre[k], 1e-6) << "centre " << k;
+    expect_radius_and_centre(x, s.radius, s.centre, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,10 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScipySphere,
 TEST(SphereMinimum, FourPointsOnASphereSolveWithoutRedundancy) {
     owned_fit fit("sphere", make_points({{3, 0, 0}, {1, 2, 0}, {1, 0, 2}, {-1, 0, 0}}));
     const Vec x = fit.solve();
-    EXPECT_NEAR(x(1), 2, 1e-6);
-    EXPECT_NEAR(x(2), 1, 1e-6);
-    EXPECT_NEAR(x(3), 0, 1e-6);
-    EXPECT_NEAR(x(4), 0, 1e-6);
+    expect_radius_and_centre(x, 2, {1, 0, 0}, 1e-6);
     std::ostringstream out;
     fit->report(out);
     EXPECT_NE(out.str().find("There is only necessary number of points"), std::string::npos);
@@ -146,9 +145,7 @@ TEST(SphereMinimum, FourPointsOnASphereSolveWithoutRedundancy) {
 TEST(SphereMinimum, ThreePointsOnACircleSolveWithoutRedundancy) {
     owned_fit fit("circle_2d", make_points({{4, 1}, {1, 4}, {-2, 1}}));
     const Vec x = fit.solve();
-    EXPECT_NEAR(x(1), 3, 1e-6);
-    EXPECT_NEAR(x(2), 1, 1e-6);
-    EXPECT_NEAR(x(3), 1, 1e-6);
+    expect_radius_and_centre(x, 3, {1, 1}, 1e-6);
 }
 
 // With the minimum number of points two figures of radius R0 pass through them; the start
@@ -169,9 +166,7 @@ TEST_P(FixedRadiusMinimum, TakesTheFigureOnThePositiveSide) {
     const minimum_case& m = GetParam();
     owned_fit fit(m.keyword, make_points(m.points), make_vec({m.R0}));
     const Vec x = fit.solve();
-    EXPECT_NEAR(x(1), m.R0, 1e-6);
-    for (std::size_t k = 0; k < m.centre.size(); ++k)
-        EXPECT_NEAR(x(2 + k), m.centre[k], 1e-6) << "centre " << k;
+    expect_radius_and_centre(x, m.R0, m.centre, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,13 +204,7 @@ TEST_P(SphereFailure, FailsWithItsText) {
     const failure_case& f = GetParam();
     owned_fit fit(f.keyword, make_points(f.points), make_vec(f.consts), f.covariance, 1.0,
                   make_vec(f.approx));
-    try {
-        fit->solve();
-        FAIL() << "no exception";
-    } catch (const ke_exception& e) {
-        EXPECT_EQ(e.where, f.where);
-        EXPECT_EQ(e.description, f.description);
-    }
+    expect_ke([&] { fit->solve(); }, f.where, f.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,29 +271,19 @@ TEST(SphereHeading, NamesTheFigureItsEquationAndItsParameters) {
 // ---- The whole program -----------------------------------------------------------------------
 
 TEST(SphereProgram, FitsAllFourKeywordsFromAJobFile) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kelmo_sphere_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    {
-        std::ofstream job(dir / "input.txt");
-        job << "sphere\n3 0 0  1 2 0  1 0 2  -1 0 0  1 -2 0\n"
-            << "sphere_radius cm 1 0 0 0 1 0 0 0 1 0.6 0.6 0.6 constants 1\nmatrix 12 0\n"
-            << "0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n"
-            << "circle_2d 4 1 1 4 -2 1 1 -2\n"
-            << "circle_2d_radius 1 0 0 1 constants 1\n";
-    }
-    const std::string command = "cd '" + dir.string() + "' && '" + TEST_BIN_DIR + "/kelmo'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir / "output.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string out = text.str();
+    const program_run run = run_kelmo_program(
+        "sphere\n3 0 0  1 2 0  1 0 2  -1 0 0  1 -2 0\n"
+        "sphere_radius cm 1 0 0 0 1 0 0 0 1 0.6 0.6 0.6 constants 1\nmatrix 12 0\n"
+        "0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n0.01\n"
+        "circle_2d 4 1 1 4 -2 1 1 -2\n"
+        "circle_2d_radius 1 0 0 1 constants 1\n");
+    ASSERT_EQ(run.status, 0);
+    const std::string& out = run.output;
     for (const char* heading : {"\nsphere (without constraints)", "\nsphere_radius (with fixed radius)",
                                 "\ncircle_2d (without constraints)", "\ncircle_2d_radius (with fixed radius)"})
         EXPECT_NE(out.find(heading), std::string::npos) << heading;
     EXPECT_EQ(out.find("exception"), std::string::npos) << out;
     EXPECT_NE(out.find("The covariant matrix of measuring is KNOWN"), std::string::npos);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
-// Shared helpers of the tests of the surfaces with an axis (cylinders, cones, elliptic
-// cylinder, torus): point-set and fit-file readers, fitting through the keyword factory,
-// the geometry of a fitted parameter vector, and a check of a figure's derivatives against
-// finite differences.
+// Helpers of the tests of the surfaces with an axis (cylinders, cones, elliptic cylinder,
+// torus): fitting through the keyword factory, the geometry of a fitted parameter vector, a
+// check of a figure's derivatives against finite differences, and the parameters of a report.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -17,38 +13,12 @@
 #include <vector>
 
 #include "figure_factory.h"
-#include "job_file.h"
+#include "fit_test_support.h"
 #include "kelmo_implicit_base.h"
 
 namespace surface_test {
 
-using V3 = std::array<double, 3>;
-
-inline std::string data_path(const std::string& relative) {
-    return std::string(TEST_DATA_DIR) + "/" + relative;
-}
-
-// A point set: the point count, then x y z per line (blanks or tabs).
-inline Mat read_ds(const std::string& relative) {
-    std::ifstream in(data_path(relative));
-    if (!in) throw std::runtime_error("cannot open " + data_path(relative));
-    int count = 0;
-    in >> count;
-    Mat m(static_cast<linalg::Index>(count), 3);
-    for (int k = 1; k <= count; ++k)
-        for (int j = 1; j <= 3; ++j)
-            if (!(in >> m(k, j))) throw std::runtime_error("short point set " + relative);
-    return m;
-}
-
-inline std::vector<double> read_fit(const std::string& relative) {
-    std::ifstream in(data_path(relative));
-    if (!in) throw std::runtime_error("cannot open " + data_path(relative));
-    std::vector<double> values;
-    double value;
-    while (in >> value) values.push_back(value);
-    return values;
-}
+using namespace fit_test;
 
 // A figure of the keyword, built without covariance and approximate values, and solved.
 struct fitted {
@@ -69,13 +39,8 @@ inline std::unique_ptr<fitted> fit(const std::string& keyword, const Mat& points
     f->approx.reset(static_cast<linalg::Index>(approx.size()));
     for (std::size_t k = 0; k < approx.size(); ++k)
         f->approx(static_cast<linalg::Index>(k + 1)) = approx[k];
-    if (with_covariance) {
-        // Unit variances: the same adjustment, but the foot points of the general search.
-        const linalg::Index order = points.rows() * 3;
-        f->covariance.reset(order, 0);
-        f->covariance.set_zero();
-        for (linalg::Index k = 1; k <= order; ++k) f->covariance(k, k) = 1;
-    }
+    // Unit variances: the same adjustment, but the foot points of the general search.
+    if (with_covariance) f->covariance = diagonal_covariance(static_cast<int>(points.rows() * 3), 1);
     f->figure = create_figure(keyword, f->points, with_covariance ? &f->covariance : nullptr,
                               f->constants, f->approx);
     if (!f->figure) throw std::runtime_error("no figure for " + keyword);
@@ -92,34 +57,16 @@ inline std::unique_ptr<fitted> fit(const std::string& keyword, const Mat& points
 
 // ---- geometry --------------------------------------------------------------------------------
 
-inline double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline V3 sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-inline V3 add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-inline V3 scale(const V3& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
-inline double norm(const V3& a) { return std::sqrt(dot(a, a)); }
 inline V3 v3(const std::vector<double>& v, std::size_t from) {
     return {v[from], v[from + 1], v[from + 2]};
 }
 inline V3 v3(const Vec& v, linalg::Index from) { return {v(from), v(from + 1), v(from + 2)}; }
-
-// The local z axis of the angles (omega, fi) in input coordinates.
-inline V3 axis_of(double omega, double fi) {
-    return {std::sin(fi), -std::sin(omega) * std::cos(fi), std::cos(omega) * std::cos(fi)};
-}
 
 // The local x axis of the angles (omega, fi, kappa): the first row of Rk Rf Ro.
 inline V3 local_x_of(double omega, double fi, double kappa) {
     const double so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi),
                  cf = std::cos(fi), sk = std::sin(kappa), ck = std::cos(kappa);
     return {ck * cf, ck * sf * so + sk * co, -ck * sf * co + sk * so};
-}
-
-// The angle between two lines' directions (signs ignored).
-inline double direction_gap(const V3& a, const V3& b) {
-    const double c = std::fabs(dot(a, b)) / (norm(a) * norm(b));
-    const V3 cr = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                   a[0] * b[1] - a[1] * b[0]};
-    return std::atan2(norm(cr) / (norm(a) * norm(b)), c);
 }
 
 // ---- derivatives -----------------------------------------------------------------------------
@@ -176,34 +123,52 @@ inline void prepare(kelmo_base& f, const std::vector<double>& params) {
     f.prepare_iteration();
 }
 
-// ---- job files -------------------------------------------------------------------------------
+// ---- a point on the axis ---------------------------------------------------------------------
 
-// A job block: the keyword, the points, optional constants.
-inline std::string job_block(const std::string& keyword, const Mat& points,
-                             const std::vector<double>& constants = {}) {
-    std::ostringstream s;
-    s.precision(17);
-    s << keyword << "\n";
-    for (linalg::Index k = 1; k <= points.rows(); ++k) {
-        for (linalg::Index j = 1; j <= points.cols(); ++j) s << points(k, j) << " ";
-        s << "\n";
+// A figure on `points` started from the given shape values with every other of its u
+// parameters zero (the axis along z through the origin, so the local frame is the input
+// frame), its matrices sized and in its first iteration. With `general`, unit variances send
+// its foot points through the general search instead of the closed form.
+template <class Figure>
+struct started_on_axis {
+    Vec none, approx;
+    BandMat covariance;
+    std::unique_ptr<Figure> figure;
+
+    started_on_axis(Mat& points, const std::vector<double>& shape, int u, bool general = false)
+        : approx(static_cast<linalg::Index>(u)) {
+        approx.set_zero();
+        for (std::size_t k = 0; k < shape.size(); ++k)
+            approx(static_cast<linalg::Index>(k + 1)) = shape[k];
+        if (general) {
+            covariance = diagonal_covariance(static_cast<int>(points.rows() * 3), 1);
+            figure = std::make_unique<Figure>(points, covariance, none, approx);
+        } else {
+            figure = std::make_unique<Figure>(points, none, approx);
+        }
+        for (std::size_t k = 0; k < shape.size(); ++k)
+            figure->shape(static_cast<linalg::Index>(k + 1)) = shape[k];
+        figure->prepare_iteration();
+        figure->iterations = 1;
     }
-    if (!constants.empty()) {
-        s << "constants";
-        for (double c : constants) s << " " << c;
-        s << "\n";
+};
+
+// Places the foot points once. The general search may find no answer for a point on the
+// axis (it cannot leave it): the step must then fail with the search's text, never keep the
+// point as its own foot. Returns whether the foot points were placed.
+inline bool first_local_step(kelmo_base& f, bool general) {
+    try {
+        f.solve_in_local_frame();
+        return true;
+    } catch (const ke_exception& e) {
+        EXPECT_TRUE(general) << "the closed form failed: " << e.description;
+        EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum number of "
+                                 "trial was exceeded");
+        return false;
     }
-    return s.str();
 }
 
-// Runs a job text through the main routine; the report is written with 17 digits.
-inline std::string run_job_text(const std::string& text) {
-    job_reader reader(text);
-    std::ostringstream out;
-    out.precision(17);
-    run_job(reader, out);
-    return out.str();
-}
+// ---- reports ---------------------------------------------------------------------------------
 
 // The parameter values of every solved block of a report, in order.
 inline std::vector<std::vector<double>> report_parameters(const std::string& report) {

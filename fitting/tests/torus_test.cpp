@@ -15,7 +15,7 @@ namespace {
 
 // Reference: centre (3), axis direction (3), tube radius R1, ring radius R2.
 void expect_same_torus(const Vec& x, const std::vector<double>& ref, double tol) {
-    EXPECT_LT(direction_gap(axis_of(x(6), x(7)), v3(ref, 3)), tol);
+    EXPECT_LT(line_angle(axis_of(x(6), x(7)), v3(ref, 3)), tol);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(x(3 + j), ref[j], tol) << "centre " << j;
     EXPECT_NEAR(std::fabs(x(1)), ref[6], tol);
     EXPECT_NEAR(std::fabs(x(2)), ref[7], tol);
@@ -51,7 +51,7 @@ TEST(TorusFootPoint, ClosedFormCases) {
 }
 
 TEST(TorusLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_ds("surfaces/exact_torus_1.ds");
+    Mat pts = read_points("surfaces/exact_torus_1.ds");
     Vec none, no_approx;
     torus f(pts, none, no_approx);
     prepare(f, {0.8, 3.5, 0.1, 0.2, 0.3, 0.4, 0.5});
@@ -59,32 +59,25 @@ TEST(TorusLinearize, DerivativesMatchDifferences) {
 }
 
 TEST(TorusFit, ExactFullAndHalfRingsGiveTheTrueTorus) {
-    for (const char* name : {"exact_torus_1", "exact_torus_2", "exact_torus_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
-        auto f = fit("torus", pts);
-        expect_same_torus(f->figure->get_solution(), ref, 1e-6);
-        auto general = fit("torus", pts, {}, {}, true);
-        expect_same_torus(general->figure->get_solution(), ref, 1e-6);
-    }
+    for_each_fixture("surfaces", {"exact_torus_1", "exact_torus_2", "exact_torus_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
+        expect_same_torus(fit("torus", pts)->figure->get_solution(), ref, 1e-6);
+        expect_same_torus(fit("torus", pts, {}, {}, true)->figure->get_solution(), ref, 1e-6);
+    });
 }
 
 TEST(TorusFit, NoisySetsAgreeWithScipy) {
-    for (const char* name : {"noisy_torus_1", "noisy_torus_2", "noisy_torus_3"}) {
-        SCOPED_TRACE(name);
-        const Mat pts = read_ds(std::string("surfaces/") + name + ".ds");
-        const std::vector<double> ref = read_fit(std::string("surfaces/") + name + ".fit");
-        auto f = fit("torus", pts);
-        expect_same_torus(f->figure->get_solution(), ref, 1e-5);
-    }
+    for_each_fixture("surfaces", {"noisy_torus_1", "noisy_torus_2", "noisy_torus_3"},
+                     [](const Mat& pts, const std::vector<double>& ref) {
+        expect_same_torus(fit("torus", pts)->figure->get_solution(), ref, 1e-5);
+    });
 }
 
 TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
     // Tube 3 mm, ring 10 mm, in metres; then the same points times 100 and times 1000. In
     // metres the foot-point conditions' normal matrices have determinants near 1e-36 although
     // they are well conditioned: a fixed absolute guard would refuse every point there.
-    const Mat metres = read_ds("surfaces/small_torus.ds");
+    const Mat metres = read_points("surfaces/small_torus.ds");
     const std::vector<double> ref = read_fit("surfaces/small_torus.fit");
     int iterations[3] = {0, 0, 0};
     const double scales[3] = {1, 100, 1000};
@@ -106,7 +99,7 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
 }
 
 TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
-    Mat pts = read_ds("surfaces/noisy_torus_1.ds");
+    Mat pts = read_points("surfaces/noisy_torus_1.ds");
     Vec none, no_approx;
     torus f(pts, none, no_approx);
     f.ApproxSolution();
@@ -137,34 +130,14 @@ TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
         for (bool general : {false, true}) {
             SCOPED_TRACE(testing::Message() << special[0] << " " << special[1] << " " << special[2]
                                             << (general ? " general search" : " closed form"));
-            Vec none, approx(7);
-            approx.set_zero();
-            approx(1) = r1;
-            approx(2) = r2;
-            BandMat cov;
-            cov.reset(243, 0);
-            cov.set_zero();
-            for (int k = 1; k <= 243; ++k) cov(k, k) = 1;
-            std::unique_ptr<torus> f = general ? std::make_unique<torus>(pts, cov, none, approx)
-                                               : std::make_unique<torus>(pts, none, approx);
-            f->shape(1) = r1;
-            f->shape(2) = r2;
-            f->prepare_iteration();
-            f->iterations = 1;
-            try {
-                f->solve_in_local_frame();
-            } catch (const ke_exception& e) {
-                // The general search cannot leave the axis; the fit then fails with its text.
-                EXPECT_TRUE(general);
-                EXPECT_EQ(e.description, "The nearest point couldn't be found, the maximum "
-                                         "number of trial was exceeded");
-                continue;
-            }
-            const V3 foot = {f->foot_global(81, 1), f->foot_global(81, 2), f->foot_global(81, 3)};
+            started_on_axis<torus> s(pts, {r1, r2}, 7, general);
+            torus& f = *s.figure;
+            if (!first_local_step(f, general)) continue;
+            const V3 foot = {f.foot_global(81, 1), f.foot_global(81, 2), f.foot_global(81, 3)};
             EXPECT_NEAR(torus_F(r1, r2, foot), 0, 1e-9);
             EXPECT_GT(norm(sub(foot, special)), 0.5);
             try {
-                f->solve();
+                f.solve();
             } catch (const ke_exception& e) {
                 // Near the axis the nearest ring point turns with every small change of the
                 // fit, so an axis point far off the torus may keep the fit from settling: a
@@ -174,15 +147,15 @@ TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
                                          "found, the maximum number of iteration was exceeded");
                 continue;
             }
-            const Vec x = f->get_solution();
+            const Vec x = f.get_solution();
             for (int k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(x(k)));
-            EXPECT_TRUE(std::isfinite(f->get_apo()));
+            EXPECT_TRUE(std::isfinite(f.get_apo()));
         }
     }
 }
 
 TEST(TorusReport, HeadingTexts) {
-    Mat pts = read_ds("surfaces/exact_torus_2.ds");
+    Mat pts = read_points("surfaces/exact_torus_2.ds");
     Vec none, no_approx;
     torus f(pts, none, no_approx);
     EXPECT_EQ(f.nc, 0);
@@ -193,15 +166,10 @@ TEST(TorusReport, HeadingTexts) {
         "(r2^2-r1^2)^2=0"
         "\nComputed parameters and their standard deviations are (in order "
         "R1,mR1,R2,mR2,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
-    std::ostringstream before;
-    f.write_heading(before);
-    EXPECT_EQ(before.str(), "\ntorus (without constraints)" + tail);
-    f.solve();
-    std::ostringstream after;
-    f.write_heading(after);
-    EXPECT_EQ(after.str().rfind(
-                  "\ntorus (without constraints)\nThe normal vector of torus axis is: \n3 1\n", 0),
+    const auto [before, after] = headings_around_solve(f);
+    EXPECT_EQ(before, "\ntorus (without constraints)" + tail);
+    EXPECT_EQ(after.rfind("\ntorus (without constraints)\nThe normal vector of torus axis is: \n3 1\n", 0),
               0u)
-        << after.str();
-    EXPECT_NE(after.str().find(tail), std::string::npos);
+        << after;
+    EXPECT_NE(after.find(tail), std::string::npos);
 }
