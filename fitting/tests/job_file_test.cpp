@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "figure_factory.h"
+#include "fit_test_support.h"
 #include "job_file.h"
 #include "test_figures.h"
 
@@ -207,13 +208,9 @@ TEST(JobBlock, BrokenCovarianceIsRefusedAndTheReaderGoesOn) {
         Mat points;
         BandMat covariance;
         Vec constants, approx;
-        try {
-            read_figure_block(points, covariance, constants, approx, in, 3);
-            ADD_FAILURE() << "accepted: " << c.band;
-        } catch (const ke_exception& e) {
-            EXPECT_EQ(e.where, "read_figure_block") << c.band;
-            EXPECT_EQ(e.description, c.description) << c.band;
-        }
+        SCOPED_TRACE(c.band);
+        fit_test::expect_ke([&] { read_figure_block(points, covariance, constants, approx, in, 3); },
+                            "read_figure_block", c.description);
         EXPECT_EQ(covariance.rows(), 0u) << c.band;
         std::string next;
         in.read_token(next);
@@ -259,24 +256,25 @@ protected:
         set_kelmo_log(&log);
     }
     void TearDown() override { set_kelmo_log(nullptr); }
-    std::string run(const std::string& job) {
-        job_reader in(job);
-        std::ostringstream out;
-        run_job(in, out);
-        return out.str();
-    }
+    std::string run(const std::string& job) { return fit_test::run_job_text(job); }
     std::ostringstream log;
 };
 
 const char* const solved_job = "test_shift approx 1 2 1  5 6 -1  2 4 2  4 4 -2 values 3 4 0\n";
 
-const std::string solved_block =
-    separator +
+// The heading of the test figure, in the log and in the result block, and what follows it
+// in the block of a solved figure.
+const std::string shift_heading =
     "\ntest_shift (test figure)"
     "\nThe foot point of every point is the shift"
-    "\nComputed parameters are (in order X0,Y0,Z0)"
+    "\nComputed parameters are (in order X0,Y0,Z0)";
+const std::string solved_heading =
+    separator + shift_heading +
     "\nSolved."
-    "\n(Numbers smaller than 1e-50 will be displayed as \"0\")\n"
+    "\n(Numbers smaller than 1e-50 will be displayed as \"0\")\n";
+
+const std::string solved_block =
+    solved_heading +
     "\n3  2.64575  "
     "\n4  2.64575  "
     "\n0  2.64575  "
@@ -293,10 +291,7 @@ const std::string solved_block =
 TEST_F(MainRoutine, ResultBlockAndIterationLog) {
     EXPECT_EQ(masked(run(solved_job)), solved_block);
     EXPECT_EQ(log.str(),
-              "\n" + separator +
-                  "\ntest_shift (test figure)"
-                  "\nThe foot point of every point is the shift"
-                  "\nComputed parameters are (in order X0,Y0,Z0)"
+              "\n" + separator + shift_heading +
                   "\n\niter.      time[ms]            sig0        sig0cont     parameter01"
                   "     parameter02     parameter03"
                   "\n  1               0       5.2915026       5.2915026               3"
@@ -306,12 +301,7 @@ TEST_F(MainRoutine, ResultBlockAndIterationLog) {
 TEST_F(MainRoutine, ExactlyTheNecessaryPoints) {
     // Three points of a three-parameter figure: values only.
     EXPECT_EQ(masked(run("test_shift approx 1 2 3 4 5 6 7 8 9 v 4 5 6")),
-              separator +
-                  "\ntest_shift (test figure)"
-                  "\nThe foot point of every point is the shift"
-                  "\nComputed parameters are (in order X0,Y0,Z0)"
-                  "\nSolved."
-                  "\n(Numbers smaller than 1e-50 will be displayed as \"0\")\n"
+              solved_heading +
                   "\n4  \n5  \n6  "
                   "\n\nNumber of points is: 3"
                   "\nThere is only necessary number of points, standard deviation can't be "
