@@ -118,9 +118,8 @@ TEST(ConeFootPoint, ClosedFormCases) {
 }
 
 TEST(ConeLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_points("surfaces/exact_cone_1.ds");
-    Vec none, no_approx;
-    cone f(pts, none, no_approx);
+    on_fixture<cone> on("surfaces/exact_cone_1.ds");
+    cone& f = on.figure;
     for (double psi : {0.0, 0.6, -0.9}) {
         SCOPED_TRACE(psi);
         prepare(f, {psi, 1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
@@ -129,9 +128,8 @@ TEST(ConeLinearize, DerivativesMatchDifferences) {
 }
 
 TEST(ConeCfs, AnglesOutsideThePrincipalRangeAreWrapped) {
-    Mat pts = read_points("surfaces/exact_cone_1.ds");
-    Vec none, no_approx;
-    cone f(pts, none, no_approx);
+    on_fixture<cone> on("surfaces/exact_cone_1.ds");
+    cone& f = on.figure;
     prepare(f, {0.5 + 2 * M_PI, 1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
     f.iterations = 1;
     f.solve_in_local_frame();

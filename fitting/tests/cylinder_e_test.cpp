@@ -30,9 +30,8 @@ void expect_same_elliptic_cylinder(const Vec& x, const std::vector<double>& ref,
 }  // namespace
 
 TEST(CylinderELinearize, DerivativesMatchDifferences) {
-    Mat pts = read_points("surfaces/exact_cylinder_e_1.ds");
-    Vec none, no_approx;
-    cylinder_e f(pts, none, no_approx);
+    on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_1.ds");
+    cylinder_e& f = on.figure;
     prepare(f, {2.5, 1.5, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-0.5, 0.2, -4.0}}) check_derivatives(f, x, 1e-6);
     // The axis-point row has nothing in the kappa column.
@@ -57,11 +56,10 @@ TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
 }
 
 TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
-    Mat pts = read_points("surfaces/exact_cylinder_e_1.ds");
-    Vec none, no_approx;
-    cylinder_e f(pts, none, no_approx);
+    on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_1.ds");
+    cylinder_e& f = on.figure;
     f.ApproxSolution();
-    auto cyl = fit("cylinder", pts);
+    auto cyl = fit("cylinder", on.points);
     const Vec c = cyl->figure->get_solution();
     EXPECT_EQ(f.shape(1), f.shape(2));
     EXPECT_EQ(f.angles(3), 0.0);
@@ -73,16 +71,7 @@ TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
 TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
     // Axis along z through the origin, section 3 x 2 along x and y: the local frame is the
     // input frame when the iteration starts from the true values.
-    Mat pts(21, 3);
-    for (int k = 1; k <= 20; ++k) {
-        const double t = 0.33 * k;
-        pts(k, 1) = 3 * std::cos(t);
-        pts(k, 2) = 2 * std::sin(t);
-        pts(k, 3) = 0.4 * k - 4;
-    }
-    pts(21, 1) = 0;
-    pts(21, 2) = 0;
-    pts(21, 3) = 1.5;
+    Mat pts = section_and_axis_point(20, 3, 2, 0.33, -4, 0.4, 1.5);
     started_on_axis<cylinder_e> s(pts, {3, 2}, 8);
     cylinder_e& f = *s.figure;
     f.solve_in_local_frame();
@@ -94,9 +83,8 @@ TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
 }
 
 TEST(CylinderEReport, HeadingTexts) {
-    Mat pts = read_points("surfaces/exact_cylinder_e_2.ds");
-    Vec none, no_approx;
-    cylinder_e f(pts, none, no_approx);
+    on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_2.ds");
+    cylinder_e& f = on.figure;
     const std::string tail =
         "\nThe equation of cylinder_e is x^2/A^2+y^2/B^2-1=0"
         "\nComputed parameters and their standard deviations are (in order "

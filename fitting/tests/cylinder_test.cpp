@@ -54,17 +54,15 @@ TEST(CylinderFootPoint, ClosedFormCases) {
 }
 
 TEST(CylinderLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_points("surfaces/exact_cylinder_1.ds");
-    Vec none, no_approx;
-    cylinder f(pts, none, no_approx);
+    on_fixture<cylinder> on("surfaces/exact_cylinder_1.ds");
+    cylinder& f = on.figure;
     prepare(f, {1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-0.5, 0.2, -4.0}}) check_derivatives(f, x, 1e-6);
 }
 
 TEST(CylinderLinearize, AxisPointRowIsTheDerivativeOfThePositionAlongTheAxis) {
-    Mat pts = read_points("surfaces/exact_cylinder_1.ds");
-    Vec none, no_approx;
-    cylinder f(pts, none, no_approx);
+    on_fixture<cylinder> on("surfaces/exact_cylinder_1.ds");
+    cylinder& f = on.figure;
     const std::vector<double> p = {1.7, 0.1, 0.2, 0.3, 0.4, 0.5};
     prepare(f, p);
     auto g = [&](const std::vector<double>& q) {
@@ -115,16 +113,7 @@ TEST(CylinderFit, ReferenceFitsOfTheTestingSystem) {
 TEST(CylinderFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
     // Axis along z through the origin, so the local frame is the input frame exactly and the
     // extra point lies on the axis in every iteration that starts from the true values.
-    Mat pts(13, 3);
-    for (int k = 1; k <= 12; ++k) {
-        const double t = 0.5 * k;
-        pts(k, 1) = 2 * std::cos(t);
-        pts(k, 2) = 2 * std::sin(t);
-        pts(k, 3) = k - 6.5;
-    }
-    pts(13, 1) = 0;
-    pts(13, 2) = 0;
-    pts(13, 3) = 0.25;
+    Mat pts = section_and_axis_point(12, 2, 2, 0.5, -6.5, 1, 0.25);
     for (bool general : {false, true}) {
         SCOPED_TRACE(general ? "general search" : "closed form");
         started_on_axis<cylinder> s(pts, {2}, 6, general);

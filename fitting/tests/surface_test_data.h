@@ -123,6 +123,33 @@ inline void prepare(kelmo_base& f, const std::vector<double>& params) {
     f.prepare_iteration();
 }
 
+// A figure of type Figure on the points of a fixture, without constants or approximate values.
+template <class Figure>
+struct on_fixture {
+    explicit on_fixture(const std::string& relative)
+        : points(read_points(relative)), figure(points, none, no_approx) {}
+    Mat points;
+    Vec none, no_approx;
+    Figure figure;
+};
+
+// count points of the elliptic cylinder with the semi-axes a (along x) and b (along y) about
+// the z axis, point k at the angle k turn and the height z0 + k rise, and last a point of the
+// axis at the height h.
+inline Mat section_and_axis_point(int count, double a, double b, double turn, double z0,
+                                  double rise, double h) {
+    Mat pts(static_cast<linalg::Index>(count + 1), 3);
+    for (int k = 1; k <= count; ++k) {
+        pts(k, 1) = a * std::cos(turn * k);
+        pts(k, 2) = b * std::sin(turn * k);
+        pts(k, 3) = z0 + rise * k;
+    }
+    pts(count + 1, 1) = 0;
+    pts(count + 1, 2) = 0;
+    pts(count + 1, 3) = h;
+    return pts;
+}
+
 // ---- a point on the axis ---------------------------------------------------------------------
 
 // A figure on `points` started from the given shape values with every other of its u

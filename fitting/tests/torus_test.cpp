@@ -51,9 +51,8 @@ TEST(TorusFootPoint, ClosedFormCases) {
 }
 
 TEST(TorusLinearize, DerivativesMatchDifferences) {
-    Mat pts = read_points("surfaces/exact_torus_1.ds");
-    Vec none, no_approx;
-    torus f(pts, none, no_approx);
+    on_fixture<torus> on("surfaces/exact_torus_1.ds");
+    torus& f = on.figure;
     prepare(f, {0.8, 3.5, 0.1, 0.2, 0.3, 0.4, 0.5});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-3.5, 0.2, -0.4}}) check_derivatives(f, x, 1e-5);
 }
@@ -99,11 +98,10 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
 }
 
 TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
-    Mat pts = read_points("surfaces/noisy_torus_1.ds");
-    Vec none, no_approx;
-    torus f(pts, none, no_approx);
+    on_fixture<torus> on("surfaces/noisy_torus_1.ds");
+    torus& f = on.figure;
     f.ApproxSolution();
-    auto circle = fit("circle_3d", pts);
+    auto circle = fit("circle_3d", on.points);
     const Vec c = circle->figure->get_solution();
     EXPECT_NEAR(f.shape(1), circle->figure->get_apo(), 1e-9);
     EXPECT_NEAR(f.shape(2), c(1), 1e-9);
@@ -155,9 +153,8 @@ TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
 }
 
 TEST(TorusReport, HeadingTexts) {
-    Mat pts = read_points("surfaces/exact_torus_2.ds");
-    Vec none, no_approx;
-    torus f(pts, none, no_approx);
+    on_fixture<torus> on("surfaces/exact_torus_2.ds");
+    torus& f = on.figure;
     EXPECT_EQ(f.nc, 0);
     EXPECT_EQ(f.equations, f.n);
     const std::string tail =
