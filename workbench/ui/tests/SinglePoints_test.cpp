@@ -98,6 +98,14 @@ TEST_F(SinglePointsGui, PicksAreNumberedInGridAndView) {
     for (int x = at.x() + 2; x < at.x() + 14; ++x)
       if (frame.pixelColor(x, y) == red) ++lit;
   EXPECT_GT(lit, 3);
+
+  // The painter over the frame leaves OpenGL fit for the next frame: the
+  // unpicked point is still drawn where OpenGL puts it.
+  Paint();
+  long double x = 0, y = 0, z = 0;
+  ASSERT_TRUE(TPHolder::ProjectPoint(cloud->ViewRecord, cloud->Points[1].Display, x, y, z));
+  const int row = OGLwin->ClientHeight() - 1 - static_cast<int>(y);
+  EXPECT_EQ(Paint().pixelColor(static_cast<int>(x), row), QColor(255, 255, 255));
 }
 
 TEST_F(SinglePointsGui, LookFollowsTheList) {
