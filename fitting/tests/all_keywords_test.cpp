@@ -33,19 +33,17 @@ private:
     std::uint64_t state = 20261212;
 };
 
-using P3 = std::array<double, 3>;
+using P3 = fit_test::V3;
 
 // A frame (e1, e2, d) around the unit direction of (dx, dy, dz).
 struct frame {
     P3 e1, e2, d;
     frame(double dx, double dy, double dz) {
-        const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
-        d = {dx / l, dy / l, dz / l};
-        P3 h = std::fabs(d[0]) < 0.9 ? P3{1, 0, 0} : P3{0, 1, 0};
-        e1 = {d[1] * h[2] - d[2] * h[1], d[2] * h[0] - d[0] * h[2], d[0] * h[1] - d[1] * h[0]};
-        const double m = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
-        for (double& e : e1) e /= m;
-        e2 = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2], d[0] * e1[1] - d[1] * e1[0]};
+        using fit_test::cross;
+        using fit_test::unit;
+        d = unit({dx, dy, dz});
+        e1 = unit(cross(d, std::fabs(d[0]) < 0.9 ? P3{1, 0, 0} : P3{0, 1, 0}));
+        e2 = cross(d, e1);
     }
     // c + a e1 + b e2 + z d
     P3 at(const P3& c, double a, double b, double z) const {

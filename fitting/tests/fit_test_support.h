@@ -84,7 +84,10 @@ inline V3 add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2]
 inline V3 sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline V3 scale(const V3& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
 inline double norm(const V3& a) { return std::sqrt(dot(a, a)); }
-inline V3 unit(const V3& a) { return scale(a, 1 / norm(a)); }
+inline V3 unit(const V3& a) {
+    const double l = norm(a);
+    return {a[0] / l, a[1] / l, a[2] / l};
+}
 
 // The local z axis of the angles (omega, fi) in input coordinates:
 // (sin fi, -sin omega cos fi, cos omega cos fi).

@@ -16,15 +16,9 @@ namespace {
 // n noise-free points of the plane through `point` with the normal `normal`.
 Mat plane_points(int n, const std::vector<double>& normal, const std::vector<double>& point,
                  double spread, unsigned seed) {
-    double nn = 0;
-    for (double v : normal) nn += v * v;
-    const double len = std::sqrt(nn);
-    const double nv[3] = {normal[0] / len, normal[1] / len, normal[2] / len};
+    const V3 nv = unit({normal[0], normal[1], normal[2]});
     // Two directions in the plane.
-    double a[3] = {nv[1] * 0.1 - nv[2] * 0.3, nv[2] * 1.0 - nv[0] * 0.1, nv[0] * 0.3 - nv[1] * 1.0};
-    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    for (double& v : a) v /= la;
-    const double b[3] = {nv[1] * a[2] - nv[2] * a[1], nv[2] * a[0] - nv[0] * a[2], nv[0] * a[1] - nv[1] * a[0]};
+    const V3 a = unit(cross(nv, {1.0, 0.3, 0.1})), b = cross(nv, a);
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> uni(-spread, spread);
     Mat m(n, 3);
@@ -37,9 +31,8 @@ Mat plane_points(int n, const std::vector<double>& normal, const std::vector<dou
 
 // Expected (A, B, C, D) of the plane with the normal through the point, with D <= 0.
 std::vector<double> plane_coefficients(const std::vector<double>& normal, const std::vector<double>& point) {
-    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    std::vector<double> abcd = {normal[0] / len, normal[1] / len, normal[2] / len, 0};
-    abcd[3] = -(abcd[0] * point[0] + abcd[1] * point[1] + abcd[2] * point[2]);
+    const V3 nv = unit({normal[0], normal[1], normal[2]});
+    std::vector<double> abcd = {nv[0], nv[1], nv[2], -dot(nv, {point[0], point[1], point[2]})};
     if (abcd[3] > 0)
         for (double& v : abcd) v = -v;
     return abcd;
