@@ -38,6 +38,15 @@ void job_reader::skip_blanks() {
     while (pos < text.size() && is_blank(text[pos])) ++pos;
 }
 
+void job_reader::release_consumed() {
+    // Only when more than half is consumed, so that a job of many blocks copies its text
+    // a bounded number of times in all.
+    if (pos <= text.size() / 2) return;
+    std::string rest(text, std::min(pos, text.size()));
+    text.swap(rest);
+    pos = 0;
+}
+
 bool job_reader::read_token(std::string& token) {
     skip_blanks();
     if (pos >= text.size()) return false;
@@ -265,6 +274,7 @@ void run_job(job_reader& in, std::ostream& output) {
             approx.reset(0);
             const bool has_cm =
                 read_figure_block(points, covariance, constants, approx, in, keyword_dim(keyword));
+            in.release_consumed();
             std::unique_ptr<kelmo_base> figure =
                 create_figure(keyword, points, has_cm ? &covariance : nullptr, constants, approx);
             if (!figure) {

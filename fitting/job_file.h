@@ -33,6 +33,11 @@ public:
     // Reads numbers until one cannot be read; leaves the position after the last.
     std::size_t skip_numbers();
 
+    // Forgets the text before the read position (positions then count from there) when
+    // that is most of the text: a job of a million points need not keep its whole text
+    // while the figure is solved. The rest of the text reads exactly as before.
+    void release_consumed();
+
     std::size_t position() const { return pos; }
     // Characters from the read position to the end of the text.
     std::size_t remaining() const { return pos < text.size() ? text.size() - pos : 0; }

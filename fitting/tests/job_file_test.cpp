@@ -92,6 +92,26 @@ TEST(JobReader, PlainDecimalsConvertExactlyAsTheGeneralConversion) {
     }
 }
 
+TEST(JobReader, ForgettingTheConsumedTextChangesNothingThatFollows) {
+    job_reader in("sphere 1 2 3 4 5 6 7 8 9 10 11 12 plane 13.5 x");
+    std::string token;
+    ASSERT_TRUE(in.read_token(token));
+    in.release_consumed();  // little consumed yet: kept
+    EXPECT_EQ(in.position(), 6u);
+    Float value = 0;
+    for (int k = 1; k <= 12; ++k) ASSERT_TRUE(in.read_number(value));
+    in.release_consumed();
+    EXPECT_EQ(in.position(), 0u);
+    ASSERT_TRUE(in.read_token(token));
+    EXPECT_EQ(token, "plane");
+    ASSERT_TRUE(in.read_number(value));
+    EXPECT_EQ(value, 13.5);
+    EXPECT_FALSE(in.read_number(value));
+    ASSERT_TRUE(in.read_token(token));
+    EXPECT_EQ(token, "x");
+    EXPECT_FALSE(in.read_token(token));
+}
+
 TEST(JobReader, ReadsFromAStream) {
     std::istringstream stream("sphere 1 2 3");
     job_reader in(stream);
