@@ -56,11 +56,9 @@ TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
 }
 
 TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
-    on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_1.ds");
-    cylinder_e& f = on.figure;
-    f.ApproxSolution();
-    auto cyl = fit("cylinder", on.points);
-    const Vec c = cyl->figure->get_solution();
+    start_and_nested<cylinder_e> start("surfaces/exact_cylinder_e_1.ds", "cylinder");
+    const cylinder_e& f = start.figure;
+    const Vec c = start.nested->figure->get_solution();
     EXPECT_EQ(f.shape(1), f.shape(2));
     EXPECT_EQ(f.angles(3), 0.0);
     // Both nested fits start from the same line, so they end alike.

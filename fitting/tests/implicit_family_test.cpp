@@ -14,18 +14,28 @@ using namespace implicit_test;
 
 namespace {
 
-// A circular cylinder about the local z axis, F = k (x^2 + y^2 - R^2) / 2, with the angles
-// omega and fi: parameters R, X0, Y0, Z0, omega, fi. k scales F without changing the figure.
-class test_cylinder : public kelmo_implicit_base {
+// What the test figures share: one equation a point, no start of their own, a one-line
+// heading, and the closed-form foot points only where the figure has them.
+class test_figure : public kelmo_implicit_base {
 public:
-    test_cylinder(Mat& p, Vec& k, Vec& ap, double scale = 1.0)
-        : kelmo_implicit_base(p, k, ap, 1, 3, 2), scale_(scale) {
+    test_figure(Mat& p, Vec& k, Vec& ap, int shape_count, int dimension, int angle_count,
+                const char* figure_name, bool closed_form)
+        : kelmo_implicit_base(p, k, ap, shape_count, dimension, angle_count) {
         n = static_cast<int>(points.rows());
         equations = n;
-        name = "test_cylinder";
+        name = figure_name;
+        closed_form_allowed = closed_form;
     }
     void write_heading(std::ostream& out) override { out << "\n" << name; }
     void ApproxSolution() override {}
+};
+
+// A circular cylinder about the local z axis, F = k (x^2 + y^2 - R^2) / 2, with the angles
+// omega and fi: parameters R, X0, Y0, Z0, omega, fi. k scales F without changing the figure.
+class test_cylinder : public test_figure {
+public:
+    test_cylinder(Mat& p, Vec& k, Vec& ap, double scale = 1.0)
+        : test_figure(p, k, ap, 1, 3, 2, "test_cylinder", true), scale_(scale) {}
     void linearize(int i) override {
         const double R = shape(1);
         const double x = foot_local(i, 1), y = foot_local(i, 2);
@@ -55,16 +65,9 @@ private:
 
 // An ellipse x^2/alpha^2 + y^2/beta^2 = 1 turned by kappa: parameters alpha, beta, X0, Y0,
 // kappa. It has no closed-form foot point.
-class test_ellipse : public kelmo_implicit_base {
+class test_ellipse : public test_figure {
 public:
-    test_ellipse(Mat& p, Vec& k, Vec& ap) : kelmo_implicit_base(p, k, ap, 2, 2, 1) {
-        n = static_cast<int>(points.rows());
-        equations = n;
-        name = "test_ellipse";
-        closed_form_allowed = false;
-    }
-    void write_heading(std::ostream& out) override { out << "\n" << name; }
-    void ApproxSolution() override {}
+    test_ellipse(Mat& p, Vec& k, Vec& ap) : test_figure(p, k, ap, 2, 2, 1, "test_ellipse", false) {}
     void linearize(int i) override {
         const double al = shape(1), be = shape(2);
         const double x = foot_local(i, 1), y = foot_local(i, 2);
@@ -83,16 +86,9 @@ public:
 };
 
 // F = (x^2 + 1) / 2 has no zero: every Newton search runs out of steps.
-class test_nowhere : public kelmo_implicit_base {
+class test_nowhere : public test_figure {
 public:
-    test_nowhere(Mat& p, Vec& k, Vec& ap) : kelmo_implicit_base(p, k, ap, 0, 3, 0) {
-        n = static_cast<int>(points.rows());
-        equations = n;
-        name = "test_nowhere";
-        closed_form_allowed = false;
-    }
-    void write_heading(std::ostream& out) override { out << "\n" << name; }
-    void ApproxSolution() override {}
+    test_nowhere(Mat& p, Vec& k, Vec& ap) : test_figure(p, k, ap, 0, 3, 0, "test_nowhere", false) {}
     void linearize(int i) override {
         const double x = foot_local(i, 1);
         F_foot = (x * x + 1) / 2;

@@ -133,6 +133,18 @@ struct on_fixture {
     Figure figure;
 };
 
+// The start a figure of type Figure computes for itself on a fixture's points, beside the
+// figure of `nested_keyword` fitted to the same points.
+template <class Figure>
+struct start_and_nested : on_fixture<Figure> {
+    start_and_nested(const std::string& relative, const std::string& nested_keyword)
+        : on_fixture<Figure>(relative) {
+        this->figure.ApproxSolution();
+        nested = fit(nested_keyword, this->points);
+    }
+    std::unique_ptr<fitted> nested;
+};
+
 // count points of the elliptic cylinder with the semi-axes a (along x) and b (along y) about
 // the z axis, point k at the angle k turn and the height z0 + k rise, and last a point of the
 // axis at the height h.

@@ -98,12 +98,10 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
 }
 
 TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
-    on_fixture<torus> on("surfaces/noisy_torus_1.ds");
-    torus& f = on.figure;
-    f.ApproxSolution();
-    auto circle = fit("circle_3d", on.points);
-    const Vec c = circle->figure->get_solution();
-    EXPECT_NEAR(f.shape(1), circle->figure->get_apo(), 1e-9);
+    start_and_nested<torus> start("surfaces/noisy_torus_1.ds", "circle_3d");
+    const torus& f = start.figure;
+    const Vec c = start.nested->figure->get_solution();
+    EXPECT_NEAR(f.shape(1), start.nested->figure->get_apo(), 1e-9);
     EXPECT_NEAR(f.shape(2), c(1), 1e-9);
     for (int j = 1; j <= 3; ++j) EXPECT_NEAR(f.shift(j), c(1 + j), 1e-9);
     EXPECT_NEAR(f.angles(1), c(5), 1e-9);
