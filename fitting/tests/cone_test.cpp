@@ -266,17 +266,12 @@ TEST(ConeReport, HeadingTexts) {
         Vec consts(fixed ? 1 : 0), no_approx;
         if (fixed) consts(1) = 80 * M_PI / 180;
         auto f = create_figure(keyword, mine, nullptr, consts, no_approx);
-        const auto [before, after] = headings_around_solve(*f);
-        const std::string tail =
+        expect_axis_headings(
+            *f, keyword,
+            std::string("\n") + keyword + (fixed ? " (with fixed angle)" : " (without constraints)"),
             "\nThe equation of cone (by ISO 10360-6) is (1/2)*(x^2+y^2-(r-z*tg(psi/2))^2)=0"
             "\nComputed parameters and their standard deviations are (in order "
             "psi[rad],mpsi[rad],R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],"
-            "mfi[rad])";
-        const std::string head =
-            std::string("\n") + keyword + (fixed ? " (with fixed angle)" : " (without constraints)");
-        EXPECT_EQ(before, head + tail);
-        EXPECT_EQ(after.rfind(head + "\nThe normal vector of " + keyword + " axis is: \n3 1\n", 0), 0u)
-            << after;
-        EXPECT_NE(after.find(tail), std::string::npos);
+            "mfi[rad])");
     }
 }

@@ -88,11 +88,5 @@ TEST(CylinderEReport, HeadingTexts) {
         "\nComputed parameters and their standard deviations are (in order "
         "A,mA,B,mB,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad],kapa[rad],"
         "mkapa[rad])";
-    const auto [before, after] = headings_around_solve(f);
-    EXPECT_EQ(before, "\ncylinder_e (without constraints)" + tail);
-    EXPECT_EQ(after.rfind("\ncylinder_e (without constraints)\nThe normal vector of cylinder_e axis is: \n3 1\n",
-                          0),
-              0u)
-        << after;
-    EXPECT_NE(after.find(tail), std::string::npos);
+    expect_axis_headings(f, "cylinder_e", "\ncylinder_e (without constraints)", tail);
 }

@@ -207,6 +207,18 @@ inline bool first_local_step(kelmo_base& f, bool general) {
     }
 }
 
+// The heading of a figure with an axis: `head` and the `equation` lines before it is solved;
+// once solved, `head`, then the axis printed as "The normal vector of <keyword> axis is: "
+// with its size 3 1, and the equation lines further on.
+inline void expect_axis_headings(kelmo_base& f, const std::string& keyword,
+                                 const std::string& head, const std::string& equation) {
+    const auto [before, after] = headings_around_solve(f);
+    EXPECT_EQ(before, head + equation);
+    EXPECT_EQ(after.rfind(head + "\nThe normal vector of " + keyword + " axis is: \n3 1\n", 0), 0u)
+        << after;
+    EXPECT_NE(after.find(equation), std::string::npos) << after;
+}
+
 // ---- reports ---------------------------------------------------------------------------------
 
 // The parameter values of every solved block of a report, in order.

@@ -161,10 +161,5 @@ TEST(TorusReport, HeadingTexts) {
         "(r2^2-r1^2)^2=0"
         "\nComputed parameters and their standard deviations are (in order "
         "R1,mR1,R2,mR2,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
-    const auto [before, after] = headings_around_solve(f);
-    EXPECT_EQ(before, "\ntorus (without constraints)" + tail);
-    EXPECT_EQ(after.rfind("\ntorus (without constraints)\nThe normal vector of torus axis is: \n3 1\n", 0),
-              0u)
-        << after;
-    EXPECT_NE(after.find(tail), std::string::npos);
+    expect_axis_headings(f, "torus", "\ntorus (without constraints)", tail);
 }
