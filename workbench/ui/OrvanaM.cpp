@@ -29,6 +29,7 @@
 #include "UnitVisibility.h"
 #include "UnitWorkMode.h"
 #include "msg.h"
+#include "unitDelaunay.h"
 #include "uOGLwin.h"
 #include "unitFKelmo.h"
 #include "unitFunctions.h"
@@ -368,7 +369,18 @@ void TOrvana_main::ToolButton8Click() {
 void TOrvana_main::ToolButton23Click() { ShowWindow(fKelmo); }
 
 void TOrvana_main::ToolButton25Click() {
-  // The triangulation of the selected points comes with its own unit.
+  // The new edges show at the next repaint; the command itself does not repaint.
+  TDelaunay delaunay;
+  delaunay.LoadSelected(*repository);
+  delaunay.Triangulate(msglog, true, false, 3.0L, 10.0L);
+  delaunay.BuildLines();
+  TVec3 colour;
+  ColorOfIndex(fColors != nullptr ? fColors->ColorIndex() : 255, colour);
+  repository->ActiveSlot->Lines->AddSegments(delaunay.lines.segments, colour);
+  msglog->Add("Points not used: wt: " + std::to_string(delaunay.wt));
+  msglog->Add("Points not used: wb: " + std::to_string(delaunay.wb));
+  msglog->Add("Points not used: wl: " + std::to_string(delaunay.wl));
+  msglog->Add(lpack->lang[158]);
 }
 
 void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

@@ -13,6 +13,7 @@
 
 #include "LangPack.h"
 #include "SinglePts.h"
+#include "UnitRepGrid.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
@@ -247,6 +248,8 @@ void TOGLwin::FormMouseUp(Qt::MouseButton button, int32_t x, int32_t y) {
       RectangleSelection(x, y);
     }
   }
+  // Every release, of any button, so the panel's counts follow every pick.
+  if (fRepository != nullptr) fRepository->FillGrid();
 }
 
 void TOGLwin::Click(int32_t x, int32_t y) {

@@ -16,6 +16,7 @@
 #include "LangPack.h"
 #include "OrvanaStartup.h"
 #include "UiSupport.h"
+#include "UnitRepGrid.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
 #include "UnitWorkMode.h"
@@ -239,6 +240,16 @@ TEST_F(ViewWindow, ClickPicksTheNearestPointStrictlyWithinTheRadius) {
   EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, false, true}));
   Click(x, y);  // a second click toggles it off
   EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, false, false}));
+}
+
+TEST_F(ViewWindow, EveryReleaseRefillsTheRepositoryGrid) {
+  const TWinPos w = Win(4);
+  cloud->PickRadius = 5;
+  Click(static_cast<int>(std::lround(w.x)), H() - static_cast<int>(std::lround(w.y)));
+  EXPECT_EQ(fRepository->StringGrid1->Cell(3, 1), QStringLiteral("1"));
+  repository->SelectAll();  // changed behind the panel's back
+  Release(10, 10, Qt::RightButton);
+  EXPECT_EQ(fRepository->StringGrid1->Cell(3, 1), QStringLiteral("5"));
 }
 
 TEST_F(ViewWindow, ClickOnAHiddenPointPicksNothing) {

@@ -9,6 +9,7 @@
 #include "OrvanaGuiFixture.h"
 #include "SinglePts.h"
 #include "UnitColors.h"
+#include "UnitLines.h"
 #include "UnitOmbrik.h"
 #include "UnitRepGrid.h"
 #include "UnitRepository.h"
@@ -187,6 +188,32 @@ TEST_F(Commands, ToolBarDoubleClickWithoutASceneShowsNoView) {
   EXPECT_EQ(repository->PointCount(), 0);
   EXPECT_FALSE(OGLwin->isVisible());
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Commands, TriangulationAddsTheEdgesInTheCurrentColourAndLogsTheCounters) {
+  // A rectangle with a point inside: four triangles, eight edges.
+  WriteFile("p.txt", "0 0 0\r\n3 0 0\r\n3 2 0\r\n0 2 0\r\n1 1 0\r\n");
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  repository->SelectAll();
+  fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1"))->setCurrentIndex(1);
+  Click("ToolButton25");
+  const TOLines& lines = *repository->ActiveSlot->Lines;
+  ASSERT_EQ(lines.Count(), 8);
+  for (const TLineRec& line : lines.Lines) EXPECT_EQ(line.Color, (TVec3{1, 0, 0}));
+  EXPECT_EQ(Row(0), "... Done ...");
+  EXPECT_EQ(Row(1), "Points not used: wl: 0");
+  EXPECT_EQ(Row(2), "Points not used: wb: 0");
+  EXPECT_EQ(Row(3), "Points not used: wt: 0");
+}
+
+TEST_F(Commands, TriangulationOfTooFewPointsAddsNothingButStillLogs) {
+  WriteFile("p.txt", ThreePoints);
+  ASSERT_TRUE(repository->LoadTxt("p.txt"));
+  repository->SelectAll();
+  Click("ToolButton25");
+  EXPECT_EQ(repository->ActiveSlot->Lines->Count(), 0);
+  EXPECT_EQ(Row(3), "Points not used: wt: 0");
+  EXPECT_EQ(Row(0), "... Done ...");
 }
 
 TEST_F(Commands, RandomColourTicksRecolourTheCloud) {
