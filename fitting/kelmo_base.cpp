@@ -2,9 +2,11 @@
 // the program clock. The solver is in kelmo_solver.cpp, the report in kelmo_report.cpp.
 #include "kelmo_base.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "figure_factory.h"
 
@@ -36,6 +38,19 @@ static_assert(std::char_traits<char>::length(
 std::ostream& kelmo_log() { return log_stream != nullptr ? *log_stream : discarding_stream(); }
 
 void set_kelmo_log(std::ostream* stream) { log_stream = stream; }
+
+namespace {
+int thread_setting = 0;
+}  // namespace
+
+void set_kelmo_threads(int count) { thread_setting = count < 0 ? 0 : count; }
+
+int kelmo_threads() {
+    if (thread_setting > 0) return thread_setting;
+    // A few threads: the work per point is small and the machine may be shared.
+    const unsigned available = std::thread::hardware_concurrency();
+    return available == 0 ? 1 : static_cast<int>(std::min(available, 4u));
+}
 
 void kelmo_mark_program_start() { program_start = std::chrono::steady_clock::now(); }
 

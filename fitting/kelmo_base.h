@@ -60,6 +60,12 @@ std::ostream& kelmo_log();
 // Redirects the iteration log; nullptr discards it again. The stream must outlive its use.
 void set_kelmo_log(std::ostream* stream);
 
+// Threads for the per-point work of large figures (the design rows). The results are the
+// same for every count: each point's arithmetic is unchanged, only points run side by side.
+// 0 (the start value) lets the engine choose; kelmo_threads() is the count in effect (>= 1).
+void set_kelmo_threads(int count);
+int kelmo_threads();
+
 // Elapsed time since program start in ms, truncated to a whole multiple of 1000.
 std::int32_t kelmo_elapsed_ms();
 // Restarts the program clock (main calls it first thing; static start-up also sets it).

@@ -1,7 +1,11 @@
 #include "kelmo_implicit_base.h"
 
 #include <cmath>
+#include <algorithm>
+#include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -276,231 +280,337 @@ bool invert_small(Float m[3][3]) {
     return true;
 }
 
-// The rows of all points, with the dimension fixed at compile time so that the many small
-// loops per point unroll; U is the number of parameters when it is fixed as well (the common
+// What the rows of every point share within one iteration (read only while they are built).
+struct design_data {
+    int n = 0, a = 0, c = 0, u = 0;
+    int shift_col = 0;  // columns shift_col+1 .. shift_col+dim
+    int angle_col = 0;  // columns angle_col+1 .. angle_col+c
+    Float rot[3][3] = {}, dRm[3][3][3] = {}, shift[3] = {};
+    const Float* pts = nullptr;
+    const Float* local = nullptr;
+    const Float* foot = nullptr;
+    Float* rows = nullptr;
+};
+
+// What the rows of one point need for themselves; one per thread.
+struct design_scratch {
+    explicit design_scratch(const Mat& work3, int conditions, int dim)
+        : w3(work3.begin(), work3.end()),
+          column(static_cast<linalg::Index>(conditions)),
+          solution(static_cast<linalg::Index>(dim)) {}
+    std::vector<Float> w3;  // work3: dim x u; the angle columns are the current point's
+    linalg::SVD svd;
+    Vec column, solution;
+    // The blocks of point n, which the family's matrices keep.
+    bool has_last = false;
+    Float G[4][3], Cdx[4][3], W5[4][max_parameters], J[3][max_parameters];
+};
+
+// The rows of point k (1-based) of A from linearize's outputs g (gradient), H (work1) and
+// W2 (work2), with the dimension fixed at compile time so that the many small loops per
+// point unroll; U is the number of parameters when it is fixed as well (the common
 // figures), 0 when it is only known at run time.
 template <int dim, int U>
-void design_rows(kelmo_implicit_base& f) {
-    const int n = f.n, a = f.a, c = f.c;
-    const int u = U > 0 ? U : f.u;
-    Mat& R = f.R;
-    Mat& dR_domega = f.dR_domega;
-    Mat& dR_dfi = f.dR_dfi;
-    Mat& dR_dkappa = f.dR_dkappa;
-    Mat& dR2 = f.dR2;
-    Mat& work3 = f.work3;
+void point_rows(const design_data& d, design_scratch& sc, int k, const Float* gp,
+                const Float* H, const Float* W2) {
+    const int a = d.a;
+    const int u = U > 0 ? U : d.u;
+    const int shift_col = d.shift_col, angle_col = d.angle_col;
     constexpr int conditions = dim == 3 ? 4 : 2;
-    const int shift_col = a;        // columns shift_col+1 .. shift_col+dim
-    const int angle_col = a + dim;  // columns angle_col+1 .. angle_col+c
-    const Mat* dR_space[3] = {&dR_domega, &dR_dfi, &dR_dkappa};
+    Float* w3 = sc.w3.data();
+    Float B[4][3], G[4][3], Cdx[4][3], W5[4][max_parameters], O[4][max_parameters],
+        J[3][max_parameters];
+    Float g[3], p[3], x[3];
+    KELMO_UNROLL
+    for (int j = 0; j < dim; ++j) {
+        g[j] = gp[j];
+        p[j] = d.local[(k - 1) * dim + j];
+        x[j] = d.foot[(k - 1) * dim + j];
+    }
 
-    // The local measured point R (X - shift) depends on the shift through -R.
-    for (int k = 1; k <= dim; ++k)
-        for (int j = 1; j <= dim; ++j) work3(k, shift_col + j) = -R(k, j);
+    // B: derivatives of the parallel conditions by the gradient; G: by the foot point
+    // through p - x (first row: dF/dx = g).
+    if constexpr (dim == 3) {
+        const Float b[4][3] = {{0, 0, 0},
+                               {p[1] - x[1], x[0] - p[0], 0},
+                               {x[2] - p[2], 0, p[0] - x[0]},
+                               {0, p[2] - x[2], x[1] - p[1]}};
+        const Float gm[4][3] = {
+            {g[0], g[1], g[2]}, {g[1], -g[0], 0}, {-g[2], 0, g[0]}, {0, g[2], -g[1]}};
+        KELMO_UNROLL
+        for (int r = 0; r < 4; ++r)
+            KELMO_UNROLL
+            for (int s = 0; s < 3; ++s) {
+                B[r][s] = b[r][s];
+                G[r][s] = gm[r][s];
+            }
+    } else {
+        B[0][0] = 0;
+        B[0][1] = 0;
+        B[1][0] = p[1] - x[1];
+        B[1][1] = x[0] - p[0];
+        G[0][0] = g[0];
+        G[0][1] = g[1];
+        G[1][0] = g[1];
+        G[1][1] = -g[0];
+    }
 
-    // Small fixed matrices of this iteration, read directly.
-    Float rot[3][3], dRm[3][3][3], shift[3];
-    for (int r = 0; r < dim; ++r) {
-        shift[r] = std::as_const(f.shift)(r + 1);
+    // condition_dx = B H + G.
+    KELMO_UNROLL
+    for (int r = 0; r < conditions; ++r)
+        KELMO_UNROLL
         for (int s = 0; s < dim; ++s) {
-            rot[r][s] = std::as_const(R)(r + 1, s + 1);
-            for (int m = 0; m < c; ++m) {
-                const Mat& dR = dim == 3 ? *dR_space[m] : dR2;
-                dRm[m][r][s] = dR(r + 1, s + 1);
+            Float sum = G[r][s];
+            KELMO_UNROLL
+            for (int l = 0; l < dim; ++l) sum += B[r][l] * H[l * dim + s];
+            Cdx[r][s] = sum;
+        }
+
+    // work5 = [e1 | B] [work2 | 0]: only the shape columns are non-zero.
+    KELMO_UNROLL
+    for (int r = 0; r < conditions; ++r)
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            Float sum = 0;
+            if (j < a) {
+                sum = r == 0 ? W2[j] : 0;
+                KELMO_UNROLL
+                for (int l = 0; l < dim; ++l) sum += B[r][l] * W2[(l + 1) * a + j];
+            }
+            W5[r][j] = sum;
+        }
+
+    // Rotation columns of the local measured point: dR_m (X - shift).
+    if (d.c > 0) {
+        Float dp[3];
+        KELMO_UNROLL
+        for (int j = 0; j < dim; ++j) dp[j] = d.pts[(k - 1) * dim + j] - d.shift[j];
+        for (int m = 0; m < d.c; ++m)
+            KELMO_UNROLL
+            for (int r = 0; r < dim; ++r) {
+                Float sum = 0;
+                KELMO_UNROLL
+                for (int l = 0; l < dim; ++l) sum += d.dRm[m][r][l] * dp[l];
+                w3[r * u + angle_col + m] = sum;
+            }
+    }
+
+    // O = -(condition_dp work3 + work5), condition_dp = -G with its first row 0.
+    KELMO_UNROLL
+    for (int r = 0; r < conditions; ++r)
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            Float sum = W5[r][j];
+            if (r > 0)
+                KELMO_UNROLL
+                for (int l = 0; l < dim; ++l) sum -= G[r][l] * w3[l * u + j];
+            O[r][j] = -sum;
+        }
+
+    // J = least-squares solution of condition_dx J = O: through (Cdx^T Cdx)^-1 when that
+    // is clearly regular, else by the singular value decomposition. The SVD route also
+    // serves small figures, whose normal matrices have tiny determinants although they
+    // are well conditioned; no point ever borrows the previous point's derivatives.
+    Float M[3][3];
+    KELMO_UNROLL
+    for (int r = 0; r < dim; ++r)
+        KELMO_UNROLL
+        for (int s = 0; s < dim; ++s) {
+            Float sum = 0;
+            KELMO_UNROLL
+            for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
+            M[r][s] = sum;
+        }
+    bool use_svd = !(std::fabs(small_determinant(M, dim)) >= determinant_limit);
+    if (!use_svd) use_svd = !invert_small<dim>(M);
+    if (use_svd) {
+        try {
+            Mat cdx(static_cast<linalg::Index>(conditions), static_cast<linalg::Index>(dim));
+            for (int r = 0; r < conditions; ++r)
+                for (int s = 0; s < dim; ++s) cdx(r + 1, s + 1) = Cdx[r][s];
+            sc.svd.reset(cdx);
+            sc.svd.decompose();
+            for (int j = 0; j < u; ++j) {
+                for (int r = 0; r < conditions; ++r) sc.column(r + 1) = O[r][j];
+                sc.svd.solve(sc.column, sc.solution);
+                for (int r = 0; r < dim; ++r) J[r][j] = sc.solution(r + 1);
+            }
+        } catch (const linalg::Exception::matvec& e) {
+            throw ke_exception_gmv("kelmo_implicit_base::outer_iteration()", "Inversion",
+                                   e.code, e.description);
+        }
+    } else {
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            Float ct_o[3];
+            KELMO_UNROLL
+            for (int r = 0; r < dim; ++r) {
+                Float sum = 0;
+                KELMO_UNROLL
+                for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * O[l][j];
+                ct_o[r] = sum;
+            }
+            KELMO_UNROLL
+            for (int r = 0; r < dim; ++r) {
+                Float sum = 0;
+                KELMO_UNROLL
+                for (int l = 0; l < dim; ++l) sum += M[r][l] * ct_o[l];
+                J[r][j] = sum;
             }
         }
     }
 
-    linalg::SVD svd;
-    Vec column(static_cast<linalg::Index>(conditions));
-    Vec solution(static_cast<linalg::Index>(dim));
-
-    const Float* pts = f.points.begin();
-    const Float* local = f.local_points.begin();
-    const Float* foot = f.foot_local.begin();
-    Float* rows = f.A.wbegin();
-    // Written only in the angle columns below; the other columns are this iteration's.
-    Float* w3 = work3.wbegin();
-
-    Float B[4][3], G[4][3], Cdx[4][3], W5[4][max_parameters], O[4][max_parameters],
-        J[3][max_parameters];
-    for (int k = 1; k <= n; ++k) {
-        f.linearize(k);
-        const Float* H = std::as_const(f.work1).begin();   // dim x dim
-        const Float* W2 = std::as_const(f.work2).begin();  // (dim+1) x a
-        const Float* gp = std::as_const(f.gradient).begin();
-        Float g[3], p[3], x[3];
+    // Rows of A: derivatives of R^T x + shift, i.e. R^T work4 plus the shift columns
+    // and, for the angles, dR_m^T x.
+    Float* row = d.rows + static_cast<std::size_t>(k - 1) * dim * u;
+    KELMO_UNROLL
+    for (int r = 0; r < dim; ++r) {
         KELMO_UNROLL
-        for (int j = 0; j < dim; ++j) {
-            g[j] = gp[j];
-            p[j] = local[(k - 1) * dim + j];
-            x[j] = foot[(k - 1) * dim + j];
+        for (int j = 0; j < u; ++j) {
+            Float sum = 0;
+            KELMO_UNROLL
+            for (int l = 0; l < dim; ++l) sum += d.rot[l][r] * J[l][j];
+            row[r * u + j] = sum;
         }
-
-        // B: derivatives of the parallel conditions by the gradient; G: by the foot point
-        // through p - x (first row: dF/dx = g).
-        if constexpr (dim == 3) {
-            const Float b[4][3] = {{0, 0, 0},
-                                   {p[1] - x[1], x[0] - p[0], 0},
-                                   {x[2] - p[2], 0, p[0] - x[0]},
-                                   {0, p[2] - x[2], x[1] - p[1]}};
-            const Float gm[4][3] = {
-                {g[0], g[1], g[2]}, {g[1], -g[0], 0}, {-g[2], 0, g[0]}, {0, g[2], -g[1]}};
+        row[r * u + shift_col + r] += 1;
+        for (int m = 0; m < d.c; ++m) {
+            Float sum = 0;
             KELMO_UNROLL
-            for (int r = 0; r < 4; ++r)
-                KELMO_UNROLL
-                for (int s = 0; s < 3; ++s) {
-                    B[r][s] = b[r][s];
-                    G[r][s] = gm[r][s];
-                }
-        } else {
-            B[0][0] = 0;
-            B[0][1] = 0;
-            B[1][0] = p[1] - x[1];
-            B[1][1] = x[0] - p[0];
-            G[0][0] = g[0];
-            G[0][1] = g[1];
-            G[1][0] = g[1];
-            G[1][1] = -g[0];
+            for (int l = 0; l < dim; ++l) sum += d.dRm[m][l][r] * x[l];
+            row[r * u + angle_col + m] += sum;
         }
+    }
 
-        // condition_dx = B H + G.
-        KELMO_UNROLL
-        for (int r = 0; r < conditions; ++r)
-            KELMO_UNROLL
-            for (int s = 0; s < dim; ++s) {
-                Float sum = G[r][s];
-                KELMO_UNROLL
-                for (int l = 0; l < dim; ++l) sum += B[r][l] * H[l * dim + s];
-                Cdx[r][s] = sum;
+    if (k == d.n) {
+        sc.has_last = true;
+        for (int r = 0; r < conditions; ++r) {
+            for (int col = 0; col < dim; ++col) {
+                sc.G[r][col] = G[r][col];
+                sc.Cdx[r][col] = Cdx[r][col];
             }
-
-        // work5 = [e1 | B] [work2 | 0]: only the shape columns are non-zero.
-        KELMO_UNROLL
-        for (int r = 0; r < conditions; ++r)
-            KELMO_UNROLL
-            for (int j = 0; j < u; ++j) {
-                Float sum = 0;
-                if (j < a) {
-                    sum = r == 0 ? W2[j] : 0;
-                    KELMO_UNROLL
-                    for (int l = 0; l < dim; ++l) sum += B[r][l] * W2[(l + 1) * a + j];
-                }
-                W5[r][j] = sum;
-            }
-
-        // Rotation columns of the local measured point: dR_m (X - shift).
-        if (c > 0) {
-            Float d[3];
-            KELMO_UNROLL
-            for (int j = 0; j < dim; ++j) d[j] = pts[(k - 1) * dim + j] - shift[j];
-            for (int m = 0; m < c; ++m)
-                KELMO_UNROLL
-                for (int r = 0; r < dim; ++r) {
-                    Float sum = 0;
-                    KELMO_UNROLL
-                    for (int l = 0; l < dim; ++l) sum += dRm[m][r][l] * d[l];
-                    w3[r * u + angle_col + m] = sum;
-                }
+            for (int j = 0; j < u; ++j) sc.W5[r][j] = W5[r][j];
         }
-
-        // O = -(condition_dp work3 + work5), condition_dp = -G with its first row 0.
-        KELMO_UNROLL
-        for (int r = 0; r < conditions; ++r)
-            KELMO_UNROLL
-            for (int j = 0; j < u; ++j) {
-                Float sum = W5[r][j];
-                if (r > 0)
-                    KELMO_UNROLL
-                    for (int l = 0; l < dim; ++l) sum -= G[r][l] * w3[l * u + j];
-                O[r][j] = -sum;
-            }
-
-        // J = least-squares solution of condition_dx J = O: through (Cdx^T Cdx)^-1 when that
-        // is clearly regular, else by the singular value decomposition. The SVD route also
-        // serves small figures, whose normal matrices have tiny determinants although they
-        // are well conditioned; no point ever borrows the previous point's derivatives.
-        Float M[3][3];
-        KELMO_UNROLL
         for (int r = 0; r < dim; ++r)
-            KELMO_UNROLL
-            for (int s = 0; s < dim; ++s) {
-                Float sum = 0;
-                KELMO_UNROLL
-                for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * Cdx[l][s];
-                M[r][s] = sum;
-            }
-        bool use_svd = !(std::fabs(small_determinant(M, dim)) >= determinant_limit);
-        if (!use_svd) use_svd = !invert_small<dim>(M);
-        if (use_svd) {
-            try {
-                Mat cdx(static_cast<linalg::Index>(conditions), static_cast<linalg::Index>(dim));
-                for (int r = 0; r < conditions; ++r)
-                    for (int s = 0; s < dim; ++s) cdx(r + 1, s + 1) = Cdx[r][s];
-                svd.reset(cdx);
-                svd.decompose();
-                for (int j = 0; j < u; ++j) {
-                    for (int r = 0; r < conditions; ++r) column(r + 1) = O[r][j];
-                    svd.solve(column, solution);
-                    for (int r = 0; r < dim; ++r) J[r][j] = solution(r + 1);
-                }
-            } catch (const linalg::Exception::matvec& e) {
-                throw ke_exception_gmv("kelmo_implicit_base::outer_iteration()", "Inversion",
-                                       e.code, e.description);
-            }
-        } else {
-            KELMO_UNROLL
-            for (int j = 0; j < u; ++j) {
-                Float ct_o[3];
-                KELMO_UNROLL
-                for (int r = 0; r < dim; ++r) {
-                    Float sum = 0;
-                    KELMO_UNROLL
-                    for (int l = 0; l < conditions; ++l) sum += Cdx[l][r] * O[l][j];
-                    ct_o[r] = sum;
-                }
-                KELMO_UNROLL
-                for (int r = 0; r < dim; ++r) {
-                    Float sum = 0;
-                    KELMO_UNROLL
-                    for (int l = 0; l < dim; ++l) sum += M[r][l] * ct_o[l];
-                    J[r][j] = sum;
-                }
-            }
-        }
+            for (int j = 0; j < u; ++j) sc.J[r][j] = J[r][j];
+    }
+}
 
-        // Rows of A: derivatives of R^T x + shift, i.e. R^T work4 plus the shift columns
-        // and, for the angles, dR_m^T x.
-        Float* row = rows + static_cast<std::size_t>(k - 1) * dim * u;
-        KELMO_UNROLL
-        for (int r = 0; r < dim; ++r) {
-            KELMO_UNROLL
-            for (int j = 0; j < u; ++j) {
-                Float sum = 0;
-                KELMO_UNROLL
-                for (int l = 0; l < dim; ++l) sum += rot[l][r] * J[l][j];
-                row[r * u + j] = sum;
-            }
-            row[r * u + shift_col + r] += 1;
+// Below this many points the rows are built on the calling thread alone.
+constexpr int parallel_minimum = 20000;
+// Points whose linearize outputs are gathered before the threads build their rows.
+constexpr int block_points = 65536;
+
+// The rows of all points. linearize works on the figure's own members, so it runs for one
+// point after the other on this thread; with many points its outputs are gathered for a
+// block, whose rows the threads then build side by side (each point's arithmetic is the
+// same, so the rows are the same to the last bit).
+template <int dim, int U>
+void design_rows(kelmo_implicit_base& f) {
+    design_data d;
+    d.n = f.n;
+    d.a = f.a;
+    d.c = f.c;
+    d.u = U > 0 ? U : f.u;
+    d.shift_col = f.a;
+    d.angle_col = f.a + dim;
+    const int n = d.n, a = d.a, c = d.c, u = d.u;
+    Mat& R = f.R;
+    Mat& work3 = f.work3;
+    constexpr int conditions = dim == 3 ? 4 : 2;
+    const Mat* dR_space[3] = {&f.dR_domega, &f.dR_dfi, &f.dR_dkappa};
+
+    // The local measured point R (X - shift) depends on the shift through -R.
+    for (int k = 1; k <= dim; ++k)
+        for (int j = 1; j <= dim; ++j) work3(k, d.shift_col + j) = -R(k, j);
+
+    // Small fixed matrices of this iteration, read directly.
+    for (int r = 0; r < dim; ++r) {
+        d.shift[r] = std::as_const(f.shift)(r + 1);
+        for (int s = 0; s < dim; ++s) {
+            d.rot[r][s] = std::as_const(R)(r + 1, s + 1);
             for (int m = 0; m < c; ++m) {
-                Float sum = 0;
-                KELMO_UNROLL
-                for (int l = 0; l < dim; ++l) sum += dRm[m][l][r] * x[l];
-                row[r * u + angle_col + m] += sum;
+                const Mat& dR = dim == 3 ? *dR_space[m] : std::as_const(f.dR2);
+                d.dRm[m][r][s] = dR(r + 1, s + 1);
             }
         }
+    }
+    d.pts = f.points.begin();
+    d.local = f.local_points.begin();
+    d.foot = f.foot_local.begin();
+    d.rows = f.A.wbegin();
 
-        if (k == n) {
-            // The family's matrices keep the last point's blocks.
-            for (int r = 0; r < conditions; ++r) {
-                for (int s = 0; s < dim; ++s) {
-                    f.condition_dx(r + 1, s + 1) = Cdx[r][s];
-                    f.condition_dp(r + 1, s + 1) = r == 0 ? 0 : -G[r][s];
-                }
-                for (int j = 0; j < u; ++j) f.work5(r + 1, j + 1) = W5[r][j];
+    const int threads = n >= parallel_minimum ? std::max(1, kelmo_threads()) : 1;
+    std::vector<design_scratch> scratch;
+    scratch.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) scratch.emplace_back(std::as_const(work3), conditions, dim);
+
+    if (threads == 1) {
+        design_scratch& s = scratch[0];
+        for (int k = 1; k <= n; ++k) {
+            f.linearize(k);
+            point_rows<dim, U>(d, s, k, std::as_const(f.gradient).begin(),
+                               std::as_const(f.work1).begin(), std::as_const(f.work2).begin());
+        }
+    } else {
+        // Per point: gradient (dim), work1 (dim x dim), work2 ((dim+1) x a).
+        const std::size_t h_at = dim, w2_at = dim + dim * dim;
+        const std::size_t stride = w2_at + static_cast<std::size_t>((dim + 1) * a);
+        std::vector<Float> gathered(stride * static_cast<std::size_t>(std::min(n, block_points)));
+        for (int first = 1; first <= n; first += block_points) {
+            const int last = std::min(n, first + block_points - 1);
+            for (int k = first; k <= last; ++k) {
+                f.linearize(k);
+                Float* out = gathered.data() + stride * static_cast<std::size_t>(k - first);
+                const Float* g = std::as_const(f.gradient).begin();
+                const Float* H = std::as_const(f.work1).begin();
+                const Float* W2 = std::as_const(f.work2).begin();
+                std::copy(g, g + dim, out);
+                std::copy(H, H + dim * dim, out + h_at);
+                std::copy(W2, W2 + (dim + 1) * a, out + w2_at);
             }
+            // Thread t builds the rows of its share of the block; a failure is kept with
+            // its point, and the first point's failure is the one passed on.
+            const int count = last - first + 1;
+            std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
+            auto work = [&](int t) {
+                const int from = first + static_cast<int>(static_cast<long long>(count) * t / threads);
+                const int to = first + static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
+                try {
+                    for (int k = from; k < to; ++k) {
+                        const Float* in = gathered.data() + stride * static_cast<std::size_t>(k - first);
+                        point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in, in + h_at,
+                                           in + w2_at);
+                    }
+                } catch (...) {
+                    failure[static_cast<std::size_t>(t)] = std::current_exception();
+                }
+            };
+            std::vector<std::thread> helpers;
+            for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            work(0);
+            for (std::thread& helper : helpers) helper.join();
+            for (const std::exception_ptr& e : failure)
+                if (e) std::rethrow_exception(e);
+        }
+    }
+
+    for (const design_scratch& s : scratch) {
+        if (!s.has_last) continue;
+        // The family's matrices keep the last point's blocks, work3 its angle columns.
+        for (int r = 0; r < conditions; ++r) {
+            for (int col = 0; col < dim; ++col) {
+                f.condition_dx(r + 1, col + 1) = s.Cdx[r][col];
+                f.condition_dp(r + 1, col + 1) = r == 0 ? 0 : -s.G[r][col];
+            }
+            for (int j = 0; j < u; ++j) f.work5(r + 1, j + 1) = s.W5[r][j];
+        }
+        for (int r = 0; r < dim; ++r)
+            for (int j = 0; j < u; ++j) f.work4(r + 1, j + 1) = s.J[r][j];
+        if (c > 0) {
+            Float* w3 = work3.wbegin();
             for (int r = 0; r < dim; ++r)
-                for (int j = 0; j < u; ++j) f.work4(r + 1, j + 1) = J[r][j];
+                for (int m = 0; m < c; ++m)
+                    w3[r * u + d.angle_col + m] = s.w3[static_cast<std::size_t>(r * u + d.angle_col + m)];
         }
     }
 }
