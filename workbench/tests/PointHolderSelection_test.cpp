@@ -274,3 +274,40 @@ TEST(WholeCloud, HideWithNothingSelectedChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<bool> LineFlags(const TPHolder& cloud) {
+  std::vector<bool> flags;
+  for (const TLineRec& line : cloud.Lines->Lines) flags.push_back(line.Selected);
+  return flags;
+}
+
+// The whole-cloud selection operations act on every line of the cloud, a
+// hidden one (from a line file) too; hiding and showing points leave them.
+TEST(WholeCloud, SelectionOperationsReachTheLines) {
+  const struct {
+    const char* what;
+    void (*op)(TPHolder&);
+    std::vector<bool> lines;
+  } cases[] = {
+      {"select all", [](TPHolder& c) { c.SelectAll(); }, {true, true, true}},
+      {"invert", [](TPHolder& c) { c.InvertSelection(); }, {false, true, true}},
+      {"clear", [](TPHolder& c) { c.ClearSelection(); }, {false, false, false}},
+      {"hide selected points", [](TPHolder& c) { c.Hide(0); }, {true, false, false}},
+      {"show all points", [](TPHolder& c) { c.ShowAll(); }, {true, false, false}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    TPHolder cloud("c");
+    Fill(cloud, {Pt(0, 0, 0, true, true), Pt(1, 0)});
+    const TVec3 white{1, 1, 1};
+    for (int k = 0; k < 3; ++k) cloud.Lines->AddLine({0, 0, 0}, {1, 1, 1.0L * k}, white);
+    cloud.Lines->Lines[0].Selected = true;
+    cloud.Lines->Lines[2].Visible = false;
+    tc.op(cloud);
+    EXPECT_EQ(LineFlags(cloud), tc.lines);
+  }
+}
+
+}  // namespace
