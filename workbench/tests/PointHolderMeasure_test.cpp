@@ -114,6 +114,38 @@ TEST_F(Measure, TextsFollowTheDecimalSeparator) {
   EXPECT_EQ(cloud.DistanceText(0), "Slope distance = 13,0000m");
 }
 
+// Every word comes from the language table at the moment the text is made,
+// so a switched table shows at once.
+TEST_F(Measure, TextsTakeTheirWordsFromTheLanguageTable) {
+  for (std::size_t n = 44; n <= 60; ++n) pack.lang[n] = "<" + std::to_string(n) + ">";
+  cloud.Points = {Pt(0, 0, 0, true), Pt(3, 4, 12, true)};
+  EXPECT_EQ(cloud.SelectedCountText(), "<44> = 2");
+  EXPECT_EQ(cloud.AngleText(0).substr(0, 7), "<45> = ");
+  EXPECT_EQ(cloud.AngleText(1).substr(0, 7), "<46> = ");
+  EXPECT_EQ(cloud.DistanceText(0), "<48> = 13.0000m");
+  EXPECT_EQ(cloud.DistanceText(1), "<49> = 5.0000m");
+  EXPECT_EQ(cloud.DistanceText(2), "<50> = 12.0000m");
+  TMultitext lines;
+  cloud.PointInfoLines(lines);
+  EXPECT_EQ(lines, TMultitext{"<51>"});
+  cloud.InfoLines(lines);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "<55>");
+  EXPECT_EQ(lines[2], "<56> 2");
+  EXPECT_EQ(lines[3], "<57> 2");
+  EXPECT_EQ(lines[4], "<58> 2");
+  EXPECT_EQ(lines[5].substr(0, 5), "<59> ");
+  EXPECT_EQ(lines[6].substr(0, 5), "<60> ");
+  cloud.Points[1].Selected = false;
+  cloud.PointInfoLines(lines);
+  EXPECT_EQ(lines[0], "<53> 0");
+  EXPECT_EQ(lines[4], "<54> = 0");
+  EXPECT_EQ(cloud.DistanceText(0), "<47>");
+  cloud.Points[0].Selected = false;
+  cloud.PointInfoLines(lines);
+  EXPECT_EQ(lines, TMultitext{"<52>"});
+}
+
 TEST_F(Measure, InfoLines) {
   cloud.Points = {Pt(1.5L, -2, 3, true), Pt(-4, 5.25L, 0, false, 0, false), Pt(2, 0, -6)};
   TMultitext lines;
