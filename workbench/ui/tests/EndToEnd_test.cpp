@@ -1,0 +1,177 @@
+// One session as a user works it, through the program's own windows: a
+// point file opened from the File menu, everything selected, the view
+// shown, counts and a distance measured, and a sphere fitted by the real
+// fitting program into the protocol window.
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "OrvanaGuiFixture.h"
+#include "UnitRepository.h"
+#include "UnitSelect.h"
+#include "uOGLwin.h"
+#include "unitFKelmo.h"
+#include "unitFunctions.h"
+#include "unitProtokol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double Radius = 2.5, Cx = 10, Cy = -4, Cz = 1.5;
+constexpr int PointCount = 80;
+
+// Points spread evenly over the sphere, each moved along its normal by a
+// small alternating amount, written as the scanner's text files are.
+std::string SphereFile(std::vector<TVec3>& points) {
+  std::string text;
+  for (int i = 0; i < PointCount; ++i) {
+    const double theta = std::acos(1 - 2 * (i + 0.5) / PointCount);
+    const double phi = 2.39996322972865332 * i;
+    const double r = Radius + ((i % 2 == 0) ? 0.002 : -0.002);
+    char line[128];
+    std::snprintf(line, sizeof line, "%.6f %.6f %.6f\r\n", Cx + r * std::sin(theta) * std::cos(phi),
+                  Cy + r * std::sin(theta) * std::sin(phi), Cz + r * std::cos(theta));
+    text += line;
+    double x = 0, y = 0, z = 0;
+    std::sscanf(line, "%lf %lf %lf", &x, &y, &z);
+    points.push_back({x, y, z});
+  }
+  return text;
+}
+
+QToolButton* PanelButton(QWidget* panel, const char* name) {
+  auto* b = panel->findChild<QToolButton*>(QString::fromLatin1(name));
+  EXPECT_NE(b, nullptr) << name;
+  return b;
+}
+
+void Press(QWidget* panel, const char* name) {
+  if (QToolButton* b = PanelButton(panel, name)) b->click();
+}
+
+void KeyUp(QWidget* w, int key) {
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &up);
+}
+
+// A left click in the view window at canvas pixel p (y from the top).
+void LeftClick(QPoint p) {
+  const QPointF at(p);
+  QMouseEvent press(QEvent::MouseButtonPress, at, OGLwin->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(OGLwin, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, OGLwin->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(OGLwin, &release);
+}
+
+double Number(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  return std::stod(text);
+}
+
+using EndToEnd = OrvanaGui;
+
+TEST_F(EndToEnd, OpenSelectMeasureAndFitASphereWithTheRealFittingProgram) {
+  const fs::path kelmo = fs::path(TEST_BIN_DIR) / "kelmo";
+  ASSERT_TRUE(fs::is_regular_file(kelmo)) << kelmo << " is built with the tests";
+  fs::copy_file(kelmo, dir_ / "exe" / "kelmo");
+
+  std::vector<TVec3> points;
+  WriteFile("sphere.txt", SphereFile(points));
+
+  // File > Open *.txt: the load line, and the view window shows the cloud.
+  Answer("sphere.txt");
+  Trigger("Open");
+  ASSERT_EQ(Row(0), "Loaded 80 points.");
+  ASSERT_TRUE(OGLwin->isVisible());
+  Trigger("OGLWin");
+  EXPECT_TRUE(OGLwin->isVisible());
+
+  // Display > Selections, Select all; the count from the functions panel
+  // and from the S key in the view window.
+  Trigger("selection");
+  ASSERT_TRUE(fSelect->isVisible());
+  Press(fSelect, "SpeedButton2");
+  Trigger("functions");
+  ASSERT_TRUE(fFunctions->isVisible());
+  Press(fFunctions, "SpeedButton7");
+  EXPECT_EQ(Row(0), "Selected points = 80");
+  KeyUp(OGLwin, Qt::Key_S);
+  EXPECT_EQ(Row(0), "Selected points = 80");
+  EXPECT_EQ(Row(1), "Selected points = 80");
+  // Eighty points are no pair to measure.
+  Press(fFunctions, "SpeedButton1");
+  EXPECT_EQ(Row(0), "Wrong number of points.");
+
+  // The fitting window from its tool button, the sphere, compute.
+  Click("ToolButton23");
+  ASSERT_TRUE(fKelmo->isVisible());
+  fKelmo->ListView1->item(1)->setSelected(true);
+  fKelmo->SpeedButton6->click();
+  ASSERT_TRUE(boxes.empty()) << boxes.front();
+  ASSERT_TRUE(fProtokol->isVisible());
+  const std::string report = fProtokol->Memo1->toPlainText().toStdString();
+  const std::size_t heading = report.find("sphere (without constraints)");
+  ASSERT_NE(heading, std::string::npos) << report;
+  const std::size_t values = report.find("displayed as \"0\")", heading);
+  ASSERT_NE(values, std::string::npos) << report;
+  std::istringstream in(report.substr(report.find('\n', values)));
+  double r = 0, mr = 0, x = 0, mx = 0, y = 0, my = 0, z = 0, mz = 0;
+  in >> r >> mr >> x >> mx >> y >> my >> z >> mz;
+  ASSERT_TRUE(in) << report;
+  EXPECT_NEAR(r, Radius, 1e-3);
+  EXPECT_NEAR(x, Cx, 1e-3);
+  EXPECT_NEAR(y, Cy, 1e-3);
+  EXPECT_NEAR(z, Cz, 1e-3);
+  EXPECT_NE(report.find("Number of points is: 80"), std::string::npos) << report;
+  EXPECT_FALSE(Exists("exe/input.txt"));
+  EXPECT_FALSE(Exists("exe/output.txt"));
+  EXPECT_TRUE(Exists("exe/output_details.txt"));
+
+  // Clear all, then pick the leftmost and the rightmost point on the
+  // screen with two clicks and measure their slope distance.
+  Press(fSelect, "SpeedButton1");
+  OGLwin->grabFramebuffer();
+  TPHolder* cloud = repository->ActiveSlot;
+  int left = -1, right = -1;
+  std::vector<QPoint> at(PointCount);
+  for (int i = 0; i < PointCount; ++i) {
+    long double wx = 0, wy = 0, wz = 0;
+    ASSERT_TRUE(TPHolder::ProjectPoint(cloud->ViewRecord, cloud->Points[static_cast<std::size_t>(i)].Display,
+                                       wx, wy, wz));
+    at[static_cast<std::size_t>(i)] =
+        QPoint(static_cast<int>(std::lround(static_cast<double>(wx))),
+               OGLwin->ClientHeight() - static_cast<int>(std::lround(static_cast<double>(wy))));
+    if (left < 0 || at[static_cast<std::size_t>(i)].x() < at[static_cast<std::size_t>(left)].x()) left = i;
+    if (right < 0 || at[static_cast<std::size_t>(i)].x() > at[static_cast<std::size_t>(right)].x()) right = i;
+  }
+  ASSERT_GT(at[static_cast<std::size_t>(right)].x() - at[static_cast<std::size_t>(left)].x(), 50);
+  LeftClick(at[static_cast<std::size_t>(left)]);
+  LeftClick(at[static_cast<std::size_t>(right)]);
+  Press(fFunctions, "SpeedButton7");
+  ASSERT_EQ(Row(0), "Selected points = 2");
+  int32_t first = 0, second = 0;
+  ASSERT_TRUE(cloud->FindTwoSelected(first, second));
+  const TVec3& p = points[static_cast<std::size_t>(first)];
+  const TVec3& q = points[static_cast<std::size_t>(second)];
+  const double expected = std::sqrt(static_cast<double>((p[0] - q[0]) * (p[0] - q[0]) +
+                                                        (p[1] - q[1]) * (p[1] - q[1]) +
+                                                        (p[2] - q[2]) * (p[2] - q[2])));
+  Press(fFunctions, "SpeedButton1");
+  const std::string slope = Row(0);
+  const std::string label = "Slope distance = ";
+  ASSERT_EQ(slope.rfind(label, 0), 0u) << slope;
+  ASSERT_EQ(slope.back(), 'm') << slope;
+  // Four decimals in metres.
+  EXPECT_NEAR(Number(slope.substr(label.size(), slope.size() - label.size() - 1)), expected, 5.1e-5)
+      << slope;
+}
+
+}  // namespace
