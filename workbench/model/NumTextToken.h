@@ -96,6 +96,15 @@ inline const char* ReadNumberToken(const char* text, const char* end, long doubl
   return stop;
 }
 
+// The general reader out of line, so the fast path below stays small enough to
+// inline into the loaders' loop.
+[[gnu::noinline, gnu::cold]] inline const char* ReadNumberTokenOutOfLine(const char* text,
+                                                                        const char* end,
+                                                                        long double& value,
+                                                                        bool& ok) {
+  return ReadNumberToken(text, end, value, ok);
+}
+
 // Number of leading decimal digits in the 8 bytes of x (first byte lowest).
 inline int LeadingDigits(uint64_t x) {
   constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0u, Zeros = 0x3030303030303030u;
@@ -122,12 +131,95 @@ inline uint64_t Load8(const char* p) {
   return x;
 }
 
+// Reciprocals of 5^k, k = 1 .. 8: ceil(2^(127 + b) / 5^k) with b the bit
+// length of 5^k, so each lies in [2^127, 2^128).
+struct TFivePowerInverse {
+  unsigned __int128 inverse;
+  int bits;  // b
+};
+constexpr TFivePowerInverse MakeFivePowerInverse(int k) {
+  uint64_t d = 1;
+  for (int i = 0; i < k; ++i) d *= 5;
+  int b = 0;
+  while ((d >> b) != 0) ++b;
+  // Long division of 2^(127 + b) by d, one bit at a time.
+  unsigned __int128 q = 0;
+  uint64_t r = 0;
+  for (int bit = 127 + b; bit >= 0; --bit) {
+    r = r * 2 + (bit == 127 + b ? 1 : 0);
+    q = q * 2;
+    if (r >= d) {
+      r -= d;
+      q += 1;
+    }
+  }
+  return {r != 0 ? q + 1 : q, b};
+}
+inline constexpr TFivePowerInverse FivePowerInverse[9] = {
+    {0, 0},
+    MakeFivePowerInverse(1), MakeFivePowerInverse(2), MakeFivePowerInverse(3),
+    MakeFivePowerInverse(4), MakeFivePowerInverse(5), MakeFivePowerInverse(6),
+    MakeFivePowerInverse(7), MakeFivePowerInverse(8)};
+
+// The extended real with this sign, 64-bit significand (integer bit set) and
+// unbiased exponent.
+inline long double MakeExtended(bool negative, uint64_t significand, int exponent) {
+  long double v = 0;
+  const auto signExponent = static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383));
+  __builtin_memcpy(&v, &significand, sizeof significand);
+  __builtin_memcpy(reinterpret_cast<char*>(&v) + sizeof significand, &signExponent,
+                   sizeof signExponent);
+  return v;
+}
+
+// m / 10^k for k = 0 .. 8, correctly rounded to the extended format (the
+// value m / Pow10[k] gives), in integer arithmetic. m / 5^k is formed with
+// a 128-bit reciprocal whose error stays far below 2^-60 of a unit in the
+// last place, while an inexact quotient of a divisor of at most 17 bits lies
+// at least 2^-18 of a unit away from every rounding boundary: the rounded
+// result is exact, ties cannot occur.
+inline long double DecimalToExtended(uint64_t m, int k, bool negative) {
+  if (m == 0) return negative ? -0.0L : 0.0L;
+  if (k == 0) {
+    const int z = __builtin_clzll(m);
+    return MakeExtended(negative, m << z, 63 - z);
+  }
+  using u128 = unsigned __int128;
+  const TFivePowerInverse& inv = FivePowerInverse[k];
+  const u128 lo = static_cast<u128>(m) * static_cast<uint64_t>(inv.inverse);
+  const u128 hi = static_cast<u128>(m) * static_cast<uint64_t>(inv.inverse >> 64);
+  const u128 mid = (lo >> 64) + static_cast<uint64_t>(hi);
+  const uint64_t p0 = static_cast<uint64_t>(lo);
+  const uint64_t p1 = static_cast<uint64_t>(mid);
+  const uint64_t p2 = static_cast<uint64_t>(hi >> 64) + static_cast<uint64_t>(mid >> 64);
+  // The product is at least 2^127: its top 64 bits and the next one.
+  uint64_t significand, round;
+  int length;
+  if (p2 == 0) {
+    significand = p1;
+    round = p0 >> 63;
+    length = 128;
+  } else {
+    const int z = __builtin_clzll(p2);
+    const u128 top = ((static_cast<u128>(p2) << 64 | p1) << z) | (z != 0 ? p0 >> (64 - z) : 0);
+    significand = static_cast<uint64_t>(top >> 64);
+    round = (static_cast<uint64_t>(top) >> 63) & 1;
+    length = 192 - z;
+  }
+  significand += round;
+  if (significand == 0) {  // rounded up to the next power of two
+    significand = uint64_t{1} << 63;
+    ++length;
+  }
+  return MakeExtended(negative, significand, length - 1 - 127 - inv.bits - k);
+}
+
 // ReadNumberToken for the loaders, over a buffer that holds at least
 // NumberTokenPadding readable bytes from `end` on, the first of them of code
 // 32 or less. The common token (sign, at most 8 + 8 digits around the point,
 // no exponent) is read without a loop; any other token takes ReadNumberToken.
-constexpr std::size_t NumberTokenPadding = 16;
-inline const char* ReadNumberTokenPadded(const char* text, const char* end, long double& value,
+constexpr std::size_t NumberTokenPadding = 64;
+[[gnu::always_inline]] inline const char* ReadNumberTokenPadded(const char* text, const char* end, long double& value,
                                          bool& ok) {
   const char* p = text;
   const bool negative = *p == '-';
@@ -144,14 +236,12 @@ inline const char* ReadNumberTokenPadded(const char* text, const char* end, long
     if (fracDigits > 0) mantissa = mantissa * Pow10Int[fracDigits] + DigitsValue(x, fracDigits);
     p += fracDigits;
   } else if (intDigits == 0) {
-    return ReadNumberToken(text, end, value, ok);
+    return ReadNumberTokenOutOfLine(text, end, value, ok);
   }
   // Longer digit runs, an exponent or a bad character: the general reader.
   if (intDigits == 8 || fracDigits == 8 || static_cast<unsigned char>(*p) > 32)
-    return ReadNumberToken(text, end, value, ok);
-  const long double m = static_cast<long double>(mantissa);
-  const long double v = fracDigits == 0 ? m : m / Pow10[fracDigits];
-  value = negative ? -v : v;
+    return ReadNumberTokenOutOfLine(text, end, value, ok);
+  value = DecimalToExtended(mantissa, fracDigits, negative);
   ok = true;
   return p;
 }

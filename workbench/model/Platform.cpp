@@ -1,7 +1,6 @@
 #include "Platform.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,20 +65,6 @@ long long TFileReader::ReadFull(void* buffer, std::size_t n) {
     done += static_cast<std::size_t>(got);
   }
   return static_cast<long long>(done);
-}
-
-void AdviseHugePages(void* p, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(HugePage - 1);
-  if (bytes < 2 * HugePage || last <= first) return;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
 }
 
 std::string ReadWholeFile(const std::string& path) {

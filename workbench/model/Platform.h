@@ -45,12 +45,6 @@ class TFileReader {
   std::size_t size_ = 0;
 };
 
-// Asks the kernel to back [p, p + bytes) with 2 MiB pages where it can, before
-// the memory is first touched: a large point array then costs a page fault
-// per 2 MiB instead of per 4 KiB and is freed faster. Only the 2 MiB-aligned
-// part of the range is advised; small ranges and refusals are ignored.
-void AdviseHugePages(void* p, std::size_t bytes);
-
 // The whole content of a regular file in one read. Throws EInOutError.
 std::string ReadWholeFile(const std::string& path);
 // The same, but a failure after the file opened sets readFailed (and returns

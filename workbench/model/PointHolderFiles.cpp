@@ -144,7 +144,6 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   // fills it. The lines are counted piece by piece while each piece is still
   // in the cache.
   std::unique_ptr<char[]> data(new char[size + NumberTokenPadding]);
-  AdviseHugePages(data.get(), size);
   TPointLineCounter counter;
   constexpr std::size_t Piece = std::size_t{1} << 20;
   std::size_t length = 0;
@@ -170,7 +169,6 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   // Filled slot by slot; on a bad token only the points completed so far
   // remain, so there are no all-zero records.
   cloud.Points.reserve(n);
-  AdviseHugePages(cloud.Points.data(), n * sizeof(TPointRec));
   // Summed while each record is still in the cache (see FitViewFromSums).
   long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -182,9 +180,12 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
       return false;
     }
     SkipRestOfLine(p, end);
-    // Built in place, each field written once.
-    cloud.Points.emplace_back(TVec3{x, -y, z}, TVec3{x, y, z}, static_cast<double>(intensity),
-                              false, true, TVec3{1, 1, 1}, TWinPos{0, 0});
+    TPointRec& rec = cloud.Points.emplace_back();
+    rec.Display = {x, -y, z};
+    rec.Input = {x, y, z};
+    rec.Intensity = static_cast<double>(intensity);
+    rec.Visible = true;
+    rec.Color = {1, 1, 1};
     sx += x;
     sy += -y;
     sz += z;
@@ -199,8 +200,15 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
 constexpr std::size_t PadOffsets[16] = {30, 31, 62, 63, 74, 75, 76, 77,
                                         78, 79, 110, 111, 132, 133, 134, 135};
 
+// The record's 10-byte reals are the x87 register images the point holds: a
+// plain copy, inlined, instead of a decoding call per value.
+inline void DecodeExt80Into(const uint8_t* in, long double& value) {
+  static_assert(sizeof(long double) >= Ext80Size);
+  std::memcpy(&value, in, Ext80Size);
+}
+
 void DecodeVec(const uint8_t* in, TVec3& v) {
-  for (std::size_t k = 0; k < 3; ++k) v[k] = DecodeExt80(in + k * Ext80Size);
+  for (std::size_t k = 0; k < 3; ++k) DecodeExt80Into(in + k * Ext80Size, v[k]);
 }
 
 void EncodeVec(const TVec3& v, uint8_t* out) {
@@ -214,8 +222,8 @@ void DecodeRecord(const uint8_t* r, TPointRec& p) {
   p.Selected = r[72] != 0;
   p.Visible = r[73] != 0;
   DecodeVec(r + 80, p.Color);
-  p.Win.x = DecodeExt80(r + 112);
-  p.Win.y = DecodeExt80(r + 122);
+  DecodeExt80Into(r + 112, p.Win.x);
+  DecodeExt80Into(r + 122, p.Win.y);
 }
 
 void EncodeRecord(const TPointRec& p, const TPHolder::TPadBytes* pads, uint8_t* r) {
@@ -276,8 +284,16 @@ bool TPHolder::LoadDat(const std::string& fileName) {
       sx += p.Display[0];
       sy += p.Display[1];
       sz += p.Display[2];
-      bool anyPad = false;
-      for (std::size_t off : PadOffsets) anyPad |= r[off] != 0;
+      // The pad bytes are 30-31, 62-63, 74-79, 110-111 and 132-135.
+      uint64_t w74;
+      uint32_t w132;
+      uint16_t w30, w62, w110;
+      std::memcpy(&w30, r + 30, 2);
+      std::memcpy(&w62, r + 62, 2);
+      std::memcpy(&w74, r + 72, 8);  // flags in the low two bytes
+      std::memcpy(&w110, r + 110, 2);
+      std::memcpy(&w132, r + 132, 4);
+      const bool anyPad = (w30 | w62 | w110 | w132 | (w74 >> 16)) != 0;
       if (anyPad && PadBytes.empty()) PadBytes.resize(count);
       if (!PadBytes.empty())
         for (std::size_t k = 0; k < 16; ++k) PadBytes[first + j][k] = r[PadOffsets[k]];
