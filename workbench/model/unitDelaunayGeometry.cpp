@@ -1,5 +1,6 @@
 // Triangle geometry of the triangulation: vector operations, the circle
 // through three points in space and the super triangle.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,27 @@ namespace {
 constexpr long double CircleTolerance = 1e-10L;
 
 constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
+
+// Sine of the angle below which two unit directions count as parallel when
+// they are to span the mean plane. Rounding leaves about 1e-19 on directions
+// that are exactly opposite; anything this small gives a normal that points
+// anywhere.
+constexpr long double SpanTolerance = 1e-9L;
+
+// The unit normal of the plane spanned by the directions from c to p and to
+// q. False, and normal left alone, when either direction is undefined or the
+// two are (nearly) parallel or opposite.
+bool SpanNormal(const TVec3& c, const TVec3& p, const TVec3& q, TVec3& normal) {
+  TVec3 d, u, v, n;
+  VecSub(p, c, d);
+  VecNormalize(d, u);
+  VecSub(q, c, d);
+  VecNormalize(d, v);
+  VecCross(u, v, n);
+  if (!(VecNorm(n) > SpanTolerance)) return false;  // not-a-number fails too
+  VecNormalize(n, normal);
+  return true;
+}
 
 }  // namespace
 
@@ -140,18 +162,41 @@ void TOctantus::PlaneNormal() {
       o2 = k;
     }
   }
-  TVec3 d, u, v, n;
-  VecSub(octants[o1].sum, centroid, d);
-  VecNormalize(d, u);
-  VecSub(octants[o2].sum, centroid, d);
-  VecNormalize(d, v);
-  VecCross(u, v, n);
-  VecNormalize(n, normal);
+  if (SpanNormal(centroid, octants[o1].sum, octants[o2].sum, normal)) return;
+  // The two mean directions are opposite or undefined. That is not only the
+  // case of equal or collinear points: a set symmetric about its centroid
+  // (a square or a hexagon with its centre) can put the two fullest octants'
+  // means on opposite sides. Try the other pairs of populated
+  // octants, ranked by count (most first, ties by octant number), in the
+  // order (1st, 2nd), (1st, 3rd) .. (1st, last), (2nd, 3rd) ..; the pair
+  // already tried is skipped.
+  int ranked[8];
+  int populated = 0;
+  for (int k = 0; k < 8; ++k)
+    if (octants[k].count > 0) ranked[populated++] = k;
+  std::stable_sort(ranked, ranked + populated,
+                   [this](int a, int b) { return octants[a].count > octants[b].count; });
+  for (int i = 0; i < populated; ++i)
+    for (int j = i + 1; j < populated; ++j) {
+      const int a = ranked[i], b = ranked[j];
+      if ((a == o1 && b == o2) || (a == o2 && b == o1)) continue;
+      if (SpanNormal(centroid, octants[a].sum, octants[b].sum, normal)) return;
+    }
+  // No usable pair: left to Prepare, which knows the points.
+  normal = {NaN, NaN, NaN};
 }
 
 void TOctantus::Prepare(const APoints& points, uint32_t n) {
   Farthest(points, n);
   PlaneNormal();
+  if (!std::isnan(normal[0]) || n == 0) return;
+  // Every octant mean lies on one line through the centroid: span the plane
+  // by the farthest point's direction and the first point direction, in list
+  // order, that is not parallel to it. Equal or collinear points find none
+  // and keep the not-a-number normal: their super triangle stays degenerate.
+  const TVec3& farthest = points[static_cast<std::size_t>(far)];
+  for (uint32_t j = 0; j < n; ++j)
+    if (SpanNormal(centroid, farthest, points[j], normal)) return;
 }
 
 void TOctantus::Directions(const APoints& points, uint32_t n, TVec3& dA, TVec3& dB,

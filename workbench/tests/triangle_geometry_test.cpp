@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "unitDelaunay.h"
@@ -195,14 +196,69 @@ TEST(Octantus, DegeneratePointSetsGiveADegenerateSuperTriangle) {
   const std::vector<std::vector<TVec3>> sets = {
       {{2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {2, 3, 4}},  // all equal
       {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}},  // one line
+      // one oblique line about a point in its middle: the directions are
+      // opposite only up to rounding
+      {{-2, 1, 0.3L}, {2, -1, -0.3L}, {0, 0, 0}, {1, -0.5L, -0.15L}, {-1, 0.5L, 0.15L}},
   };
   for (const auto& set : sets) {
     TOctantus o;
     TVec3 A, B, C, centre{};
     o.Compute(WithSlots(set), 10, A, B, C);
+    EXPECT_TRUE(std::isnan(o.normal[0]) && std::isnan(o.normal[1]) && std::isnan(o.normal[2]));
     long double radius = 1;
     Circumcircle(A, B, C, centre, radius);
     EXPECT_EQ(radius, 0);
+  }
+}
+
+// Sets symmetric about their centroid whose two fullest octants have opposite
+// means: the plane comes from another pair of octants, or from the points
+// when all octant means lie on one line. The super triangle must lie in the
+// points' plane with its circle of ten times the largest distance.
+TEST(Octantus, SymmetricSetsStillGiveTheirPlane) {
+  const long double h3 = std::sqrt(3.0L) / 2, r3 = 1 / std::sqrt(3.0L), r2 = 1 / sqrt2;
+  const TVec3 p = {r3, r3, r3}, q = {r2, -r2, 0};
+  std::vector<TVec3> hexagon = {{0, 0, 0}};  // corners at 30, 90, .. 330 degrees
+  for (const auto& cs : {std::pair{h3, 0.5L}, std::pair{0.0L, 1.0L}, std::pair{-h3, 0.5L}}) {
+    TVec3 v;
+    for (int k = 0; k < 3; ++k) v[k] = 3 * (cs.first * p[k] + cs.second * q[k]);
+    hexagon.push_back(v);
+    hexagon.push_back({-v[0], -v[1], -v[2]});
+  }
+  TVec3 pq;
+  VecCross(p, q, pq);
+  struct Case {
+    const char* name;
+    std::vector<TVec3> pts;
+    TVec3 plane;  // a normal of the points' plane
+  };
+  const Case cases[] = {
+      {"square with its centre", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}}, {0, 0, 1}},
+      {"rectangle along the diagonal (two octants)",
+       {{1, 2, 0}, {2, 1, 0}, {-1, -2, 0}, {-2, -1, 0}, {0, 0, 0}},
+       {0, 0, 1}},
+      {"hexagon with its centre in an oblique plane", hexagon, pq},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOctantus o;
+    TVec3 A, B, C, centre;
+    o.Compute(WithSlots(c.pts), 10, A, B, C);
+    EXPECT_NEAR(static_cast<double>(VecNorm(o.normal)), 1, 1e-15);
+    EXPECT_NEAR(static_cast<double>(std::fabs(VecDot(o.normal, c.plane))), 1, 1e-15);
+    long double radius = 0;
+    Circumcircle(A, B, C, centre, radius);
+    if (radius == 0) {
+      ADD_FAILURE() << "degenerate super triangle";
+      continue;
+    }
+    EXPECT_NEAR(static_cast<double>(radius), static_cast<double>(10 * o.largest), 1e-12);
+    ExpectVecNear(centre, o.centroid, 1e-12L);
+    for (const TVec3* corner : {&A, &B, &C}) {
+      TVec3 d;
+      VecSub(*corner, o.centroid, d);
+      EXPECT_NEAR(static_cast<double>(VecDot(d, c.plane)), 0, 1e-12);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -356,6 +357,9 @@ TEST(TDelaunay, PointsThatCannotBeTriangulated) {
   const Case cases[] = {
       {"all equal", Points(6, TVec3{5, 6, 7})},
       {"one line along an axis", {{0, 4, 1}, {1, 4, 1}, {2, 4, 1}, {3, 4, 1}, {4, 4, 1}, {5, 4, 1}}},
+      {"one oblique line", {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {4, 8, 12}, {5, 10, 15}}},
+      {"one oblique line about a point in its middle",
+       {{-2, 1, 0.3L}, {2, -1, -0.3L}, {0, 0, 0}, {1, -0.5L, -0.15L}, {-1, 0.5L, 0.15L}}},
   };
   for (const Case& c : cases) {
     auto d = Triangulated(c.pts);
@@ -366,11 +370,6 @@ TEST(TDelaunay, PointsThatCannotBeTriangulated) {
     EXPECT_EQ(d->wb, n - 1) << c.name;
     EXPECT_EQ(d->wl, 0u) << c.name;
   }
-  // On an oblique line rounding may give the mean plane a normal after all;
-  // the points then join the super triangle only, and nothing remains.
-  auto oblique = Triangulated({{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {4, 8, 12}, {5, 10, 15}});
-  EXPECT_EQ(oblique->triangles.count, 0u);
-  EXPECT_TRUE(oblique->lines.segments.empty());
 }
 
 TEST(TDelaunay, LongEdgeFilterKeepsAnEdgeOfExactlyTheLimit) {
@@ -409,6 +408,68 @@ TEST(TDelaunay, GridsAreFullyTriangulated) {
     EXPECT_EQ(Vertices(d->triangles).size(), pts.size());
     EXPECT_EQ(d->wt + d->wb, 0u);
     EXPECT_EQ(CircleViolations(*d, pts), 0);
+  }
+}
+
+// A regular hexagon of radius r about the origin in the plane spanned by the
+// unit vectors p and q, corners at start, start + 60, .. degrees: the centre
+// first, then each corner followed by the opposite one, so the centroid
+// comes out exactly at the origin.
+Points HexagonWithCentre(const long double (&cosSin)[3][2], long double r, const TVec3& p,
+                         const TVec3& q) {
+  Points pts = {{0, 0, 0}};
+  for (const auto& cs : cosSin) {
+    TVec3 v;
+    for (int k = 0; k < 3; ++k) v[k] = r * (cs[0] * p[k] + cs[1] * q[k]);
+    pts.push_back(v);
+    pts.push_back({-v[0], -v[1], -v[2]});
+  }
+  return pts;
+}
+
+// Sets symmetric about their centroid, where the two fullest octants can lie
+// on opposite sides of it: the mean plane must still be found and the convex
+// set triangulated whole, 2N - h - 2 triangles and 3N - h - 3 edges for N
+// points, h of them on the boundary.
+TEST(TDelaunay, SymmetricPlanarSetsAreFullyTriangulated) {
+  const long double h3 = std::sqrt(3.0L) / 2;
+  const long double at30[3][2] = {{h3, 0.5L}, {0, 1}, {-h3, 0.5L}};
+  long double at15[3][2];
+  for (int k = 0; k < 3; ++k) {
+    const long double a = (15 + 60 * k) * std::numbers::pi_v<long double> / 180;
+    at15[k][0] = std::cos(a);
+    at15[k][1] = std::sin(a);
+  }
+  const long double r3 = 1 / std::sqrt(3.0L), r2 = 1 / std::sqrt(2.0L);
+  struct Case {
+    const char* name;
+    Points pts;
+    uint32_t boundary;
+  };
+  const Case cases[] = {
+      // the fullest octants' means are exactly opposite
+      {"square with its centre", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}}, 4},
+      {"5 x 5 grid about its middle point", Grid(5, 5, 1, {-2, -2, 0}), 16},
+      {"hexagon with its centre, turned by 15 degrees",
+       HexagonWithCentre(at15, 3, {1, 0, 0}, {0, 1, 0}), 6},
+      {"hexagon with its centre in an oblique plane",
+       HexagonWithCentre(at30, 3, {r3, r3, r3}, {r2, -r2, 0}), 6},
+      // only two octants hold points: the plane comes from the points
+      {"rectangle along the diagonal with its centre",
+       {{1, 2, 0}, {2, 1, 0}, {-1, -2, 0}, {-2, -1, 0}, {0, 0, 0}},
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = Triangulated(c.pts);
+    const uint32_t n = static_cast<uint32_t>(c.pts.size());
+    EXPECT_EQ(d->triangles.count, 2 * n - c.boundary - 2);
+    EXPECT_EQ(d->lines.segments.size(), std::size_t{3 * n - c.boundary - 3});
+    EXPECT_EQ(DistinctEdges(d->triangles).size(), d->lines.segments.size());
+    EXPECT_EQ(Vertices(d->triangles).size(), c.pts.size());
+    EXPECT_EQ(d->wt + d->wb, 0u);
+    EXPECT_EQ(CircleViolations(*d, c.pts), 0);
+    ExpectTriangulatedDisk(*d);
   }
 }
 
