@@ -193,14 +193,19 @@ TEST_F(SettingsFileTest, SaveOverAFolderFailsAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile) {
-  const std::string path = Write("orvana.ini", "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nclRed\r\n");
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
-  fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
+  // A name of the longest length the folder allows: the file itself exists,
+  // but the temporary file beside it (a longer name) cannot be made, for any
+  // user, root included.
+  const long nameMax = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 4);
+  const std::string name = std::string(static_cast<std::size_t>(nameMax) - 4, 'o') + ".ini";
+  const std::string path = Write(name, "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nclRed\r\n");
+  ASSERT_TRUE(fs::is_regular_file(path));
   EXPECT_THROW(SaveSettingsFile(path, TSavedSettings()), EInOutError);
   TSavedSettings s;
   ASSERT_TRUE(LoadSettingsFile(path, s));
   EXPECT_EQ(s.RectColor, ColorRedIndex);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // selection through a view record, the whole-store operations, and the line
 // input by clicked points. Drawing needs an OpenGL context and is tested
 // with the view window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -212,13 +214,51 @@ TEST_F(LineFiles, MissingFileOrFolderLeavesTheLinesAlone) {
   EXPECT_EQ(store.Count(), 1);
 }
 
+// Holds every free file descriptor of the process (under a lowered soft
+// limit), so that the next open fails with EMFILE whoever runs the test;
+// gives them back and restores the limit when it goes.
+class AllDescriptorsTaken {
+ public:
+  AllDescriptorsTaken() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    if (low.rlim_cur == RLIM_INFINITY || low.rlim_cur > 256) low.rlim_cur = 256;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (first < 0) return;
+    taken_.push_back(first);
+    for (int fd; (fd = ::fcntl(first, F_DUPFD_CLOEXEC, 0)) >= 0;) taken_.push_back(fd);
+    full_ = errno == EMFILE;
+  }
+  ~AllDescriptorsTaken() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool Full() const { return full_; }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+  bool full_ = false;
+};
+
 TEST_F(LineFiles, UnopenableFileThrowsBeforeAnythingChanges) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
   const std::string path = Write("locked.lin", RecordBytes(Rec1));
-  fs::permissions(path, fs::perms::none);
   store.AddLine({1, 1, 1}, {2, 2, 2}, {1, 1, 1});
-  EXPECT_THROW(store.LoadFromFile(path), EInOutError);
+  // The undefined-behaviour sanitizer opens a pipe the first time it checks
+  // the exception's type; let it do so while descriptors are free.
+  EXPECT_STREQ(EInOutError("first").what(), "first");
+  {
+    AllDescriptorsTaken taken;
+    ASSERT_TRUE(taken.Full());
+    EXPECT_THROW(store.LoadFromFile(path), EInOutError);
+  }
   EXPECT_EQ(store.Count(), 1);
+  EXPECT_EQ(store.Lines[0].InputA, (TVec3{1, 1, 1}));
+  // With descriptors free again the same file loads.
+  ASSERT_TRUE(store.LoadFromFile(path));
+  ASSERT_EQ(store.Count(), 1);
+  EXPECT_EQ(store.Lines[0].InputA, Rec1.inA);
 }
 
 TEST_F(LineFiles, EmptyStoreWritesNoFile) {
