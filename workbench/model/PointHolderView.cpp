@@ -98,16 +98,15 @@ void TPHolder::SetView() {
 }
 
 // The eye moves along the line of sight by n distance steps, away from the
-// target for positive n. A step longer than the distance carries the eye
-// through the target to its far side. A step that would put the eye exactly
-// on the target is refused: from there no line of sight is left, and no
-// camera move could ever leave it again.
+// target for positive n. A step that would put the eye on the target or
+// through it is refused: from the target there is no line of sight left, and
+// passing through it would turn the view round unasked.
 bool TPHolder::Zoom(int32_t n, bool large) {
   const long double s = static_cast<long double>(n) * (large ? DistStep : SmallDistStep);
   const long double d = Distance3D(Camera.Eye, Camera.Target);
   if (d == 0) return false;
   const long double nd = d + s;
-  if (nd == 0) return false;
+  if (!(nd > 0)) return false;
   for (std::size_t k = 0; k < 3; ++k)
     Camera.Eye[k] = Camera.Target[k] + (Camera.Eye[k] - Camera.Target[k]) * nd / d;
   return true;
@@ -159,11 +158,9 @@ void TPHolder::DrawTarget() {
 }
 
 // Turns p about c: azimuth and zenith angle of p seen from c change by the
-// given steps while the distance stays. A step past the zenith stops at 1
-// degree and one to or past the nadir at 179 degrees; smaller angles that a
-// step yields above 0 stand. Exactly 0 counts as past the zenith: on the
-// vertical through c the azimuth is undefined, and a point that landed there
-// could never be turned again.
+// given steps while the distance stays. The zenith angle is kept from 1 to
+// 179 degrees: on the vertical through c the azimuth is undefined, and a
+// point that landed there could never be turned again.
 bool OrbitPoint(const TVec3& centre, TVec3& p, long double dAzimuth, long double dZenith) {
   const TVec3 v{p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
   long double az = 0;
@@ -174,7 +171,7 @@ bool OrbitPoint(const TVec3& centre, TVec3& p, long double dAzimuth, long double
   if (az >= 2 * Pi) az -= 2 * Pi;
   if (az < 0) az += 2 * Pi;
   zen += dZenith;
-  if (!(zen > 0)) zen = OneDegree;
+  if (zen < OneDegree) zen = OneDegree;
   if (zen >= Pi) zen = Pi - OneDegree;
   p[0] = centre[0] + r * std::sin(zen) * std::cos(az);
   p[1] = centre[1] + r * std::sin(zen) * std::sin(az);

@@ -37,7 +37,8 @@ TEST(OrbitPoint, TurnsAtConstantDistanceAndKeepsOffTheVertical) {
       {"over the zenith stops at 1 degree", 0.3L, 5 * deg, 0, -10 * deg, 0.3L, 1 * deg},
       {"landing exactly on the zenith stops at 1 degree", 0.3L, 5 * deg, 0, -5 * deg, 0.3L,
        1 * deg},
-      {"half a degree off the zenith stands", 0.3L, 5 * deg, 0, -4.5L * deg, 0.3L, 0.5L * deg},
+      {"half a degree off the zenith goes to 1 degree", 0.3L, 5 * deg, 0, -4.5L * deg, 0.3L,
+       1 * deg},
       {"past the nadir stops at 179 degrees", 0.3L, 170 * deg, 0, 20 * deg, 0.3L, 179 * deg},
       {"179.5 degrees stands", 0.3L, 170 * deg, 0, 9.5L * deg, 0.3L, 179.5L * deg},
   };
@@ -94,14 +95,13 @@ struct ZoomCase {
   long double wantDistance;  // along +x from the target
 };
 
-TEST_F(CameraFixture, ZoomMovesAlongTheLineOfSightButNeverOntoTheTarget) {
+TEST_F(CameraFixture, ZoomMovesAlongTheLineOfSightButNeverOntoOrThroughTheTarget) {
   const ZoomCase cases[] = {
       {"one large step away", 20, 1, true, true, 30},
       {"one small step closer", 20, -1, false, true, 19},
       {"three small steps closer", 20, -3, false, true, 17},
       {"a step that would land on the target is refused", 10, -1, true, false, 10},
-      {"a step longer than the distance passes through the target", 4, -1, true, true, -6},
-      {"small steps through the target", 2, -5, false, true, -3},
+      {"a step that would pass through the target is refused", 4, -1, true, false, 4},
       {"eye already on the target", 0, 1, true, false, 0},
   };
   for (const ZoomCase& tc : cases) {
