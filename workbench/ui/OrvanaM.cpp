@@ -380,7 +380,7 @@ void TOrvana_main::ToolButton25Click() {
   msglog->Add("Points not used: wt: " + std::to_string(delaunay.wt));
   msglog->Add("Points not used: wb: " + std::to_string(delaunay.wb));
   msglog->Add("Points not used: wl: " + std::to_string(delaunay.wl));
-  msglog->Add(lpack->lang[158]);
+  msglog->Add(lpack->Text(158));
 }
 
 void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
