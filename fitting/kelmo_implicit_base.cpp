@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -555,12 +556,14 @@ void design_rows(kelmo_implicit_base& f) {
         // Per point: gradient (dim), work1 (dim x dim), work2 ((dim+1) x a).
         const std::size_t h_at = dim, w2_at = dim + dim * dim;
         const std::size_t stride = w2_at + static_cast<std::size_t>((dim + 1) * a);
-        std::vector<Float> gathered(stride * static_cast<std::size_t>(std::min(n, block_points)));
+        // Every element is written before it is read: no zeroing needed.
+        const std::unique_ptr<Float[]> gathered(
+            new Float[stride * static_cast<std::size_t>(std::min(n, block_points))]);
         for (int first = 1; first <= n; first += block_points) {
             const int last = std::min(n, first + block_points - 1);
             for (int k = first; k <= last; ++k) {
                 f.linearize(k);
-                Float* out = gathered.data() + stride * static_cast<std::size_t>(k - first);
+                Float* out = gathered.get() + stride * static_cast<std::size_t>(k - first);
                 const Float* g = std::as_const(f.gradient).begin();
                 const Float* H = std::as_const(f.work1).begin();
                 const Float* W2 = std::as_const(f.work2).begin();
@@ -577,7 +580,7 @@ void design_rows(kelmo_implicit_base& f) {
                 const int to = first + static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
                 try {
                     for (int k = from; k < to; ++k) {
-                        const Float* in = gathered.data() + stride * static_cast<std::size_t>(k - first);
+                        const Float* in = gathered.get() + stride * static_cast<std::size_t>(k - first);
                         point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in, in + h_at,
                                            in + w2_at);
                     }

@@ -6,12 +6,10 @@
 //     (A^T P A) dx = A^T P w,   w = measured points - foot points,
 // where extra rows of A hold conditions among the parameters with the weight 1e7. The
 // parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
-#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <random>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,85 +72,39 @@ Float unit_weight_error(const BandMat& P, const Vec& vec, int used, int redundan
 #define KELMO_UNROLL _Pragma("GCC unroll 16")
 
 // Without covariance P is diagonal: N = A^T P A and atpw = A^T P w come from one pass over
-// the rows of A (O(rows u^2), nothing of the size of A is built). Rows first..last-1 of
-// N and atpw (0-based) are summed here, each element over the rows of A in order.
-template <int U>
-void diagonal_normal_rows(const Float* p, const Float* a, const Float* wp, int rows, int u_run,
-                          int first, int last, Float* acc, Float* atpwp) {
-    const int u = U > 0 ? U : u_run;
-    // The running sums live in this thread's own memory (sums of several threads side by
-    // side in one cache line would slow every thread down), and start from 0 as the
-    // caller's do.
-    std::vector<Float> own(static_cast<std::size_t>((last - first) * (u + 1)), 0.0);
-    Float* own_acc = own.data();
-    Float* own_atpw = own_acc + static_cast<std::size_t>((last - first) * u);
-    const Float* arow = a;
-    for (int i = 0; i < rows; ++i, arow += u) {
-        const Float pi = p[i];
-        const Float wi = wp[i];
-        for (int j = first; j < last; ++j) {
-            const Float paj = pi * arow[j];
-            if (paj == 0) continue;
-            Float* accrow = own_acc + static_cast<std::size_t>(j - first) * static_cast<std::size_t>(u);
-            KELMO_UNROLL
-            for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
-            own_atpw[j - first] += paj * wi;
-        }
-    }
-    for (int j = first; j < last; ++j) {
-        for (int k = 0; k < u; ++k)
-            acc[static_cast<std::size_t>(j) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k)] =
-                own_acc[static_cast<std::size_t>(j - first) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k)];
-        atpwp[j] += own_atpw[j - first];
-    }
-}
-
-// True when every element of A and w is finite: x - x is 0 for every finite x and NaN
-// otherwise, one probe for the whole pass.
-bool finite_rows(const Float* a, const Float* wp, int rows, int u) {
-    Float probe = 0;
-    const Float* arow = a;
-    for (int i = 0; i < rows; ++i, arow += u) {
-        probe += wp[i] - wp[i];
-        for (int j = 0; j < u; ++j) probe += arow[j] - arow[j];
-    }
-    return probe == 0;
-}
-
-// Below this many rows of A the normal equations are summed on the calling thread alone.
-constexpr int parallel_rows_minimum = 60000;
-
-// N and atpw for a diagonal P; false (N and atpw meaningless) when some element of A or w
-// is not finite. With many rows the rows of N are shared among threads: each element is
-// still summed by one thread over the rows of A in order, so the sums are the same to the
-// last bit. U is the number of parameters when fixed at compile time (0: run time).
+// the rows of A (O(rows u^2), nothing of the size of A is built), and the same pass checks
+// that A and w are finite. U is the number of parameters when fixed at compile time (0:
+// only known at run time). False when some element of A or w is not finite; N and atpw
+// are then meaningless.
 template <int U>
 bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat& N,
                                std::vector<Float>& atpw) {
     const int rows = static_cast<int>(A.rows());
     const int u = U > 0 ? U : static_cast<int>(A.cols());
     std::vector<Float> acc(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
+    Float* const accp = acc.data();
+    Float* const atpwp = atpw.data();
     const Float* p = P.begin();
-    const Float* a = A.begin();
+    const Float* arow = A.begin();
     const Float* wp = w.begin();
-    const int threads = rows >= parallel_rows_minimum ? std::min(kelmo_threads(), u) : 1;
-    bool finite = true;
-    if (threads <= 1) {
-        finite = finite_rows(a, wp, rows, u);
-        if (finite) diagonal_normal_rows<U>(p, a, wp, rows, u, 0, u, acc.data(), atpw.data());
-    } else {
-        // Thread t sums rows u*t/threads .. u*(t+1)/threads - 1 of N; the first also checks.
-        auto work = [&](int t) {
-            if (t == 0) finite = finite_rows(a, wp, rows, u);
-            diagonal_normal_rows<U>(p, a, wp, rows, u, u * t / threads, u * (t + 1) / threads,
-                                    acc.data(), atpw.data());
-        };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-        work(0);
-        for (std::thread& helper : helpers) helper.join();
+    // x - x is 0 for every finite x and NaN otherwise: one probe for the whole pass.
+    Float probe = 0;
+    for (int i = 0; i < rows; ++i, arow += u) {
+        const Float pi = p[i];
+        const Float wi = wp[i];
+        probe += wi - wi;
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            probe += arow[j] - arow[j];
+            const Float paj = pi * arow[j];
+            if (paj == 0) continue;
+            Float* accrow = accp + static_cast<std::size_t>(j) * static_cast<std::size_t>(u);
+            KELMO_UNROLL
+            for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
+            atpwp[j] += paj * wi;
+        }
     }
-    if (!finite) return false;
+    if (!(probe == 0)) return false;
     for (int j = 1; j <= u; ++j)
         for (int k = 1; k <= u; ++k)
             N(j, k) = acc[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
