@@ -81,9 +81,13 @@ bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat
                                std::vector<Float>& atpw) {
     const int rows = static_cast<int>(A.rows());
     const int u = U > 0 ? U : static_cast<int>(A.cols());
-    std::vector<Float> acc(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
-    Float* const accp = acc.data();
-    Float* const atpwp = atpw.data();
+    // With U fixed the sums live in local arrays, which the compiler knows apart from A and
+    // keeps in registers; otherwise on the heap.
+    constexpr int fixed = U > 0 ? U : 1;
+    Float fixed_acc[fixed * fixed] = {}, fixed_atpw[fixed] = {};
+    std::vector<Float> heap_acc(U > 0 ? 0 : static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0);
+    Float* const accp = U > 0 ? fixed_acc : heap_acc.data();
+    Float* const atpwp = U > 0 ? fixed_atpw : atpw.data();
     const Float* p = P.begin();
     const Float* arow = A.begin();
     const Float* wp = w.begin();
@@ -96,8 +100,10 @@ bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat
         KELMO_UNROLL
         for (int j = 0; j < u; ++j) {
             probe += arow[j] - arow[j];
+            // No test for a zero factor: for finite values a zero term leaves every sum as
+            // it is (a sum that starts at +0 is never -0), and sums over values that are not
+            // finite are thrown away below. Without the branch the loop stays straight.
             const Float paj = pi * arow[j];
-            if (paj == 0) continue;
             Float* accrow = accp + static_cast<std::size_t>(j) * static_cast<std::size_t>(u);
             KELMO_UNROLL
             for (int k = 0; k < u; ++k) accrow[k] += paj * arow[k];
@@ -105,9 +111,12 @@ bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat
         }
     }
     if (!(probe == 0)) return false;
-    for (int j = 1; j <= u; ++j)
+    for (int j = 1; j <= u; ++j) {
         for (int k = 1; k <= u; ++k)
-            N(j, k) = acc[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
+            N(j, k) = accp[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k - 1)];
+        // The caller's sums start at 0 as these did.
+        if (U > 0) atpw[static_cast<std::size_t>(j - 1)] = fixed_atpw[j - 1];
+    }
     return true;
 }
 
