@@ -45,6 +45,11 @@ class TFileReader {
   std::size_t size_ = 0;
 };
 
+// Maps in the pages of [p, p + bytes) for writing with one system call, before
+// a loader fills them: cheaper than a page fault per page. Only whole pages
+// are asked for; kernels without this service leave it to the faults.
+void PrefaultForWriting(void* p, std::size_t bytes);
+
 // The whole content of a regular file in one read. Throws EInOutError.
 std::string ReadWholeFile(const std::string& path);
 // The same, but a failure after the file opened sets readFailed (and returns

@@ -144,6 +144,7 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   // fills it. The lines are counted piece by piece while each piece is still
   // in the cache.
   std::unique_ptr<char[]> data(new char[size + NumberTokenPadding]);
+  PrefaultForWriting(data.get(), size);
   TPointLineCounter counter;
   constexpr std::size_t Piece = std::size_t{1} << 20;
   std::size_t length = 0;
@@ -169,6 +170,7 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
   // Filled slot by slot; on a bad token only the points completed so far
   // remain, so there are no all-zero records.
   cloud.Points.reserve(n);
+  PrefaultForWriting(cloud.Points.data(), n * sizeof(TPointRec));
   // Summed while each record is still in the cache (see FitViewFromSums).
   long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -266,6 +268,7 @@ bool TPHolder::LoadDat(const std::string& fileName) {
   const std::size_t count = file.Size() / DatRecordSize;
   Clear();
   Points.reserve(count);
+  PrefaultForWriting(Points.data(), count * sizeof(TPointRec));
   // Records come in blocks that stay in the cache while they are decoded.
   constexpr std::size_t BlockRecords = 4096;
   std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
