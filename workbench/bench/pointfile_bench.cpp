@@ -2,7 +2,9 @@
 //
 // BM_LoadTxt is the text loader; BM_FromCharsBaseline reads the same file and
 // parses every number with std::from_chars into doubles, the plain baseline
-// the loader is compared with. BM_LoadDat loads the same cloud as binary
+// the loader is compared with; BM_NumberTokensOnly is the same with the
+// loaders' own token reader into extended reals, without building points.
+// BM_LoadDat loads the same cloud as binary
 // records; BM_ReadDatFileOnly is the bare read of that file and
 // BM_FillPointArrayOnly the bare writing of a fresh point array: the bounds
 // set by the memory and the file system.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "NumTextToken.h"
 #include "Platform.h"
 #include "PointHolder.h"
 
@@ -120,6 +123,34 @@ void BM_FromCharsBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size() / 3));
 }
 
+void BM_NumberTokensOnly(benchmark::State& state) {
+  const std::string& path = TextFile();
+  std::vector<long double> values;
+  for (auto _ : state) {
+    std::string data = ReadWholeFile(path);
+    const std::size_t length = data.size();
+    data.append(NumberTokenPadding, '\0');  // as the loaders pad their buffer
+    values.clear();
+    values.reserve(static_cast<std::size_t>(PointTotal) * 3);
+    const char* p = data.data();
+    const char* end = p + length;
+    while (p < end) {
+      while (p < end && static_cast<unsigned char>(*p) <= 32) ++p;
+      if (p == end) break;
+      long double v;
+      bool ok;
+      p = ReadNumberTokenPadded(p, end, v, ok);
+      if (!ok) {
+        state.SkipWithError("bad number");
+        break;
+      }
+      values.push_back(v);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size() / 3));
+}
+
 void BM_LoadDat(benchmark::State& state) {
   const std::string& path = DatFile();
   int64_t points = 0;
@@ -141,6 +172,7 @@ void BM_FillPointArrayOnly(benchmark::State& state) {
   for (auto _ : state) {
     TPoints points;
     points.reserve(PointTotal);
+    PrefaultForWriting(points.data(), PointTotal * sizeof(TPointRec));  // as the loaders do
     for (int i = 0; i < PointTotal; ++i) {
       TPointRec& p = points.emplace_back();
       p.Visible = true;
@@ -164,6 +196,7 @@ void BM_ReadDatFileOnly(benchmark::State& state) {
 
 BENCHMARK(BM_LoadTxt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FromCharsBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NumberTokensOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FillPointArrayOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadDatFileOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
