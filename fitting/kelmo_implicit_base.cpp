@@ -232,7 +232,15 @@ namespace {
 // where the library's allocations would dominate). False when a pivot is exactly 0.
 template <int order>
 bool invert_small(Float m[3][3]) {
+    // The elimination works on P, the matrix with its rows and columns in pivot order
+    // (P[k][l] = m[row_of[k]][col_of[l]]): the same operations on the same values as
+    // indexing m through the two orders, with the pivot always on the diagonal.
     int row_of[3] = {0, 1, 2}, col_of[3] = {0, 1, 2};
+    Float P[3][3];
+    KELMO_UNROLL
+    for (int k = 0; k < order; ++k)
+        KELMO_UNROLL
+        for (int l = 0; l < order; ++l) P[k][l] = m[k][l];
     KELMO_UNROLL
     for (int f = 0; f < order; ++f) {
         Float pivot = 0;
@@ -243,41 +251,42 @@ bool invert_small(Float m[3][3]) {
             for (int l = f; l < order; ++l) {
                 // Selected without a branch: which element wins is different at every
                 // point, and mispredicted jumps cost more than the whole comparison.
-                const Float e = m[row_of[k]][col_of[l]];
+                const Float e = P[k][l];
                 const bool larger = std::fabs(pivot) < std::fabs(e);
                 pivot = larger ? e : pivot;
                 pk = larger ? k : pk;
                 pm = larger ? l : pm;
             }
         if (pivot == 0) return false;
-        std::swap(row_of[f], row_of[pk]);
-        std::swap(col_of[f], col_of[pm]);
-        const int R = row_of[f], C = col_of[f];
-        m[R][C] = 1;
+        if (pk != f) {
+            std::swap(row_of[f], row_of[pk]);
+            KELMO_UNROLL
+            for (int l = 0; l < order; ++l) std::swap(P[f][l], P[pk][l]);
+        }
+        if (pm != f) {
+            std::swap(col_of[f], col_of[pm]);
+            KELMO_UNROLL
+            for (int k = 0; k < order; ++k) std::swap(P[k][f], P[k][pm]);
+        }
+        P[f][f] = 1;
         const Float inv = 1 / pivot;
         KELMO_UNROLL
-        for (int l = 0; l < order; ++l) m[R][l] *= inv;
+        for (int l = 0; l < order; ++l) P[f][l] *= inv;
         KELMO_UNROLL
         for (int g = 0; g < order; ++g) {
-            const int G = row_of[g];
-            if (G == R) continue;
-            const Float h = m[G][C];
-            m[G][C] = 0;
+            if (g == f) continue;
+            const Float h = P[g][f];
+            P[g][f] = 0;
             KELMO_UNROLL
-            for (int l = 0; l < order; ++l) m[G][l] -= h * m[R][l];
+            for (int l = 0; l < order; ++l) P[g][l] -= h * P[f][l];
         }
     }
     // The inverse's element (i, j) stands at row row_of[position of column i], column
-    // col_of[position of row j].
-    Float result[3][3];
+    // col_of[position of row j]: element (col_of[f], row_of[g]) is P[f][g].
     KELMO_UNROLL
     for (int f = 0; f < order; ++f)
         KELMO_UNROLL
-        for (int g = 0; g < order; ++g) result[col_of[f]][row_of[g]] = m[row_of[f]][col_of[g]];
-    KELMO_UNROLL
-    for (int i = 0; i < order; ++i)
-        KELMO_UNROLL
-        for (int j = 0; j < order; ++j) m[i][j] = result[i][j];
+        for (int g = 0; g < order; ++g) m[col_of[f]][row_of[g]] = P[f][g];
     return true;
 }
 
