@@ -105,7 +105,8 @@ inline const char* ReadNumberToken(const char* text, const char* end, long doubl
   return ReadNumberToken(text, end, value, ok);
 }
 
-// Number of leading decimal digits in the 8 bytes of x (first byte lowest).
+// Number of leading decimal digits in the 8 bytes of x (the first byte the
+// lowest, as x86 loads them).
 inline int LeadingDigits(uint64_t x) {
   constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0u, Zeros = 0x3030303030303030u;
   // A byte is a digit when its high nibble is 3 both before and after adding
@@ -216,11 +217,12 @@ inline long double DecimalToExtended(uint64_t m, int k, bool negative) {
 
 // ReadNumberToken for the loaders, over a buffer that holds at least
 // NumberTokenPadding readable bytes from `end` on, the first of them of code
-// 32 or less. The common token (sign, at most 8 + 8 digits around the point,
+// 32 or less. The common token (sign, at most 7 + 7 digits around the point,
 // no exponent) is read without a loop; any other token takes ReadNumberToken.
 constexpr std::size_t NumberTokenPadding = 64;
-[[gnu::always_inline]] inline const char* ReadNumberTokenPadded(const char* text, const char* end, long double& value,
-                                         bool& ok) {
+[[gnu::always_inline]] inline const char* ReadNumberTokenPadded(const char* text,
+                                                                const char* end,
+                                                                long double& value, bool& ok) {
   const char* p = text;
   const bool negative = *p == '-';
   p += (*p == '-' || *p == '+');
