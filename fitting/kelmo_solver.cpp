@@ -93,7 +93,29 @@ bool diagonal_normal_equations(const BandMat& P, const Mat& A, const Vec& w, Mat
     const Float* wp = w.begin();
     // x - x is 0 for every finite x and NaN otherwise: one probe for the whole pass.
     Float probe = 0;
-    for (int i = 0; i < rows; ++i, arow += u) {
+    // Leading rows of weight 1 (every coordinate without covariance): their terms
+    // (1 a_ij) a_ik and (1 a_ik) a_ij are the same double, so while only such rows have
+    // been summed, N is symmetric to the last bit and its upper triangle is enough.
+    int i = 0;
+    for (; i < rows && p[i] == 1; ++i, arow += u) {
+        const Float wi = wp[i];
+        probe += wi - wi;
+        KELMO_UNROLL
+        for (int j = 0; j < u; ++j) {
+            probe += arow[j] - arow[j];
+            const Float paj = 1 * arow[j];
+            Float* accrow = accp + static_cast<std::size_t>(j) * static_cast<std::size_t>(u);
+            KELMO_UNROLL
+            for (int k = j; k < u; ++k) accrow[k] += paj * arow[k];
+            atpwp[j] += paj * wi;
+        }
+    }
+    for (int j = 0; j < u; ++j)
+        for (int k = 0; k < j; ++k)
+            accp[static_cast<std::size_t>(j) * static_cast<std::size_t>(u) + static_cast<std::size_t>(k)] =
+                accp[static_cast<std::size_t>(k) * static_cast<std::size_t>(u) + static_cast<std::size_t>(j)];
+    // The other rows (constraints, or weights from a covariance) in full.
+    for (; i < rows; ++i, arow += u) {
         const Float pi = p[i];
         const Float wi = wp[i];
         probe += wi - wi;
