@@ -243,11 +243,12 @@ class AllDescriptorsTaken {
 };
 
 TEST_F(LineFiles, UnopenableFileThrowsBeforeAnythingChanges) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need descriptors at moments we cannot foresee.
+  GTEST_SKIP() << "needs every file descriptor taken; not under the sanitizers";
+#endif
   const std::string path = Write("locked.lin", RecordBytes(Rec1));
   store.AddLine({1, 1, 1}, {2, 2, 2}, {1, 1, 1});
-  // The undefined-behaviour sanitizer opens a pipe the first time it checks
-  // the exception's type; let it do so while descriptors are free.
-  EXPECT_STREQ(EInOutError("first").what(), "first");
   {
     AllDescriptorsTaken taken;
     ASSERT_TRUE(taken.Full());
