@@ -272,8 +272,20 @@ void run_job(job_reader& in, std::ostream& output) {
         try {
             constants.reset(0);
             approx.reset(0);
-            const bool has_cm =
-                read_figure_block(points, covariance, constants, approx, in, keyword_dim(keyword));
+            bool has_cm = false;
+            try {
+                has_cm = read_figure_block(points, covariance, constants, approx, in,
+                                           keyword_dim(keyword));
+            } catch (const ke_exception&) {
+                // A refused covariance must not hide that the keyword names no figure: the
+                // run still ends here, as for any other block of an unknown keyword.
+                const figure_kind* kind = find_figure_kind(keyword);
+                if (kind == nullptr || kind->create == nullptr) {
+                    output << "\n" << "Unknown figure";
+                    return;
+                }
+                throw;
+            }
             in.release_consumed();
             std::unique_ptr<kelmo_base> figure =
                 create_figure(keyword, points, has_cm ? &covariance : nullptr, constants, approx);

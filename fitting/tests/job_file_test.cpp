@@ -337,6 +337,7 @@ TEST_F(MainRoutine, ErrorTextsAndWhatFollowsThem) {
         {"", ""},
         {"bogus 1 2 3", "\nUnknown figure"},
         {std::string(solved_job) + "bogus " + solved_job, solved_block + "\nUnknown figure"},
+        {"bogus cm 1 2 3 m 6 0 1 1 1 1 1 1 " + std::string(solved_job), "\nUnknown figure"},
         {"test_shift 1 2 3 4 5 6",
          ke_head + "kelmo_base::solve\nThe desctription of exception: There is no enough points "
                    "to create the asked figure\nHas been called for figure: test_shift\n"},
