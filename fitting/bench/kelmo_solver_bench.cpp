@@ -2,22 +2,18 @@
 // of the weights from a band covariance (band route against the full reference route) and
 // of the job-file reader.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <random>
 #include <sstream>
 
 #include "../tests/test_figures.h"
+#include "bench_support.h"
 #include "job_file.h"
 #include "kelmo_weights.h"
 
 namespace {
 
-double peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB on Linux
-}
+using bench_support::peak_rss_mb;
 
 Mat random_points(int n) {
     std::mt19937 gen(1);
@@ -60,14 +56,21 @@ BandMat random_band(int N, int bw) {
     return S;
 }
 
+// The covariance of the arguments (N, band width) and the weights it gives, one band wider.
+struct weights_case {
+    BandMat S, P;
+    explicit weights_case(const benchmark::State& state) {
+        const int N = static_cast<int>(state.range(0)), bw = static_cast<int>(state.range(1));
+        S = random_band(N, bw);
+        P.reset(static_cast<linalg::Index>(N), static_cast<linalg::Index>(bw + 1));
+    }
+};
+
 void BM_WeightsBandRoute(benchmark::State& state) {
-    const int N = static_cast<int>(state.range(0)), bw = static_cast<int>(state.range(1));
-    const BandMat S = random_band(N, bw);
-    BandMat P;
-    P.reset(static_cast<linalg::Index>(N), static_cast<linalg::Index>(bw + 1));
+    weights_case c(state);
     for (auto _ : state) {
-        P.set_zero();
-        benchmark::DoNotOptimize(band_inverse_weights(S, P));
+        c.P.set_zero();
+        benchmark::DoNotOptimize(band_inverse_weights(c.S, c.P));
     }
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
@@ -75,13 +78,10 @@ BENCHMARK(BM_WeightsBandRoute)->Args({3000, 2})->Args({30000, 0})->Args({30000, 
 
 // The reference route: full N x N pseudo-inverse, O(N^3).
 void BM_WeightsFullRoute(benchmark::State& state) {
-    const int N = static_cast<int>(state.range(0)), bw = static_cast<int>(state.range(1));
-    const BandMat S = random_band(N, bw);
-    BandMat P;
-    P.reset(static_cast<linalg::Index>(N), static_cast<linalg::Index>(bw + 1));
+    weights_case c(state);
     for (auto _ : state) {
-        P.set_zero();
-        full_inverse_weights(S, P);
+        c.P.set_zero();
+        full_inverse_weights(c.S, c.P);
     }
 }
 BENCHMARK(BM_WeightsFullRoute)->Args({300, 2})->Args({600, 2})->Unit(benchmark::kMillisecond);

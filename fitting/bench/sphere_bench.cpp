@@ -4,118 +4,50 @@
 // folder. Counters: peak_rss_MB of the child process; for SciPy also fit_s, the time of the
 // least_squares call alone (without the interpreter's start and the reading of the points).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <charconv>
+#include <array>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "bench_support.h"
 
 namespace {
 
-fs::path bench_dir(int n) {
-    return fs::temp_directory_path() / ("kelmo_sphere_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
-}
+using bench_support::point_job;
 
 // The noisy sphere R = 2.5 about (1000, 2000, 300), noise 1 mm, as a one-block job file.
-void write_job(const fs::path& dir, int n) {
-    fs::create_directories(dir);
+point_job sphere_job(int n) {
     std::mt19937_64 gen(42);
     std::normal_distribution<double> normal(0.0, 1.0);
-    std::string text = "sphere\n";
-    text.reserve(static_cast<std::size_t>(n) * 40 + 16);
-    char buffer[64];
     const double centre[3] = {1000.0, 2000.0, 300.0};
-    for (int i = 0; i < n; ++i) {
-        double d[3] = {normal(gen), normal(gen), normal(gen)};
+    return point_job("sphere", n, [&] {
+        const double d[3] = {normal(gen), normal(gen), normal(gen)};
         const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (int k = 0; k < 3; ++k) {
-            const double v = centre[k] + 2.5 * d[k] / len + 0.001 * normal(gen);
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6).ptr;
-            text.append(buffer, end);
-            text.push_back(k == 2 ? '\n' : ' ');
-        }
-    }
-    std::ofstream(dir / "input.txt", std::ios::binary) << text;
+        std::array<double, 3> p;
+        for (int k = 0; k < 3; ++k) p[k] = centre[k] + 2.5 * d[k] / len + 0.001 * normal(gen);
+        return p;
+    });
 }
 
-struct child_result {
-    int status = -1;
-    double peak_rss_mb = 0;
-    std::string output;
-};
-
-// Runs argv in `dir`; collects its standard output, exit status and peak memory.
-child_result run(const fs::path& dir, const std::vector<std::string>& args) {
-    child_result result;
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        dup2(pipe_fd[1], 1);
-        close(pipe_fd[0]);
-        close(pipe_fd[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipe_fd[1]);
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipe_fd[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(got));
-    close(pipe_fd[0]);
-    rusage usage{};
-    wait4(pid, &result.status, 0, &usage);
-    result.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return result;
+// R is the sixth line of the report that is not empty.
+double report_radius(std::istream& report) {
+    std::string line;
+    for (int k = 0; k < 6 && std::getline(report, line);) k += line.empty() ? 0 : 1;
+    return std::atof(line.c_str());
 }
-
-std::string kelmo_path() { return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "kelmo").string(); }
-
-std::string scipy_script() { return (fs::path(__FILE__).parent_path().parent_path() / "tests" / "scipy_fit.py").string(); }
 
 void BM_KelmoSphere(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const fs::path dir = bench_dir(n);
-    write_job(dir, n);
-    child_result last;
-    for (auto _ : state) last = run(dir, {kelmo_path()});
-    if (last.status != 0) state.SkipWithError("kelmo failed");
-    std::ifstream report(dir / "output.txt");
-    std::string line;
-    for (int k = 0; k < 6 && std::getline(report, line);) k += line.empty() ? 0 : 1;
-    state.counters["R"] = std::atof(line.c_str());
-    state.counters["peak_rss_MB"] = last.peak_rss_mb;
-    state.counters["points"] = n;
-    fs::remove_all(dir);
+    const point_job job = sphere_job(n);
+    bench_support::kelmo_end_to_end(state, job, n, report_radius);
 }
 
 void BM_ScipySphere(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const fs::path dir = bench_dir(n);
-    write_job(dir, n);
-    child_result last;
-    for (auto _ : state) last = run(dir, {"/usr/bin/python3", scipy_script(), "sphere", "input.txt"});
-    if (last.status != 0) state.SkipWithError("the SciPy fit failed");
+    const point_job job = sphere_job(n);
     // "R X0 Y0 Z0 fit_seconds sig0apo"
-    double values[6] = {0, 0, 0, 0, 0, 0};
-    std::sscanf(last.output.c_str(), "%lf %lf %lf %lf %lf %lf", &values[0], &values[1], &values[2], &values[3],
-                &values[4], &values[5]);
-    state.counters["R"] = values[0];
-    state.counters["fit_s"] = values[4];
-    state.counters["peak_rss_MB"] = last.peak_rss_mb;
-    state.counters["points"] = n;
-    fs::remove_all(dir);
+    bench_support::scipy_end_to_end(state, job, n, "scipy_fit.py", "sphere", 4);
 }
 
 }  // namespace
