@@ -111,8 +111,13 @@ inline child_result time_child(benchmark::State& state, const point_job& job, co
     return last;
 }
 
+// Writes the job of state.range(0) points.
+using job_maker = point_job (*)(int n);
+
 // The whole kelmo process on the job; `radius` reads R from the report file.
-inline void kelmo_end_to_end(benchmark::State& state, const point_job& job, int n, double (*radius)(std::istream& report)) {
+inline void kelmo_end_to_end(benchmark::State& state, job_maker make_job, double (*radius)(std::istream& report)) {
+    const int n = static_cast<int>(state.range(0));
+    const point_job job = make_job(n);
     time_child(state, job, {kelmo_path()}, "kelmo failed");
     std::ifstream report(job.dir() / "output.txt");
     state.counters["R"] = radius(report);
@@ -121,8 +126,10 @@ inline void kelmo_end_to_end(benchmark::State& state, const point_job& job, int 
 
 // The SciPy comparison on the job. It prints a line of numbers, R first; fit_s (the time of the
 // least_squares call alone) is at `fit_s_column`.
-inline void scipy_end_to_end(benchmark::State& state, const point_job& job, int n, const char* script,
-                             const std::string& keyword, std::size_t fit_s_column) {
+inline void scipy_end_to_end(benchmark::State& state, job_maker make_job, const char* script, const std::string& keyword,
+                             std::size_t fit_s_column) {
+    const int n = static_cast<int>(state.range(0));
+    const point_job job = make_job(n);
     const child_result last =
         time_child(state, job, {"/usr/bin/python3", scipy_script(script), keyword, "input.txt"}, "the SciPy fit failed");
     std::vector<double> values;

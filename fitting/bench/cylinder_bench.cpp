@@ -52,16 +52,12 @@ double report_radius(std::istream& report) {
 }
 
 void BM_KelmoCylinder(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const point_job job = cylinder_job(n);
-    bench_support::kelmo_end_to_end(state, job, n, report_radius);
+    bench_support::kelmo_end_to_end(state, cylinder_job, report_radius);
 }
 
 void BM_ScipyCylinder(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const point_job job = cylinder_job(n);
     // "R X0 Y0 Z0 dx dy dz fit_seconds rms"
-    bench_support::scipy_end_to_end(state, job, n, "scipy_surfaces.py", "cylinder", 7);
+    bench_support::scipy_end_to_end(state, cylinder_job, "scipy_surfaces.py", "cylinder", 7);
 }
 
 }  // namespace

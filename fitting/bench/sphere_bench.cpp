@@ -38,16 +38,12 @@ double report_radius(std::istream& report) {
 }
 
 void BM_KelmoSphere(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const point_job job = sphere_job(n);
-    bench_support::kelmo_end_to_end(state, job, n, report_radius);
+    bench_support::kelmo_end_to_end(state, sphere_job, report_radius);
 }
 
 void BM_ScipySphere(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const point_job job = sphere_job(n);
     // "R X0 Y0 Z0 fit_seconds sig0apo"
-    bench_support::scipy_end_to_end(state, job, n, "scipy_fit.py", "sphere", 4);
+    bench_support::scipy_end_to_end(state, sphere_job, "scipy_fit.py", "sphere", 4);
 }
 
 }  // namespace
