@@ -8,21 +8,9 @@
 #include "linalg.h"
 
 using namespace linalg;
-using fixtures::expect_matvec;
-using fixtures::mat;
-using fixtures::max_abs;
-using fixtures::max_diff;
-using fixtures::text_of;
+using namespace fixtures;
 
 namespace {
-
-BandMat band_from(const char* text) {
-    BandMat b;
-    std::istringstream in(text);
-    b.read(in);
-    EXPECT_FALSE(in.fail()) << text;
-    return b;
-}
 
 // The band of a dense symmetric matrix.
 BandMat band_of(const Mat& dense, Index width) {
@@ -96,21 +84,13 @@ TEST(BandMat, TextRoundTrip) {
     b.set_zero();
     for (Index i = 1; i <= 5; ++i)
         for (Index j = i; j <= 5 && j <= i + 2; ++j) b(i, j) = 1.0 / (i + 3.0 * j) - 0.01 * j;
-    std::stringstream io;
-    io.precision(17);
-    io << b;
-    BandMat back;
-    back.read(io);
-    EXPECT_FALSE(io.fail());
+    const BandMat back = fixtures::text_round_trip(b);
     EXPECT_EQ(back.bandwidth(), 2u);
     EXPECT_EQ(max_diff(back, b), 0);
 }
 
 TEST(BandMat, BadSizes) {
-    const struct {
-        const char* text;
-        bool throws;
-    } cases[] = {
+    const fixtures::BadSize cases[] = {
         {"", false},
         {"3", false},
         {"-2 1", true},
@@ -119,17 +99,7 @@ TEST(BandMat, BadSizes) {
         {"100000 100000", true},    // width clamped to 99999: 10^10 elements do not fit
         {"3000000000 1", true},     // 6 * 10^9 elements
     };
-    for (const auto& c : cases) {
-        BandMat b = band_from("2 1 4 1 9");
-        std::istringstream in(c.text);
-        if (c.throws) {
-            expect_matvec([&] { b.read(in); }, 0, "BandMat::read(std::istream&)", c.text);
-        } else {
-            b.read(in);
-            EXPECT_TRUE(in.fail()) << c.text;
-        }
-        EXPECT_EQ(text_of(b), "2 1\n\n4 1 \n9 \n") << c.text;
-    }
+    fixtures::expect_bad_sizes_refused([] { return band_from("2 1 4 1 9"); }, cases, "BandMat::read(std::istream&)");
 }
 
 TEST(BandMat, WidthBeyondTheMatrixIsClamped) {
@@ -143,10 +113,7 @@ TEST(BandMat, WidthBeyondTheMatrixIsClamped) {
 }
 
 TEST(BandMat, ShortTextLeavesTheStreamFailed) {
-    BandMat b;
-    std::istringstream in("3 1  1 2  3");
-    b.read(in);
-    EXPECT_TRUE(in.fail());
+    const BandMat b = fixtures::read_text<BandMat>("3 1  1 2  3", false);
     EXPECT_EQ(b.rows(), 3u);
     EXPECT_EQ(static_cast<const BandMat&>(b)(2, 2), 3);
 }

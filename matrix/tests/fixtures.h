@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -116,6 +117,31 @@ inline std::string text_of(const linalg::MatBase& m, int precision = 6, int widt
     return out.str();
 }
 
+// The matrix (Mat, BandMat) read from its text form; `complete` says whether the text holds it
+// whole, i.e. whether the stream must be left good.
+template <class M>
+M read_text(const std::string& text, bool complete = true) {
+    M m;
+    std::istringstream in(text);
+    m.read(in);
+    EXPECT_EQ(in.fail(), !complete) << text;
+    return m;
+}
+
+inline linalg::BandMat band_from(const std::string& text) { return read_text<linalg::BandMat>(text); }
+
+// m written at full precision and read back.
+template <class M>
+M text_round_trip(const M& m) {
+    std::stringstream io;
+    io.precision(17);
+    io << m;
+    M back;
+    back.read(io);
+    EXPECT_FALSE(io.fail());
+    return back;
+}
+
 // Runs f, expecting a matrix exception with this code and description.
 template <class F>
 void expect_matvec(F f, int code, const std::string& description, const std::string& what) {
@@ -125,6 +151,29 @@ void expect_matvec(F f, int code, const std::string& description, const std::str
     } catch (const linalg::Exception::matvec& e) {
         EXPECT_EQ(e.code, code) << what;
         EXPECT_EQ(e.description, description) << what;
+    }
+}
+
+// A size line that read() must refuse: with code 0 when it throws, otherwise by failing the stream.
+struct BadSize {
+    const char* text;
+    bool throws;
+};
+
+// Reads each text into a fresh make(); the matrix must stay as made either way.
+template <class Make>
+void expect_bad_sizes_refused(Make make, std::span<const BadSize> cases, const std::string& description) {
+    const std::string before = text_of(make());
+    for (const BadSize& c : cases) {
+        auto m = make();
+        std::istringstream in(c.text);
+        if (c.throws) {
+            expect_matvec([&] { m.read(in); }, 0, description, c.text);
+        } else {
+            m.read(in);
+            EXPECT_TRUE(in.fail()) << c.text;
+        }
+        EXPECT_EQ(text_of(m), before) << c.text;
     }
 }
 

@@ -11,12 +11,7 @@
 #include "linalg.h"
 
 using namespace linalg;
-using fixtures::expect_matvec;
-using fixtures::mat;
-using fixtures::max_abs;
-using fixtures::max_diff;
-using fixtures::text_of;
-using fixtures::vec;
+using namespace fixtures;
 
 TEST(Mat, ShapeFaultsThrowTheirCodes) {
     const Mat a23(2, 3), a32(3, 2), a22 = mat({{1, 2}, {3, 4}});
@@ -134,10 +129,7 @@ TEST(Mat, ScalarTimesAnyKindOfMatrixScalesWhatItStandsFor) {
     const Mat at = 2.0 * transposed(a);
     EXPECT_EQ(max_diff(at, mat({{2, 8}, {4, 10}, {6, 12}})), 0);
 
-    BandMat b;
-    std::istringstream in("3 1  1 2  3 4  5");
-    b.read(in);
-    const Mat bb = 3.0 * b;
+    const Mat bb = 3.0 * band_from("3 1  1 2  3 4  5");
     EXPECT_EQ(max_diff(bb, mat({{3, 6, 0}, {6, 9, 12}, {0, 12, 15}})), 0);
 }
 
@@ -151,9 +143,7 @@ TEST(Mat, DenseCopiesOfOtherKinds) {
     EXPECT_EQ(max_diff(b, t), 0);
     EXPECT_EQ(a(1, 2), 2);
 
-    BandMat band;
-    std::istringstream in("2 1 4 1 9");
-    band.read(in);
+    const BandMat band = band_from("2 1 4 1 9");
     EXPECT_EQ(max_diff(Mat(band), mat({{4, 1}, {1, 9}})), 0);
     // a view of a band matrix views its dense form, never the band storage
     EXPECT_EQ(max_diff(Mat(transposed(band)), mat({{4, 1}, {1, 9}})), 0);
@@ -235,28 +225,17 @@ TEST(MatText, Write) {
 
 TEST(MatText, ReadAndRoundTrip) {
     const Mat m = mat({{0.1, -1.0 / 3}, {1e-300, 6.02214076e23}, {-0.0, 42}});
-    std::stringstream io;
-    io.precision(17);
-    io << m;
-    Mat back;
-    back.read(io);
-    EXPECT_FALSE(io.fail());
-    EXPECT_EQ(max_diff(back, m), 0);
+    EXPECT_EQ(max_diff(fixtures::text_round_trip(m), m), 0);
 
     // a short text: the elements that are there are read, the failure is left to the caller
-    Mat partial;
-    std::istringstream shortin("2 2\n1 2 3");
-    partial.read(shortin);
-    EXPECT_TRUE(shortin.fail());
+    const Mat partial = fixtures::read_text<Mat>("2 2\n1 2 3", false);
     EXPECT_EQ(partial.rows(), 2u);
     EXPECT_EQ(static_cast<const Mat&>(partial)(2, 1), 3);
 }
 
 TEST(MatText, BadSizesLeaveTheMatrixUnchanged) {
-    const struct {
-        const char* text;
-        bool throws;  // refused with code 0; otherwise only the stream fails
-    } cases[] = {
+    const fixtures::BadSize cases[] = {
+        // refused with code 0 when marked true; otherwise only the stream fails
         {"", false},
         {"2", false},
         {"x 2", false},
@@ -266,24 +245,11 @@ TEST(MatText, BadSizesLeaveTheMatrixUnchanged) {
         {"4294967297 1", true},         // a row count beyond 32 bits must not wrap to 1
         {"99999999999999999999 1", false},  // beyond 64 bits: the stream fails
     };
-    for (const auto& c : cases) {
-        Mat m = mat({{5, 6}});
-        std::istringstream in(c.text);
-        if (c.throws) {
-            expect_matvec([&] { m.read(in); }, 0, "MatBase::read(std::istream&)", c.text);
-        } else {
-            m.read(in);
-            EXPECT_TRUE(in.fail()) << c.text;
-        }
-        EXPECT_EQ(text_of(m), "1 2\n\n5 6 \n") << c.text;
-    }
+    fixtures::expect_bad_sizes_refused([] { return mat({{5, 6}}); }, cases, "MatBase::read(std::istream&)");
 }
 
 TEST(MatText, ZeroRowsOrColumns) {
-    Mat m;
-    std::istringstream in("0 5");
-    m.read(in);
-    EXPECT_FALSE(in.fail());
+    const Mat m = fixtures::read_text<Mat>("0 5");
     EXPECT_EQ(m.rows(), 0u);
     EXPECT_EQ(m.cols(), 5u);
     EXPECT_EQ(m.size(), 0u);

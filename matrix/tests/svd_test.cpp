@@ -12,11 +12,7 @@
 #include "linalg.h"
 
 using namespace linalg;
-using fixtures::expect_matvec;
-using fixtures::mat;
-using fixtures::max_abs;
-using fixtures::max_diff;
-using fixtures::vec;
+using namespace fixtures;
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include "linalg.h"
 
 using namespace linalg;
-using fixtures::expect_matvec;
-using fixtures::vec;
+using namespace fixtures;
 
 TEST(MemRep, CopiesShareUntilOneWrites) {
     Vec v = vec({1, 2, 3});
