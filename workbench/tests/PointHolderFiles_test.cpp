@@ -10,6 +10,7 @@
 #include "LangPack.h"
 #include "NumText.h"
 #include "Platform.h"
+#include "ModelTestSupport.h"
 #include "PointHolder.h"
 
 namespace fs = std::filesystem;
@@ -19,34 +20,18 @@ namespace {
 const char* const BadFileText = "Error in file of points.";
 const char* const MissingText = "File does not exists.";
 
-class PointFiles : public ::testing::Test {
+class PointFiles : public TestFolder {
  protected:
+  PointFiles() : TestFolder("orvana_files_") {}
+
   void SetUp() override {
     static TLangPack pack;
     if (pack.lang.size() < 182) pack.lang.resize(182);
     pack.lang[61] = BadFileText;
     pack.lang[62] = MissingText;
     lpack = &pack;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("orvana_files_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    TestFolder::SetUp();
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path dir_;
 };
 
 std::vector<TVec3> Inputs(const TPHolder& cloud) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "Platform.h"
 #include "PointHolder.h"
 #include "UnitLines.h"
@@ -79,32 +80,13 @@ const RecordFields Rec1{{1, 2, 3}, {4, -5, 6.5L}, {0, 1, 0}, true, true,
 const RecordFields Rec2{{-100, 0.25L, 1e6L}, {0, 0, 0}, {1, 0, 1}, false, false,
                         {-1, -1}, {-1, -1}, {-1, -1}};
 
-class LineFiles : public ::testing::Test {
+class LineFiles : public TestFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("orvana_lines_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  LineFiles() : TestFolder("orvana_lines_") {}
 
   TViewRecord view{};
   long double radius = 12;
   TOLines store{&view, &radius};
-  fs::path dir_;
 };
 
 void ExpectRecord(const TLineRec& got, const RecordFields& f) {

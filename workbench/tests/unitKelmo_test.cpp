@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FakeKelmo.h"
+#include "ModelTestSupport.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "ProcessRun.h"
@@ -21,51 +21,19 @@ namespace {
 
 // A folder of the test's own, with a blank in its name as an installation
 // folder may have, and the process's current directory put back afterwards.
-class KelmoFolder : public ::testing::Test {
+class KelmoFolder : public TestFolder {
  protected:
-  void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    startDir_ = cwd;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("orvana kelmo " + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    dir_ = fs::canonical(dir_);
-    folder_ = dir_.string() + "/";
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(startDir_.c_str()), 0);
-    fs::remove_all(dir_);
-  }
+  KelmoFolder() : TestFolder("orvana kelmo ") {}
 
   // n points of the active cloud, the first `selected` of them selected;
   // point i sits at (i, 2i, -i / 2).
   void FillCloud(int32_t n, int32_t selected) {
-    TPHolder* cloud = repo_.ActiveSlot;
-    cloud->Clear();
-    cloud->SetPointCount(n);
-    for (int32_t i = 0; i < n; ++i) {
-      TPointRec rec;
-      rec.Input = {static_cast<long double>(i), 2.0L * i, -0.5L * i};
-      rec.Display = {rec.Input[0], -rec.Input[1], rec.Input[2]};
-      rec.Visible = true;
-      rec.Selected = i < selected;
-      cloud->AddPoint(rec);
-    }
-  }
-
-  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
-  static std::string CurrentDir() {
-    char cwd[PATH_MAX];
-    return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+    FillCloudWith(*repo_.ActiveSlot, n, selected, [](int32_t i) {
+      return TVec3{static_cast<long double>(i), 2.0L * i, -0.5L * i};
+    });
   }
 
   TRepository repo_;
-  fs::path dir_;
-  std::string folder_;
-  std::string startDir_;
 };
 
 // ---- the radius field
@@ -210,10 +178,7 @@ TEST_F(KelmoFolder, WriteInputRefusesAFigureNumberOutsideTheList) {
 
 TEST_F(KelmoFolder, RunEntersTheFolderRemovesTheStaleReportAndRunsTheProgram) {
   TFakeKelmo fake(folder_);
-  TFakeKelmoPlan plan;
-  plan.Output = "fresh report\n";
-  fake.Install(plan);
-  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  fake.InstallOverStaleReport({.Output = "fresh report\n"});
   FillCloud(6, 6);
   TKelmo kelmo(&repo_, folder_);
   ASSERT_TRUE(kelmo.WriteInput(0, ""));
@@ -232,11 +197,7 @@ TEST_F(KelmoFolder, RunEntersTheFolderRemovesTheStaleReportAndRunsTheProgram) {
 
 TEST_F(KelmoFolder, AStaleReportNeverPassesForANewOne) {
   TFakeKelmo fake(folder_);
-  TFakeKelmoPlan plan;
-  plan.WriteOutput = false;
-  plan.ExitCode = 3;
-  fake.Install(plan);
-  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  fake.InstallOverStaleReport({.ExitCode = 3, .WriteOutput = false});
   FillCloud(6, 6);
   TKelmo kelmo(&repo_, folder_);
   ASSERT_TRUE(kelmo.WriteInput(0, ""));

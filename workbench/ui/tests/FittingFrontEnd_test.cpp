@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-#include "../../tests/FakeKelmo.h"
+#include "../../tests/ModelTestSupport.h"
 #include "NumText.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
@@ -32,8 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FittingFrontEnd : public ::testing::Test {
+class FittingFrontEnd : public TestFolder {
  protected:
+  FittingFrontEnd() : TestFolder("orvana fit ") {}
+
   static void SetUpTestSuite() {
     if (QApplication::instance() == nullptr) {
       static int argc = 1;
@@ -44,16 +46,7 @@ class FittingFrontEnd : public ::testing::Test {
   }
 
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    startDir_ = cwd;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("orvana fit " + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    dir_ = fs::canonical(dir_);
-    folder_ = dir_.string() + "/";
+    TestFolder::SetUp();
     ExeFolderOverride = folder_;
     ExceptionBoxHook = [this](const std::string& text) { exceptions_.push_back(text); };
     repository = new TRepository;
@@ -71,23 +64,14 @@ class FittingFrontEnd : public ::testing::Test {
     repository = nullptr;
     ExceptionBoxHook = nullptr;
     ExeFolderOverride.clear();
-    ASSERT_EQ(::chdir(startDir_.c_str()), 0);
-    fs::remove_all(dir_);
+    TestFolder::TearDown();
   }
 
   // n points of the active cloud, the first `selected` of them selected.
   static void FillCloud(int32_t n, int32_t selected) {
-    TPHolder* cloud = repository->ActiveSlot;
-    cloud->Clear();
-    cloud->SetPointCount(n);
-    for (int32_t i = 0; i < n; ++i) {
-      TPointRec rec;
-      rec.Input = {0.5L * i, 1.0L + i, -0.25L * i};
-      rec.Display = {rec.Input[0], -rec.Input[1], rec.Input[2]};
-      rec.Visible = true;
-      rec.Selected = i < selected;
-      cloud->AddPoint(rec);
-    }
+    FillCloudWith(*repository->ActiveSlot, n, selected, [](int32_t i) {
+      return TVec3{0.5L * i, 1.0L + i, -0.25L * i};
+    });
   }
 
   static void Choose(int figure) {
@@ -110,11 +94,6 @@ class FittingFrontEnd : public ::testing::Test {
     fKelmo->SpeedButton6->click();
   }
 
-  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
-
-  fs::path dir_;
-  std::string folder_;
-  std::string startDir_;
   std::vector<std::string> exceptions_;
   std::vector<std::string> boxes_;
 };
@@ -257,11 +236,7 @@ TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogStaysAndTheFolderIsCurrent) 
 
 TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {
   TFakeKelmo fake(folder_);
-  TFakeKelmoPlan plan;
-  plan.WriteOutput = false;
-  plan.ExitCode = 3;
-  fake.Install(plan);
-  TFakeKelmo::WriteText(folder_ + "output.txt", "stale report\n");
+  fake.InstallOverStaleReport({.ExitCode = 3, .WriteOutput = false});
   FillCloud(6, 6);
   Choose(1);
   Compute();
@@ -337,20 +312,12 @@ TEST_F(FittingFrontEnd, TheRealKelmoFitsASphereIntoTheProtocolWindow) {
   ASSERT_TRUE(exceptions_.empty()) << exceptions_[0];
   ASSERT_TRUE(fProtokol->isVisible());
   const std::string report = fProtokol->Memo1->toPlainText().toStdString();
-  const std::size_t heading = report.find("sphere (without constraints)");
-  ASSERT_NE(heading, std::string::npos) << report;
-  // The parameters follow the line about tiny numbers: R, Xs, Ys, Zs, each
-  // with its mean error.
-  const std::size_t values = report.find("displayed as \"0\")", heading);
-  ASSERT_NE(values, std::string::npos) << report;
-  std::istringstream in(report.substr(report.find('\n', values)));
-  double r = 0, mr = 0, x = 0, mx = 0, y = 0, my = 0, z = 0, mz = 0;
-  in >> r >> mr >> x >> mx >> y >> my >> z >> mz;
-  ASSERT_TRUE(in) << report;
-  EXPECT_NEAR(r, 2.5, 1e-3);
-  EXPECT_NEAR(x, 10, 1e-3);
-  EXPECT_NEAR(y, -4, 1e-3);
-  EXPECT_NEAR(z, 1.5, 1e-3);
+  TSphereFit fit;
+  ASSERT_TRUE(ReadSphereFit(report, fit));
+  EXPECT_NEAR(fit.R, 2.5, 1e-3);
+  EXPECT_NEAR(fit.X, 10, 1e-3);
+  EXPECT_NEAR(fit.Y, -4, 1e-3);
+  EXPECT_NEAR(fit.Z, 1.5, 1e-3);
   EXPECT_NE(report.find("Number of points is: 80"), std::string::npos) << report;
   EXPECT_FALSE(Exists("input.txt"));
   EXPECT_FALSE(Exists("output.txt"));
