@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "ModelTestSupport.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "PointHolder.h"
@@ -16,13 +17,10 @@ constexpr long double pi = std::numbers::pi_v<long double>;
 
 TPointRec Pt(long double x, long double y, long double z, bool selected = false,
              double intensity = 0, bool visible = true) {
-  TPointRec p;
-  SetVec(p.Input, x, y, z);
-  SetVec(p.Display, x, -y, z);
+  TPointRec p = InputPoint(x, y, z, 0.5L);
   p.Intensity = intensity;
   p.Selected = selected;
   p.Visible = visible;
-  SetVec(p.Color, 0.5L, 0.5L, 0.5L);
   return p;
 }
 

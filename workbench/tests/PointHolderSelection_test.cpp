@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "PointHolder.h"
 
 namespace {
@@ -33,12 +34,9 @@ TViewRecord EyeView() {
 // A visible, unselected, white point.
 TPointRec Pt(long double x, long double y, long double z = 0, bool visible = true,
              bool selected = false) {
-  TPointRec p;
-  SetVec(p.Display, x, y, z);
-  SetVec(p.Input, x, -y, z);
+  TPointRec p = DisplayPoint(x, y, z);
   p.Visible = visible;
   p.Selected = selected;
-  SetVec(p.Color, 1, 1, 1);
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "pointstore.h"
 
 namespace {
@@ -15,13 +16,10 @@ constexpr long double pi = std::numbers::pi_v<long double>;
 // A visible white point whose intensity numbers it, so tests can follow it.
 TPointRec Point(long double x, long double y, long double z, double id, bool selected = false,
                 bool visible = true) {
-  TPointRec p;
-  SetVec(p.Input, x, y, z);
-  SetVec(p.Display, x, -y, z);
+  TPointRec p = InputPoint(x, y, z);
   p.Intensity = id;
   p.Selected = selected;
   p.Visible = visible;
-  SetVec(p.Color, 1, 1, 1);
   return p;
 }
 
@@ -29,12 +27,6 @@ std::vector<double> Ids(const TPoints& points) {
   std::vector<double> ids;
   for (const TPointRec& p : points) ids.push_back(p.Intensity);
   return ids;
-}
-
-void Fill(TPHolder& cloud, const std::vector<TPointRec>& points) {
-  cloud.Clear();
-  cloud.SetPointCount(static_cast<int32_t>(points.size()));
-  for (const TPointRec& p : points) cloud.AddPoint(p);
 }
 
 TEST(PointHolder, NewCloudDefaults) {
@@ -83,14 +75,14 @@ TEST(PointHolder, SetPointCountGivesAllZeroRecordsAndAddPointFillsThem) {
 
 TEST(PointHolder, CountsLeaveLastAloneWhenNothingMatches) {
   TPHolder cloud("c");
-  Fill(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1, false, false), Point(0, 0, 0, 2, true),
+  FillCloud(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1, false, false), Point(0, 0, 0, 2, true),
                Point(0, 0, 0, 3)});
   int32_t last = -7;
   EXPECT_EQ(cloud.CountSelected(last), 2);
   EXPECT_EQ(last, 2);
   EXPECT_EQ(cloud.CountHidden(last), 1);
   EXPECT_EQ(last, 1);
-  Fill(cloud, {Point(0, 0, 0, 0)});
+  FillCloud(cloud, {Point(0, 0, 0, 0)});
   last = -7;
   EXPECT_EQ(cloud.CountSelected(last), 0);
   EXPECT_EQ(cloud.CountHidden(last), 0);
@@ -119,7 +111,7 @@ TEST(PointHolder, DeletionKeepsTheOrderOfTheRest) {
       std::vector<TPointRec> points;
       for (int i = 0; i < 5; ++i)
         points.push_back(Point(i, i, i, i, c.flags[i] == 's', c.flags[i] != 'h'));
-      Fill(cloud, points);
+      FillCloud(cloud, points);
       cloud.Lines->Clear();
       if (which == 0) {
         cloud.DeleteSelected();
@@ -135,7 +127,7 @@ TEST(PointHolder, DeletionKeepsTheOrderOfTheRest) {
 
 TEST(PointHolder, DeletionKeepsPadBytesWithTheirPoints) {
   TPHolder cloud("c");
-  Fill(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1), Point(0, 0, 0, 2, true), Point(0, 0, 0, 3)});
+  FillCloud(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1), Point(0, 0, 0, 2, true), Point(0, 0, 0, 3)});
   cloud.PadBytes.resize(4);
   for (int i = 0; i < 4; ++i) cloud.PadBytes[static_cast<std::size_t>(i)].fill(static_cast<uint8_t>(i));
   cloud.DeleteSelected();
@@ -146,21 +138,21 @@ TEST(PointHolder, DeletionKeepsPadBytesWithTheirPoints) {
 
 TEST(PointHolder, ExtractCopiesMatchingPointsInOrder) {
   TPHolder cloud("c");
-  Fill(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1, false, false), Point(0, 0, 0, 2, true),
+  FillCloud(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1, false, false), Point(0, 0, 0, 2, true),
                Point(0, 0, 0, 3)});
   std::unique_ptr<TPointsClass> selected(cloud.ExtractSelected());
   std::unique_ptr<TPointsClass> hidden(cloud.ExtractHidden());
   EXPECT_EQ(Ids(selected->Points), (std::vector<double>{0, 2}));
   EXPECT_EQ(Ids(hidden->Points), (std::vector<double>{1}));
   EXPECT_EQ(cloud.PointCount(), 4);
-  Fill(cloud, {Point(0, 0, 0, 0)});
+  FillCloud(cloud, {Point(0, 0, 0, 0)});
   std::unique_ptr<TPointsClass> none(cloud.ExtractSelected());
   EXPECT_TRUE(none->Points.empty());
 }
 
 TEST(PointHolder, AppendPointsKeepsRecordsAndRefitsTheView) {
   TPHolder cloud("c");
-  Fill(cloud, {Point(10, 0, 0, 0)});
+  FillCloud(cloud, {Point(10, 0, 0, 0)});
   TPointsClass part;
   part.Points = {Point(12, 0, 0, 1, true), Point(0, 0, 0, 2, false, false)};
   part.Points[1].Color = {0.5L, 0.25L, 0};
@@ -182,7 +174,7 @@ TEST(PointHolder, AppendPointsKeepsRecordsAndRefitsTheView) {
 
 TEST(PointHolder, AppendScanAddsBehindTheLastPoint) {
   TPHolder cloud("c");
-  Fill(cloud, {Point(1, 1, 1, 0), Point(2, 2, 2, 1, true)});
+  FillCloud(cloud, {Point(1, 1, 1, 0), Point(2, 2, 2, 1, true)});
   cloud.DeleteSelected();
   const TCameraRec before = cloud.Camera;
   pstore store(3);
@@ -253,7 +245,7 @@ TEST(Camera, FitViewFromThePoints) {
   EXPECT_EQ(cloud.HomeCamera.Up, (TVec3{0, 0, 1}));
 
   // Display (10, 0, 0) and (12, 0, 0): target (11, 0, 0), R = 1, eye toward the origin.
-  Fill(cloud, {Point(10, 0, 0, 0), Point(12, 0, 0, 1, false, false)});
+  FillCloud(cloud, {Point(10, 0, 0, 0), Point(12, 0, 0, 1, false, false)});
   cloud.FitView();
   EXPECT_EQ(cloud.HomeCamera.Target, (TVec3{11, 0, 0}));
   EXPECT_EQ(cloud.HomeCamera.Eye, (TVec3{9, 0, 0}));
@@ -264,14 +256,14 @@ TEST(Camera, FitViewFromThePoints) {
 TEST(Camera, HomeEyeNeverSitsOnTheTarget) {
   TPHolder cloud("c");
   // All points at one place: the eye keeps a fixed distance.
-  Fill(cloud, {Point(5, 0, 2, 0), Point(5, 0, 2, 1)});
+  FillCloud(cloud, {Point(5, 0, 2, 0), Point(5, 0, 2, 1)});
   cloud.FitView();
   EXPECT_EQ(cloud.HomeCamera.Target, (TVec3{5, 0, 2}));
   EXPECT_GT(Distance3D(cloud.HomeCamera.Eye, cloud.HomeCamera.Target), 0);
   EXPECT_EQ(cloud.HomeCamera.Eye[2], 2);
 
   // Centroid on the z axis: still a level eye at twice the radius.
-  Fill(cloud, {Point(1, 0, 0, 0), Point(-1, 0, 0, 1)});
+  FillCloud(cloud, {Point(1, 0, 0, 0), Point(-1, 0, 0, 1)});
   cloud.FitView();
   EXPECT_EQ(cloud.HomeCamera.Target, (TVec3{0, 0, 0}));
   EXPECT_NEAR(static_cast<double>(Distance3D(cloud.HomeCamera.Eye, cloud.HomeCamera.Target)), 2, 1e-15);
@@ -289,7 +281,7 @@ TEST(Statistics, CountsAndInputBoundsOverAllPoints) {
   EXPECT_EQ(max, (TVec3{7, 7, 7}));  // not written for an empty cloud
   EXPECT_EQ(min, (TVec3{7, 7, 7}));
 
-  Fill(cloud, {Point(1, -2, 3, 0, true), Point(-4, 5, 0, 1, false, false), Point(2, 0, -6, 2)});
+  FillCloud(cloud, {Point(1, -2, 3, 0, true), Point(-4, 5, 0, 1, false, false), Point(2, 0, -6, 2)});
   cloud.Statistics(total, visible, selected, max, min);
   EXPECT_EQ(total, 3);
   EXPECT_EQ(visible, 2);

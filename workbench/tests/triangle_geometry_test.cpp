@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "unitDelaunay.h"
 
 namespace {
@@ -16,21 +17,6 @@ void ExpectVecNear(const TVec3& v, const TVec3& want, long double tol) {
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(static_cast<double>(v[k]), static_cast<double>(want[k]), static_cast<double>(tol))
         << "component " << k;
-}
-
-// The circumcentre by the closed formula (independent of the construction
-// under test): a + (|ac|^2 (n x ab) + |ab|^2 (ac x n)) / (2 |n|^2), n = ab x ac.
-TVec3 AnalyticCentre(const TVec3& a, const TVec3& b, const TVec3& c) {
-  TVec3 ab, ac, n, t1, t2;
-  VecSub(b, a, ab);
-  VecSub(c, a, ac);
-  VecCross(ab, ac, n);
-  VecCross(n, ab, t1);
-  VecCross(ac, n, t2);
-  const long double k = 2 * VecDot(n, n);
-  TVec3 r;
-  for (int i = 0; i < 3; ++i) r[i] = a[i] + (VecDot(ac, ac) * t1[i] + VecDot(ab, ab) * t2[i]) / k;
-  return r;
 }
 
 TEST(TriangleGeometry, VectorOperations) {

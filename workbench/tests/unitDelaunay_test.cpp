@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "ModelTestSupport.h"
 #include "Platform.h"
 #include "UnitRepository.h"
 #include "msg.h"
@@ -89,20 +90,6 @@ std::set<int32_t> Vertices(const TTriangles& t) {
   std::set<int32_t> v;
   for (uint32_t k = 0; k < t.count; ++k) v.insert({t.records[k].a, t.records[k].b, t.records[k].c});
   return v;
-}
-
-// The circumcentre by the closed formula, independent of the construction
-// under test.
-TVec3 AnalyticCentre(const TVec3& a, const TVec3& b, const TVec3& c) {
-  TVec3 ab, ac, n, t1, t2, r;
-  VecSub(b, a, ab);
-  VecSub(c, a, ac);
-  VecCross(ab, ac, n);
-  VecCross(n, ab, t1);
-  VecCross(ac, n, t2);
-  const long double k = 2 * VecDot(n, n);
-  for (int i = 0; i < 3; ++i) r[i] = a[i] + (VecDot(ac, ac) * t1[i] + VecDot(ab, ab) * t2[i]) / k;
-  return r;
 }
 
 // No point of pts lies inside the circle of any triangle of the mesh by more
