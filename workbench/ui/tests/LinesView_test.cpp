@@ -18,29 +18,9 @@
 
 namespace {
 
-TPointRec Pt(long double x, long double y, long double z) {
-  TPointRec p;
-  SetVec(p.Input, x, y, z);
-  SetVec(p.Display, x, -y, z);
-  SetVec(p.Color, 1, 1, 1);
-  p.Visible = true;
-  return p;
-}
-
-// The view window showing four points in the plane x = 0, far apart in the
-// screen; the fitted camera looks along the x axis.
-class LinesView : public OrvanaGui {
+// Lines between the four points, entered with the mouse.
+class LinesView : public OrvanaFourPoints {
  protected:
-  void SetUp() override {
-    OrvanaGui::SetUp();
-    cloud = repository->ActiveSlot;
-    cloud->Points = {Pt(0, 1, 0), Pt(0, -1, 0), Pt(0, 0, -0.6L), Pt(0, 0, 0.6L)};
-    cloud->FitView();
-    OGLwin->show();
-    Paint();
-  }
-
-  QImage Paint() { return OGLwin->grabFramebuffer(); }
   int32_t H() const { return OGLwin->ClientHeight(); }
 
   // Mouse position (from the top left) of display coordinates in the last
@@ -52,15 +32,6 @@ class LinesView : public OrvanaGui {
   }
   QPoint MouseAtPoint(int i) { return MouseAt(cloud->Points[static_cast<std::size_t>(i)].Display); }
 
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), OGLwin->mapToGlobal(QPointF(at)), button, held,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(OGLwin, &e);
-  }
-  void ClickAt(QPoint at) {
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  }
   void ClickPoint(int i) { ClickAt(MouseAtPoint(i)); }
   void Drag(QPoint from, QPoint to) {
     Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -86,8 +57,6 @@ class LinesView : public OrvanaGui {
     return e;
   }
   TVec3 In(int i) const { return cloud->Points[static_cast<std::size_t>(i)].Input; }
-
-  TPHolder* cloud = nullptr;
 };
 
 TEST_F(LinesView, TwoClicksMakeALineInTheChosenColourAndItIsDrawn) {

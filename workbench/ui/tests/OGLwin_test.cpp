@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "OrvanaGuiFixture.h"
 #include "OrvanaStartup.h"
 #include "UiSupport.h"
 #include "UnitRepGrid.h"
@@ -25,24 +26,8 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "OGLwin_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    CreateAllWindows();
-    lpack->Apply();
-    return a;
-  }();
-  return *app;
-}
-
 TPointRec Pt(long double x, long double y, long double z, bool visible = true) {
-  TPointRec p;
-  SetVec(p.Display, x, y, z);
-  SetVec(p.Input, x, -y, z);
-  SetVec(p.Color, 1, 1, 1);
+  TPointRec p = DisplayPoint(x, y, z);
   p.Visible = visible;
   return p;
 }
@@ -53,7 +38,7 @@ class ViewWindow : public ::testing::Test {
   TPHolder* cloud = nullptr;
 
   void SetUp() override {
-    App();
+    KeepOneSetOfWindows();
     workmode->SetMode(wmPoints);
     fSelect->RadioGroup1->SetItemIndex(0);
     cloud = repository->ActiveSlot;

@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QToolButton>
@@ -22,11 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/ModelTestSupport.h"
 #include "LangPack.h"
 #include "OrvanaM.h"
 #include "OrvanaStartup.h"
 #include "UiSupport.h"
 #include "UnitMsg.h"
+#include "UnitRepository.h"
+#include "uOGLwin.h"
 
 // One application object for the whole test program, made before the first
 // test and destroyed after the last one, while Qt's own globals still live.
@@ -39,16 +43,32 @@ class OrvanaAppEnvironment : public ::testing::Environment {
     app = new TOrvanaApplication(argc, argv);
   }
   void TearDown() override {
+    if (windowsKept) return;  // windows kept to the end of the process still need it
     delete app;
     app = nullptr;
   }
   static inline TOrvanaApplication* app = nullptr;
+  static inline bool windowsKept = false;
 };
 
 inline ::testing::Environment* const orvanaAppEnvironment =
     ::testing::AddGlobalTestEnvironment(new OrvanaAppEnvironment);
 
 inline TOrvanaApplication& TestApp() { return *OrvanaAppEnvironment::app; }
+
+// For test programs whose tests share one set of windows: made at the first
+// call with the language table applied, and never destroyed, so no run ends
+// and no settings file is written.
+inline void KeepOneSetOfWindows() {
+  static const bool made = [] {
+    TestApp();
+    CreateAllWindows();
+    lpack->Apply();
+    OrvanaAppEnvironment::windowsKept = true;
+    return true;
+  }();
+  (void)made;
+}
 
 class OrvanaGui : public ::testing::Test {
  protected:
@@ -145,4 +165,34 @@ class OrvanaGui : public ::testing::Test {
 
  private:
   std::filesystem::path oldDir_;
+};
+
+// The view window showing four points in the plane x = 0, far apart on the
+// screen; the fitted camera looks along the x axis.
+class OrvanaFourPoints : public OrvanaGui {
+ protected:
+  void SetUp() override {
+    OrvanaGui::SetUp();
+    cloud = repository->ActiveSlot;
+    cloud->Points = {InputPoint(0, 1, 0), InputPoint(0, -1, 0), InputPoint(0, 0, -0.6L),
+                     InputPoint(0, 0, 0.6L)};
+    cloud->FitView();
+    OGLwin->show();
+    Paint();
+  }
+
+  static QImage Paint() { return OGLwin->grabFramebuffer(); }
+
+  // One mouse event on the view window at a position from its top left.
+  static void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), OGLwin->mapToGlobal(QPointF(at)), button, held,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(OGLwin, &e);
+  }
+  static void ClickAt(QPoint at) {
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  }
+
+  TPHolder* cloud = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "OrvanaGuiFixture.h"
 #include "OrvanaM.h"
 #include "OrvanaStartup.h"
 #include "UiSupport.h"
@@ -28,24 +29,8 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "Panels_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    CreateAllWindows();
-    lpack->Apply();
-    return a;
-  }();
-  return *app;
-}
-
 TPointRec Pt(long double x, long double y, long double z, bool selected, bool visible = true) {
-  TPointRec p;
-  SetVec(p.Display, x, -y, z);
-  SetVec(p.Input, x, y, z);
-  SetVec(p.Color, 0.5L, 0.5L, 0.5L);
+  TPointRec p = InputPoint(x, y, z, 0.5L);
   p.Selected = selected;
   p.Visible = visible;
   return p;
@@ -61,7 +46,7 @@ class Panels : public ::testing::Test {
  protected:
   TPHolder* cloud = nullptr;
   void SetUp() override {
-    App();
+    KeepOneSetOfWindows();
     workmode->SetMode(wmPoints);
     cloud = repository->ActiveSlot;
     cloud->Clear();

@@ -17,29 +17,14 @@
 
 namespace {
 
-TPointRec Pt(long double x, long double y, long double z) {
-  TPointRec p;
-  SetVec(p.Input, x, y, z);
-  SetVec(p.Display, x, -y, z);
-  SetVec(p.Color, 1, 1, 1);
-  p.Visible = true;
-  return p;
-}
-
-class SinglePointsGui : public OrvanaGui {
+class SinglePointsGui : public OrvanaFourPoints {
  protected:
   void SetUp() override {
-    OrvanaGui::SetUp();
-    cloud = repository->ActiveSlot;
-    cloud->Points = {Pt(0, 1, 0), Pt(0, -1, 0), Pt(0, 0, -0.6L), Pt(0, 0, 0.6L)};
-    cloud->FitView();
-    OGLwin->show();
+    OrvanaFourPoints::SetUp();
     SinglePoints->show();
     Paint();
     Click("ToolButton17");
   }
-
-  QImage Paint() { return OGLwin->grabFramebuffer(); }
 
   // Where the list draws display coordinates p: the canvas pixel, y from
   // the top.
@@ -49,15 +34,7 @@ class SinglePointsGui : public OrvanaGui {
     return {static_cast<int>(std::nearbyint(static_cast<double>(x))),
             OGLwin->ClientHeight() - static_cast<int>(std::nearbyint(static_cast<double>(y)))};
   }
-  void Pick(int i) {
-    const QPoint at = CanvasAt(cloud->Points[static_cast<std::size_t>(i)].Display);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), OGLwin->mapToGlobal(QPointF(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(OGLwin, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), OGLwin->mapToGlobal(QPointF(at)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(OGLwin, &release);
-  }
+  void Pick(int i) { ClickAt(CanvasAt(cloud->Points[static_cast<std::size_t>(i)].Display)); }
 
   static QString Cell(int col, int row) { return SinglePoints->StringGrid1->Cell(col, row); }
   static std::vector<QString> Column(int col) {
@@ -74,8 +51,6 @@ class SinglePointsGui : public OrvanaGui {
     return frame.pixelColor(at.x(), at.y() - 2) == c && frame.pixelColor(at.x(), at.y() + 2) == c &&
            frame.pixelColor(at.x() - 2, at.y()) == c && frame.pixelColor(at.x() + 2, at.y()) == c;
   }
-
-  TPHolder* cloud = nullptr;
 };
 
 TEST_F(SinglePointsGui, PicksAreNumberedInGridAndView) {
