@@ -18,6 +18,14 @@ const char* const DefaultFile = "3\r\n2\r\n1\r\n1\r\n3\r\n0\r\n1\r\nclBlue\r\n";
 constexpr uint32_t Purple = 0x800080;
 constexpr uint32_t Blue = 0xFF0000;  // red in the low byte
 
+// What the settings set on a cloud.
+struct CloudSteps {
+  long double angle, smallAngle, dist, smallDist;
+  double pointSize, selPointSize;
+  long double pickRadius;
+};
+constexpr CloudSteps DefaultSteps{0.025L, 0.005L, 10, 1, 1, 3, 12};
+
 class Settings : public OrvanaGui {
  protected:
   // Ends the run (the settings file is written) and starts a new one, with
@@ -37,20 +45,23 @@ class Settings : public OrvanaGui {
     return text;
   }
   static TPHolder* Cloud(int i) { return repository->Cloud(i); }
-  static void ExpectCloudDefaults(const TPHolder* c) {
-    EXPECT_EQ(c->AngleStep, 0.025L);
-    EXPECT_EQ(c->SmallAngleStep, 0.005L);
-    EXPECT_EQ(c->DistStep, 10.0L);
-    EXPECT_EQ(c->SmallDistStep, 1.0L);
-    EXPECT_EQ(c->PointSize, 1.0);
-    EXPECT_EQ(c->SelPointSize, 3.0);
-    EXPECT_EQ(c->PickRadius, 12.0L);
+  static void ExpectCloud(const TPHolder* c, const CloudSteps& want) {
+    EXPECT_EQ(c->AngleStep, want.angle);
+    EXPECT_EQ(c->SmallAngleStep, want.smallAngle);
+    EXPECT_EQ(c->DistStep, want.dist);
+    EXPECT_EQ(c->SmallDistStep, want.smallDist);
+    EXPECT_EQ(c->PointSize, want.pointSize);
+    EXPECT_EQ(c->SelPointSize, want.selPointSize);
+    EXPECT_EQ(c->PickRadius, want.pickRadius);
   }
-  static void ExpectSinglesDefaults(const TSingleSelect* s) {
-    EXPECT_EQ(s->Color(), 255u);
-    EXPECT_EQ(s->CrossSize(), 2);
-    EXPECT_EQ(s->FontSize(), 10);
+  static void ExpectCloudDefaults(const TPHolder* c) { ExpectCloud(c, DefaultSteps); }
+  // The single points' colour, cross size and font size.
+  static void ExpectSingles(const TSingleSelect* s, uint32_t color, int cross, int font) {
+    EXPECT_EQ(s->Color(), color);
+    EXPECT_EQ(s->CrossSize(), cross);
+    EXPECT_EQ(s->FontSize(), font);
   }
+  static void ExpectSinglesDefaults(const TSingleSelect* s) { ExpectSingles(s, 255u, 2, 10); }
 };
 
 TEST_F(Settings, FirstStartAppliesNothingUntilUse) {
@@ -77,17 +88,9 @@ TEST_F(Settings, FirstStartAppliesNothingUntilUse) {
   DecimalSeparator = '.';
   fSettings->BitBtn1->click();
   DecimalSeparator = ',';
-  EXPECT_EQ(Cloud(0)->AngleStep, 0.025L);
-  EXPECT_EQ(Cloud(0)->SmallAngleStep, 0.005L);
-  EXPECT_EQ(Cloud(0)->DistStep, 10.0L);
-  EXPECT_EQ(Cloud(0)->SmallDistStep, 1.0L);
-  EXPECT_EQ(Cloud(0)->PointSize, 1.0);
-  EXPECT_EQ(Cloud(0)->SelPointSize, 3.0);
-  EXPECT_EQ(Cloud(0)->PickRadius, 10.0L);
+  ExpectCloud(Cloud(0), {0.025L, 0.005L, 10, 1, 1, 3, 10});
   EXPECT_EQ(OGLwin->RectColor, Blue);
-  EXPECT_EQ(repository->ActiveSingles->Color(), 255u);
-  EXPECT_EQ(repository->ActiveSingles->CrossSize(), 4);
-  EXPECT_EQ(repository->ActiveSingles->FontSize(), 8);
+  ExpectSingles(repository->ActiveSingles, 255u, 4, 8);
   EXPECT_TRUE(boxes.empty());
 
   EXPECT_EQ(FileAfterRun(), DefaultFile);
@@ -95,19 +98,10 @@ TEST_F(Settings, FirstStartAppliesNothingUntilUse) {
 
 TEST_F(Settings, SettingsFileAppliesAtStartUp) {
   Restart("0\n4\n7\n7\n8\n4\n4\nclLime\n");  // LF only, as an editor may save it
-  const TPHolder* c = Cloud(0);
-  EXPECT_EQ(c->AngleStep, 0.2L);
-  EXPECT_EQ(c->SmallAngleStep, 0.0015L);
-  EXPECT_EQ(c->DistStep, 0.1L);
-  EXPECT_EQ(c->SmallDistStep, 0.01L);
-  EXPECT_EQ(c->PickRadius, 100.0L);
-  EXPECT_EQ(c->PointSize, 5.0);
-  EXPECT_EQ(c->SelPointSize, 6.0);
+  ExpectCloud(Cloud(0), {0.2L, 0.0015L, 0.1L, 0.01L, 5, 6, 100});
   EXPECT_EQ(OGLwin->RectColor, 0x00FF00u);
   // The single points' look is not saved: the lists' defaults apply.
-  EXPECT_EQ(repository->ActiveSingles->Color(), 255u);
-  EXPECT_EQ(repository->ActiveSingles->CrossSize(), 4);
-  EXPECT_EQ(repository->ActiveSingles->FontSize(), 8);
+  ExpectSingles(repository->ActiveSingles, 255u, 4, 8);
   EXPECT_EQ(fSettings->ComboBox5->currentText(), QStringLiteral("100"));
   EXPECT_EQ(fSettings->ColorBox1->currentText(), QStringLiteral("Lime"));
   EXPECT_EQ(FileAfterRun(), "0\r\n4\r\n7\r\n7\r\n8\r\n4\r\n4\r\nclLime\r\n");
@@ -154,9 +148,7 @@ TEST_F(Settings, UseReachesOnlyTheActiveCloud) {
   EXPECT_EQ(Cloud(1)->AngleStep, 0.2L);
   EXPECT_EQ(Cloud(1)->PickRadius, 1.0L);
   EXPECT_EQ(Cloud(1)->PointSize, 5.0);
-  EXPECT_EQ(Cloud(1)->Singles->Color(), Blue);
-  EXPECT_EQ(Cloud(1)->Singles->CrossSize(), 40);
-  EXPECT_EQ(Cloud(1)->Singles->FontSize(), 40);
+  ExpectSingles(Cloud(1)->Singles, Blue, 40, 40);
 
   ASSERT_TRUE(repository->SetActive(0));
   ExpectCloudDefaults(Cloud(0));
