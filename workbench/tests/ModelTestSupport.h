@@ -115,6 +115,21 @@ void FillCloudWith(TPHolder& cloud, int32_t n, int32_t selected, At at) {
   FillCloud(cloud, points);
 }
 
+// n points made by make(i), numbered by their intensity i, put straight into
+// the cloud's list: the first `selected` selected and the last `hidden`
+// hidden (a hidden point is never selected).
+template <class Make>
+void FillCounted(TPHolder& cloud, int n, int selected, int hidden, Make make) {
+  cloud.Clear();
+  for (int i = 0; i < n; ++i) {
+    TPointRec p = make(i);
+    p.Intensity = i;
+    p.Visible = i < n - hidden;
+    p.Selected = p.Visible && i < selected;
+    cloud.Points.push_back(p);
+  }
+}
+
 // ---- geometry
 
 // The circumcentre by the closed formula (independent of the construction

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "ModelTestSupport.h"
 #include "UnitRepository.h"
 
 namespace {
@@ -17,16 +18,7 @@ using Row = std::vector<std::string>;
 // n points; the first `selected` selected, the last `hidden` hidden (a
 // hidden point is never selected).
 void Fill(TPHolder& cloud, int n, int selected, int hidden) {
-  cloud.Clear();
-  for (int i = 0; i < n; ++i) {
-    TPointRec p;
-    SetVec(p.Input, i, i, i);
-    SetVec(p.Display, i, -i, i);
-    p.Intensity = i;
-    p.Visible = i < n - hidden;
-    p.Selected = p.Visible && i < selected;
-    cloud.Points.push_back(p);
-  }
+  FillCounted(cloud, n, selected, hidden, [](int i) { return InputPoint(i, i, i, 0); });
 }
 
 std::vector<Row> Rows(const TRepository& repo) {

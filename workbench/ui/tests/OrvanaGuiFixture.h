@@ -123,19 +123,18 @@ class OrvanaGui : public ::testing::Test {
     return std::filesystem::is_regular_file(dir_ / name);
   }
 
-  static QAction* Action(const char* name) {
-    auto* a = Orvana_main->findChild<QAction*>(QString::fromLatin1(name));
-    EXPECT_NE(a, nullptr) << name;
-    return a;
+  // The main window's action or tool button of that name.
+  template <class T>
+  static T* Child(const char* name) {
+    auto* c = Orvana_main->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
   }
+  static QAction* Action(const char* name) { return Child<QAction>(name); }
   static void Trigger(const char* name) {
     if (QAction* a = Action(name)) a->trigger();
   }
-  static QToolButton* Button(const char* name) {
-    auto* b = Orvana_main->findChild<QToolButton*>(QString::fromLatin1(name));
-    EXPECT_NE(b, nullptr) << name;
-    return b;
-  }
+  static QToolButton* Button(const char* name) { return Child<QToolButton>(name); }
   static void Click(const char* name) {
     if (QToolButton* b = Button(name)) b->click();
   }

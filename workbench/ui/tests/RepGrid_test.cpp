@@ -19,17 +19,7 @@ using Line = std::vector<std::string>;
 
 // n points; the first `selected` selected, the last `hidden` hidden.
 void Fill(TPHolder& cloud, int n, int selected, int hidden) {
-  cloud.Clear();
-  for (int i = 0; i < n; ++i) {
-    TPointRec p;
-    SetVec(p.Input, i, i, 0);
-    SetVec(p.Display, i, -i, 0);
-    p.Intensity = i;
-    p.Visible = i < n - hidden;
-    p.Selected = p.Visible && i < selected;
-    SetVec(p.Color, 1, 1, 1);
-    cloud.Points.push_back(p);
-  }
+  FillCounted(cloud, n, selected, hidden, [](int i) { return InputPoint(i, i, 0); });
 }
 
 class RepGrid : public OrvanaGui {
