@@ -90,6 +90,24 @@ void Mat::transpose() {
     *this = T;
 }
 
+// Puts item p[j] at place j for every j by walking the permutation's cycles, so each item
+// moves through swaps only (no copy of the matrix); `done` is scratch of n flags.
+template <class Swap>
+static void apply_permutation(const Index* p, Index* done, Index n, Swap swap_items) {
+    for (Index j = 0; j < n; ++j) done[j] = 0;
+    for (Index s = 0; s < n; ++s) {
+        if (done[s]) continue;
+        Index j = s;
+        for (;;) {
+            done[j] = 1;
+            const Index k = p[j];
+            if (k == s) break;
+            swap_items(j, k);
+            j = k;
+        }
+    }
+}
+
 // Gauss-Jordan elimination with complete pivoting, in place. Rows and columns are never
 // exchanged during the elimination: the pivot positions are kept in a row order and a column
 // order, and the inverse is sorted into place by whole-row and whole-column exchanges at the
@@ -155,43 +173,21 @@ void Mat::invert() {
     }
 
     // new row g = old row p[g]
-    for (Index g = 0; g < n; ++g) {
-        p[g] = ro[ci[g]];
-        d[g] = 0;
-    }
-    for (Index s = 0; s < n; ++s) {
-        if (d[s]) continue;
-        Index j = s;
-        for (;;) {
-            d[j] = 1;
-            const Index k = p[j];
-            if (k == s) break;
-            Float* x = a + static_cast<std::size_t>(j) * n;
-            Float* y = a + static_cast<std::size_t>(k) * n;
-            for (Index l = 0; l < n; ++l) std::swap(x[l], y[l]);
-            j = k;
-        }
-    }
+    for (Index g = 0; g < n; ++g) p[g] = ro[ci[g]];
+    apply_permutation(p, d, n, [&](Index j, Index k) {
+        Float* x = a + static_cast<std::size_t>(j) * n;
+        Float* y = a + static_cast<std::size_t>(k) * n;
+        for (Index l = 0; l < n; ++l) std::swap(x[l], y[l]);
+    });
 
     // new column l = old column p[l]
-    for (Index l = 0; l < n; ++l) {
-        p[l] = co[ri[l]];
-        d[l] = 0;
-    }
-    for (Index s = 0; s < n; ++s) {
-        if (d[s]) continue;
-        Index j = s;
-        for (;;) {
-            d[j] = 1;
-            const Index k = p[j];
-            if (k == s) break;
-            for (Index g = 0; g < n; ++g) {
-                Float* row = a + static_cast<std::size_t>(g) * n;
-                std::swap(row[j], row[k]);
-            }
-            j = k;
+    for (Index l = 0; l < n; ++l) p[l] = co[ri[l]];
+    apply_permutation(p, d, n, [&](Index j, Index k) {
+        for (Index g = 0; g < n; ++g) {
+            Float* row = a + static_cast<std::size_t>(g) * n;
+            std::swap(row[j], row[k]);
         }
-    }
+    });
 }
 
 Mat Mat::operator*(Float f) const {
