@@ -189,7 +189,7 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "Inserting points.",  // 175
     "Exporting lines.",  // 176
     "",  // 177
-    "",  // 178
+    "Points not used: non-finite: ",  // 178
     "",  // 179
     "",  // 180
     "",  // 181

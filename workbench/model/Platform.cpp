@@ -9,11 +9,40 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <utility>
 
 std::function<void()> ProcessMessagesHook;
 
+namespace {
+TPumpPace* currentPace = nullptr;
+}
+
 void ProcessMessages() {
-  if (ProcessMessagesHook) ProcessMessagesHook();
+  if (!ProcessMessagesHook) return;
+  if (currentPace != nullptr)
+    currentPace->Pump(ProcessMessagesHook);
+  else
+    ProcessMessagesHook();
+}
+
+TPumpPace::TPumpPace(std::chrono::steady_clock::duration interval, TClock clock)
+    : interval_(interval), clock_(std::move(clock)), outer_(currentPace) {
+  currentPace = this;
+}
+
+TPumpPace::~TPumpPace() { currentPace = outer_; }
+
+std::chrono::steady_clock::time_point TPumpPace::Now() const {
+  return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void TPumpPace::Pump(const std::function<void()>& hook) {
+  if (pumped_ && Now() - last_ < interval_) return;
+  // A copy: a handler that runs inside may replace the hook.
+  const std::function<void()> run = hook;
+  run();
+  pumped_ = true;
+  last_ = Now();
 }
 
 bool FileIsRegular(const std::string& path) {

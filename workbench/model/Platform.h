@@ -2,6 +2,7 @@
 // needs, behind our own names.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,36 @@ class EInOutError : public std::runtime_error {
 // QCoreApplication::processEvents here; without it this does nothing.
 extern std::function<void()> ProcessMessagesHook;
 void ProcessMessages();
+
+// While one lives, ProcessMessages() runs the hook only when at least the
+// interval has passed since the end of its last run (the first call always
+// runs): a loop that lets messages run at every step then pays a pass of the
+// event loop about twenty times a second instead of per step, and at most
+// the pass's own time per interval. Paces nest; the innermost rules, and the
+// outer one takes over again when it ends.
+class TPumpPace {
+ public:
+  using TClock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds Interval{50};
+
+  // clock: tests pass their own; empty for the steady clock.
+  explicit TPumpPace(std::chrono::steady_clock::duration interval = Interval, TClock clock = {});
+  ~TPumpPace();
+  TPumpPace(const TPumpPace&) = delete;
+  TPumpPace& operator=(const TPumpPace&) = delete;
+
+  // Runs hook when it is due (ProcessMessages calls it).
+  void Pump(const std::function<void()>& hook);
+
+ private:
+  std::chrono::steady_clock::time_point Now() const;
+
+  std::chrono::steady_clock::duration interval_;
+  TClock clock_;
+  bool pumped_ = false;
+  std::chrono::steady_clock::time_point last_{};  // end of the last run
+  TPumpPace* outer_;
+};
 
 // True only for an existing regular file (a folder of that name is missing).
 bool FileIsRegular(const std::string& path);

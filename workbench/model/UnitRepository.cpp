@@ -6,6 +6,7 @@ TRepository* repository = nullptr;
 
 TRepository::TRepository() {
   clouds_.push_back(new TPHolder("0"));
+  ids_.push_back(nextId_++);
   SetActive(0);
 }
 
@@ -31,8 +32,10 @@ bool TRepository::SetActive(int32_t i) {
 bool TRepository::AddCloud() {
   try {
     auto cloud = std::make_unique<TPHolder>(std::to_string(clouds_.size()));
+    ids_.reserve(ids_.size() + 1);  // so the two lists grow together or not at all
     clouds_.push_back(cloud.get());
     cloud.release();
+    ids_.push_back(nextId_++);
   } catch (...) {
     return false;
   }
@@ -45,6 +48,7 @@ void TRepository::DeleteCloud(int32_t i) {
   if (!IsValidIndex(i) || Count() == 1) return;
   delete clouds_[static_cast<std::size_t>(i)];
   clouds_.erase(clouds_.begin() + i);
+  ids_.erase(ids_.begin() + i);
   int32_t active = activeIndex_;
   if (i < active) --active;  // the active cloud moved down with the list
   if (active >= Count()) active = Count() - 1;
@@ -56,6 +60,14 @@ std::string TRepository::CloudName(int32_t i) const {
 }
 
 TPHolder* TRepository::Cloud(int32_t i) const { return clouds_[static_cast<std::size_t>(i)]; }
+
+uint64_t TRepository::CloudId(int32_t i) const { return ids_[static_cast<std::size_t>(i)]; }
+
+TPHolder* TRepository::CloudById(uint64_t id) const {
+  for (std::size_t k = 0; k < ids_.size(); ++k)
+    if (ids_[k] == id) return clouds_[k];
+  return nullptr;
+}
 
 namespace {
 bool CopyTo(TPHolder* target, TPointsClass* part) {

@@ -31,6 +31,13 @@ class TRepository {
   bool CopyHiddenTo(int32_t k);
   // Cloud i itself (valid i); for panels that list every cloud.
   TPHolder* Cloud(int32_t i) const;
+  // The number cloud i got at its creation; no other cloud of this
+  // repository gets it, not even one made after it is deleted. A command
+  // that lets window messages run keeps its cloud by this number, since a
+  // deleted cloud's address may come back for a new one.
+  uint64_t CloudId(int32_t i) const;
+  // The cloud with that number; nullptr once it has been deleted.
+  TPHolder* CloudById(uint64_t id) const;
   // The repository panel's grid: a heading and one row per cloud (active,
   // name, points, selected, hidden), in the current language.
   void FillGrid(TGridText& grid) const;
@@ -83,6 +90,8 @@ class TRepository {
 
  private:
   std::vector<TPHolder*> clouds_;
+  std::vector<uint64_t> ids_;  // beside clouds_
+  uint64_t nextId_ = 0;
   int32_t activeIndex_ = 0;
 };
 

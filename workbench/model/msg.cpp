@@ -33,7 +33,7 @@ void TMsg::Add(const std::string& message) {
   // Moving the top one slot back drops the oldest row and frees its slot.
   top_ = (top_ + cells_.size() - 1) % cells_.size();
   cells_[top_] = message;
-  if (OnGridChanged) OnGridChanged();
+  GridChanged();
   SetStatus(StatusLine(message));
 }
 
@@ -44,7 +44,32 @@ void TMsg::AddBlock(const TMultitext& lines) {
   SetStatus(lpack != nullptr ? lpack->Text(BlockNoteText) : TLangPack::DefaultText(BlockNoteText));
 }
 
+void TMsg::HoldRefresh() { ++holds_; }
+
+void TMsg::ReleaseRefresh() {
+  if (holds_ > 0 && --holds_ == 0) Refresh();
+}
+
+void TMsg::Refresh() {
+  // Flags first: a window that logs while it hears of a change must not be
+  // told twice or lose its own line.
+  const bool grid = gridPending_, status = statusPending_;
+  gridPending_ = statusPending_ = false;
+  if (grid && OnGridChanged) OnGridChanged();
+  if (status && OnStatusChanged) OnStatusChanged(status_);
+}
+
+void TMsg::GridChanged() {
+  if (holds_ > 0)
+    gridPending_ = true;
+  else if (OnGridChanged)
+    OnGridChanged();
+}
+
 void TMsg::SetStatus(std::string text) {
   status_ = std::move(text);
-  if (OnStatusChanged) OnStatusChanged(status_);
+  if (holds_ > 0)
+    statusPending_ = true;
+  else if (OnStatusChanged)
+    OnStatusChanged(status_);
 }

@@ -35,15 +35,41 @@ class TMsg {
   // What the status line shows of a message.
   static std::string StatusLine(const std::string& message);
 
+  // While the refresh is held (nestable), every message is kept as ever but
+  // the windows hear of the changes only at Refresh and when the last hold
+  // ends: a long command logs one line per step without a window update per
+  // line.
+  void HoldRefresh();
+  void ReleaseRefresh();
+  // Tells the windows what changed since they last heard; nothing when
+  // nothing did.
+  void Refresh();
+
   std::function<void()> OnGridChanged;
   std::function<void(const std::string&)> OnStatusChanged;
 
  private:
   void SetStatus(std::string text);
+  void GridChanged();
 
   std::vector<std::string> cells_;
   std::size_t top_ = 0;  // index in cells_ of row 0
   std::string status_;
+  int holds_ = 0;
+  bool gridPending_ = false;
+  bool statusPending_ = false;
+};
+
+// Holds a log's window refresh for a scope.
+class TMsgRefreshHold {
+ public:
+  explicit TMsgRefreshHold(TMsg& log) : log_(log) { log_.HoldRefresh(); }
+  ~TMsgRefreshHold() { log_.ReleaseRefresh(); }
+  TMsgRefreshHold(const TMsgRefreshHold&) = delete;
+  TMsgRefreshHold& operator=(const TMsgRefreshHold&) = delete;
+
+ private:
+  TMsg& log_;
 };
 
 extern TMsg* msglog;

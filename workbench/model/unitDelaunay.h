@@ -24,6 +24,7 @@
 #include "UnitLines.h"
 
 class TMsg;
+class TPHolder;
 class TRepository;
 
 // ---------------------------------------------------------------- geometry
@@ -207,6 +208,9 @@ class TDelaunay {
   // Copies the input coordinates of the active cloud's selected points, in
   // cloud order; false when the active cloud has no points at all.
   bool LoadSelected(const TRepository& repo);
+  // The same from a given cloud, whichever is active; points with a
+  // non-finite coordinate are skipped and counted in wn.
+  bool LoadSelected(const TPHolder& cloud);
   // Builds the mesh; with 3 or fewer points it does nothing. Writes its
   // progress to log (when given) and lets pending window messages run before
   // each point it inserts.
@@ -228,6 +232,7 @@ class TDelaunay {
                     // cavity was no disk
   uint32_t wb = 0;  // points inside no circle (they changed nothing)
   uint32_t wl = 0;  // insertions whose cavity held more than two triangles
+  uint32_t wn = 0;  // points skipped for a non-finite coordinate
   TTrigLines lines;
   TTriangles workList;  // the new triangles of one insertion
 };

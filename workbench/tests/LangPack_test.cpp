@@ -49,7 +49,8 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[159], "Kelmo");
   EXPECT_EQ(pack.lang[173], "Size of coss");
   EXPECT_EQ(pack.lang[176], "Exporting lines.");
-  for (std::size_t i = 177; i < 182; ++i) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.lang[178], "Points not used: non-finite: ");
+  for (std::size_t i : {177, 179, 180, 181}) EXPECT_EQ(pack.lang[i], "") << i;
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -76,7 +77,8 @@ TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
     }
   }
   EXPECT_EQ(lines, 182u);
-  EXPECT_EQ(data.substr(data.size() - 10), "\r\n\r\n\r\n\r\n\r\n");
+  const std::string end = "non-finite: \r\n\r\n\r\n\r\n";  // text 178, then three empty ones
+  EXPECT_EQ(data.substr(data.size() - end.size()), end);
 
   TLangPack back;
   back.lang.clear();

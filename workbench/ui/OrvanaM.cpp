@@ -17,6 +17,7 @@
 
 #include "LangPack.h"
 #include "SinglePts.h"
+#include "TriangulateCommand.h"
 #include "UiSupport.h"
 #include "UnitColors.h"
 #include "UnitMsg.h"
@@ -29,7 +30,6 @@
 #include "UnitVisibility.h"
 #include "UnitWorkMode.h"
 #include "msg.h"
-#include "unitDelaunay.h"
 #include "uOGLwin.h"
 #include "unitFKelmo.h"
 #include "unitFunctions.h"
@@ -234,7 +234,7 @@ void TOrvana_main::BuildToolBar() {
   button("ToolButton14", "Scn", &TOrvana_main::VirtulnSkener1Click);
   button("ToolButton23", "K", &TOrvana_main::ToolButton23Click);
   ToolBar1->addSeparator();
-  button("ToolButton25", "\u25b3", &TOrvana_main::ToolButton25Click);
+  ToolButton25 = button("ToolButton25", "\u25b3", &TOrvana_main::ToolButton25Click);
   // The language button acts on the release of any mouse button, with the
   // modifier keys held at that moment.
   button("ToolButton24", "CZ/EN", nullptr)->installEventFilter(this);
@@ -369,18 +369,18 @@ void TOrvana_main::ToolButton8Click() {
 void TOrvana_main::ToolButton23Click() { ShowWindow(fKelmo); }
 
 void TOrvana_main::ToolButton25Click() {
-  // The new edges show at the next repaint; the command itself does not repaint.
-  TDelaunay delaunay;
-  delaunay.LoadSelected(*repository);
-  delaunay.Triangulate(msglog, true, false, 3.0L, 10.0L);
-  delaunay.BuildLines();
+  // Window messages run while it works: it must not start again meanwhile,
+  // and it writes to the cloud active now. The new edges show at the next
+  // repaint; the command itself does not repaint.
+  if (!ToolButton25->isEnabled()) return;
+  ToolButton25->setEnabled(false);
+  const struct Enable {
+    QToolButton* button;
+    ~Enable() { button->setEnabled(true); }
+  } enableAfterwards{ToolButton25};
   TVec3 colour;
   ColorOfIndex(fColors != nullptr ? fColors->ColorIndex() : 255, colour);
-  repository->ActiveSlot->Lines->AddSegments(delaunay.lines.segments, colour);
-  msglog->Add("Points not used: wt: " + std::to_string(delaunay.wt));
-  msglog->Add("Points not used: wb: " + std::to_string(delaunay.wb));
-  msglog->Add("Points not used: wl: " + std::to_string(delaunay.wl));
-  msglog->Add(lpack->Text(158));
+  TriangulateSelected(*repository, repository->CloudId(repository->ActiveIndex()), colour, *msglog);
 }
 
 void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

@@ -64,6 +64,7 @@ class TOrvana_main : public QMainWindow {
   void Timer1Timer();  // random colours, while Timer1 runs
 
   QToolBar* ToolBar1;
+  QToolButton* ToolButton25 = nullptr;  // triangulation: disabled while it runs
   QStatusBar* StatusBar1;
   QLabel* StatusLabel;
   QTimer* Timer1;

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "Platform.h"
+#include "msg.h"
 
 std::string ExeFolderOverride;
 std::function<void(const std::string&)> ExceptionBoxHook;
@@ -92,7 +93,12 @@ void ShowCurrentException() noexcept {
   }
 }
 
-void PumpMessages() { QCoreApplication::processEvents(); }
+void PumpMessages() {
+  // A long command holds the log's window refresh between passes: what it
+  // logged shows in this one.
+  if (msglog != nullptr) msglog->Refresh();
+  QCoreApplication::processEvents();
+}
 
 void InstallMessagePump() { ProcessMessagesHook = PumpMessages; }
 

@@ -57,7 +57,8 @@ auto GuardedSlot(F command) {
 }
 
 // ---- windows
-// Lets pending window messages run once (the model's ProcessMessages()).
+// Lets pending window messages run once (the model's ProcessMessages()),
+// after the message log's windows have heard of every line logged.
 void PumpMessages();
 void InstallMessagePump();  // makes the model's ProcessMessages() pump Qt
 // Paints the widget at once when it is visible.
