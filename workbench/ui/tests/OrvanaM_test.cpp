@@ -216,6 +216,42 @@ TEST_F(Commands, TriangulationOfTooFewPointsAddsNothingButStillLogs) {
   EXPECT_EQ(Row(0), "... Done ...");
 }
 
+TEST_F(Commands, TriangulationKeepsItsCloudAndCannotStartAgainWhileItRuns) {
+  // Two clouds, each with a selected rectangle and a point inside (eight
+  // edges); cloud 0 is active when the command starts.
+  WriteFile("p.txt", "0 0 0\r\n3 0 0\r\n3 2 0\r\n0 2 0\r\n1 1 0\r\n");
+  fRepository->findChild<QToolButton*>(QStringLiteral("SpeedButton6"))->click();  // Add
+  for (int c : {1, 0}) {
+    repository->SetActive(c);
+    ASSERT_TRUE(repository->LoadTxt("p.txt"));
+    repository->SelectAll();
+  }
+  QToolButton* triangulate = Button("ToolButton25");
+  // Runs when the command first lets messages run: the user activates cloud
+  // 1 in the repository panel and presses the button again.
+  bool ranInside = false, enabledInside = true;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        fRepository->StringGrid1->setCurrentCell(2, 0);
+        fRepository->findChild<QToolButton*>(QStringLiteral("SpeedButton5"))->click();
+        ranInside = repository->ActiveIndex() == 1;
+        enabledInside = triangulate->isEnabled();
+        Click("ToolButton25");
+      },
+      Qt::QueuedConnection);
+  Click("ToolButton25");
+  ASSERT_TRUE(ranInside);
+  EXPECT_FALSE(enabledInside);
+  EXPECT_EQ(repository->Cloud(0)->Lines->Count(), 8);
+  EXPECT_EQ(repository->Cloud(1)->Lines->Count(), 0);
+  EXPECT_TRUE(triangulate->isEnabled());
+  int done = 0;
+  for (int r = 0; r < fMsg->StringGrid1->model()->rowCount(); ++r) done += Row(r) == "... Done ...";
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Commands, RandomColourTicksRecolourTheCloud) {
   WriteFile("p.txt", ThreePoints);
   ASSERT_TRUE(repository->LoadTxt("p.txt"));
