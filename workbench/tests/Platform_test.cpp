@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "Ext80.h"
 
@@ -128,6 +130,56 @@ TEST(MessagePump, HookRunsWhenSet) {
   ProcessMessages();
   ProcessMessagesHook = nullptr;
   EXPECT_EQ(calls, 1);
+}
+
+// A clock the test moves: every reading is one millisecond later.
+struct SteppingClock {
+  std::chrono::steady_clock::time_point now{};
+  std::chrono::steady_clock::duration step = std::chrono::milliseconds(1);
+  TPumpPace::TClock Reader() {
+    return [this] { return now += step; };
+  }
+};
+
+TEST(MessagePump, PacedRunsAtMostOncePerIntervalFromTheEndOfTheLastRun) {
+  SteppingClock clock;
+  std::vector<long long> runs;  // clock readings at the start of each run, ms
+  ProcessMessagesHook = [&] {
+    runs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now.time_since_epoch()).count());
+    clock.now += std::chrono::milliseconds(7);  // the pass itself takes 7 ms
+  };
+  {
+    TPumpPace pace(std::chrono::milliseconds(50), clock.Reader());
+    for (int i = 0; i < 300; ++i) ProcessMessages();
+  }
+  ProcessMessages();  // the pace is over: every call runs again
+  ProcessMessages();
+  ProcessMessagesHook = nullptr;
+  // Run 0 at the first call (no clock read before it); then the end of
+  // each run is read (+7 +1) and the next is due 50 ms after that.
+  ASSERT_GE(runs.size(), 4u);
+  EXPECT_EQ(runs[0], 0);
+  for (std::size_t k = 1; k + 2 < runs.size(); ++k) EXPECT_EQ(runs[k] - runs[k - 1], 7 + 1 + 50) << k;
+  // A run every 50 calls of 1 ms, plus the two unpaced.
+  EXPECT_EQ(runs.size(), 6u + 2u);
+}
+
+TEST(MessagePump, InnerPaceRulesAndTheOuterTakesOverAgain) {
+  SteppingClock outerClock, innerClock;
+  int calls = 0;
+  ProcessMessagesHook = [&calls] { ++calls; };
+  {
+    TPumpPace outer(std::chrono::milliseconds(50), outerClock.Reader());
+    ProcessMessages();  // runs: the first call
+    {
+      TPumpPace inner(std::chrono::milliseconds(2), innerClock.Reader());
+      for (int i = 0; i < 10; ++i) ProcessMessages();  // the first, then every other
+    }
+    EXPECT_EQ(calls, 1 + 5);
+    for (int i = 0; i < 10; ++i) ProcessMessages();  // outer: not yet due
+    EXPECT_EQ(calls, 6);
+  }
+  ProcessMessagesHook = nullptr;
 }
 
 }  // namespace

@@ -86,6 +86,25 @@ TEST(Repository, DeleteKeepsTheActiveCloudWhereItCan) {
   }
 }
 
+TEST(Repository, CloudIdsAreNeverGivenTwice) {
+  TRepository repo;
+  repo.AddCloud();
+  repo.AddCloud();
+  const uint64_t first = repo.CloudId(0), second = repo.CloudId(1), third = repo.CloudId(2);
+  EXPECT_NE(first, second);
+  EXPECT_NE(second, third);
+  EXPECT_NE(first, third);
+  repo.DeleteCloud(1);
+  EXPECT_EQ(repo.CloudById(second), nullptr);
+  EXPECT_EQ(repo.CloudById(first), repo.Cloud(0));
+  EXPECT_EQ(repo.CloudById(third), repo.Cloud(1));
+  // A new cloud may take the deleted one's address, never its number.
+  repo.AddCloud();
+  EXPECT_EQ(repo.CloudById(second), nullptr);
+  for (uint64_t id : {first, second, third}) EXPECT_NE(repo.CloudId(2), id);
+  EXPECT_EQ(repo.CloudById(repo.CloudId(2)), repo.Cloud(2));
+}
+
 // Five points, the ones at odd indices selected and the last one hidden.
 void FillActive(TRepository& repo) {
   TPHolder& cloud = *repo.ActiveSlot;

@@ -90,4 +90,39 @@ TEST(Msg, EveryAddTellsTheGrid) {
   EXPECT_EQ(changes, 1 + 4);
 }
 
+TEST(Msg, HeldRefreshKeepsEveryLineAndTellsTheWindowsOnce) {
+  TMsg log(1000);
+  int grid = 0, status = 0;
+  std::string shown;
+  log.OnGridChanged = [&] { ++grid; };
+  log.OnStatusChanged = [&](const std::string& s) {
+    ++status;
+    shown = s;
+  };
+  log.Refresh();  // nothing changed: nothing to tell
+  EXPECT_EQ(grid + status, 0);
+  {
+    TMsgRefreshHold outer(log);
+    {
+      TMsgRefreshHold inner(log);
+      for (int i = 0; i < 500; ++i) log.Add(std::to_string(i));
+    }
+    EXPECT_EQ(grid + status, 0) << "the outer hold still holds";
+    EXPECT_EQ(log.StatusText(), "499");
+    log.Refresh();  // a pass of the message pump
+    EXPECT_EQ(grid, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(shown, "499");
+    log.Refresh();
+    EXPECT_EQ(grid, 1) << "told once per change";
+    for (int i = 500; i < 800; ++i) log.Add(std::to_string(i));
+  }
+  EXPECT_EQ(grid, 2) << "the last hold's end tells what is left";
+  EXPECT_EQ(shown, "799");
+  for (int i = 0; i < 800; ++i) EXPECT_EQ(log.Cell(799 - i), std::to_string(i)) << i;
+  log.Add("after");
+  EXPECT_EQ(grid, 3) << "unheld, every line tells the grid at once";
+  EXPECT_EQ(shown, "after");
+}
+
 }  // namespace
