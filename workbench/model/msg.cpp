@@ -51,8 +51,7 @@ void TMsg::ReleaseRefresh() {
 }
 
 void TMsg::Refresh() {
-  // Flags first: a window that logs while it hears of a change must not be
-  // told twice or lose its own line.
+  // Flags first: a line a window logs while it is being told sets them anew.
   const bool grid = gridPending_, status = statusPending_;
   gridPending_ = statusPending_ = false;
   if (grid && OnGridChanged) OnGridChanged();

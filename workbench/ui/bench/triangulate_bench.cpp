@@ -2,8 +2,9 @@
 // (38,841 points, all selected): the model alone (no window, no message
 // pump) against the whole command through the main window's button with
 // the messages window shown, which lets messages run and shows every
-// progress line. The window's share should stay within a fifth of the model's time.
-// Needs a display (run under Xvfb).
+// progress line. Goal: the window path within 1.2 times the model's time;
+// passes_s is the time spent in the message loop's passes. Every scan draws
+// fresh noise, so both runs share one scan. Needs a display (run under Xvfb).
 #include <QCoreApplication>
 #include <QToolButton>
 
