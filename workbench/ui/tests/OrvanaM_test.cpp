@@ -230,9 +230,11 @@ TEST_F(Commands, TriangulationKeepsItsCloudAndCannotStartAgainWhileItRuns) {
   // Runs when the command first lets messages run: the user activates cloud
   // 1 in the repository panel and presses the button again.
   bool ranInside = false, enabledInside = true;
+  QString statusInside;
   QMetaObject::invokeMethod(
       qApp,
       [&] {
+        statusInside = Orvana_main->StatusText();
         fRepository->StringGrid1->setCurrentCell(2, 0);
         fRepository->findChild<QToolButton*>(QStringLiteral("SpeedButton5"))->click();
         ranInside = repository->ActiveIndex() == 1;
@@ -243,6 +245,7 @@ TEST_F(Commands, TriangulationKeepsItsCloudAndCannotStartAgainWhileItRuns) {
   Click("ToolButton25");
   ASSERT_TRUE(ranInside);
   EXPECT_FALSE(enabledInside);
+  EXPECT_EQ(statusInside, QStringLiteral("0/4")) << "the line logged before the first point shows";
   EXPECT_EQ(repository->Cloud(0)->Lines->Count(), 8);
   EXPECT_EQ(repository->Cloud(1)->Lines->Count(), 0);
   EXPECT_TRUE(triangulate->isEnabled());
