@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "DelaunayReference.h"
 #include "LangPack.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
@@ -232,11 +233,12 @@ TEST(TTriangles, LongestEdge) {
   EXPECT_FALSE(t.HasVertex(0, 3));
 }
 
-// A fan of four triangles around point 4 of a square, and one more triangle
-// beyond its right side.
+// The first-built cavity (kept as the tests' reference): a fan of four
+// triangles around point 4 of a square, and one more triangle beyond its
+// right side.
 struct FanFixture {
   APoints pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}, {4, 1, 0}, {1, 1, 0.5L}};
-  TTriangles mesh;
+  DelaunayReference::Triangles mesh;
   FanFixture() {
     mesh.Add(pts, 0, 1, 4);
     mesh.Add(pts, 1, 2, 4);
@@ -246,38 +248,40 @@ struct FanFixture {
   }
 };
 
-TEST(TTriangles, CavityOfJoinedTrianglesIsADiskJoinedToThePoint) {
+bool HasVertex(const DelaunayReference::Triangle& t, int32_t v) { return t.a == v || t.b == v || t.c == v; }
+
+TEST(ReferenceCavity, JoinedTrianglesAreADiskJoinedToThePoint) {
   FanFixture f;
   f.mesh.records[0].valid = f.mesh.records[1].valid = false;  // two neighbours
-  TTriangles work;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
-  EXPECT_EQ(work.count, 4u);  // k + 2 boundary edges
+  EXPECT_EQ(work.records.size(), 4u);  // k + 2 boundary edges
   EXPECT_EQ(wl, 0u);
-  for (uint32_t t = 0; t < work.count; ++t) EXPECT_TRUE(work.HasVertex(t, 6));
+  for (const auto& t : work.records) EXPECT_TRUE(HasVertex(t, 6));
 }
 
-TEST(TTriangles, CavityKeepsOnlyThePatchNearestToThePoint) {
+TEST(ReferenceCavity, KeepsOnlyThePatchNearestToThePoint) {
   FanFixture f;
   // a patch under the point and a separate triangle far off to the right
   f.mesh.records[2].valid = f.mesh.records[3].valid = false;
   f.mesh.records[4].valid = false;
-  TTriangles work;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
   EXPECT_TRUE(f.mesh.records[4].valid) << "the far triangle is left in the mesh";
   EXPECT_FALSE(f.mesh.records[2].valid);
   EXPECT_FALSE(f.mesh.records[3].valid);
-  EXPECT_EQ(work.count, 4u);
+  EXPECT_EQ(work.records.size(), 4u);
   EXPECT_EQ(wl, 0u);  // two triangles remain in the cavity
 }
 
-TEST(TTriangles, CavityAroundAMeshVertexIsRefused) {
+TEST(ReferenceCavity, AroundAMeshVertexIsRefused) {
   FanFixture f;
   // the whole fan: its boundary, the square, has 4 edges and not 6, because
   // vertex 4 lies inside the cavity and would be lost from the mesh
-  for (uint32_t t = 0; t < 4; ++t) f.mesh.records[t].valid = false;
-  TTriangles work;
+  for (std::size_t t = 0; t < 4; ++t) f.mesh.records[t].valid = false;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_FALSE(f.mesh.BuildCavity(f.pts, work, 6, wl));
   EXPECT_EQ(wl, 1u);
