@@ -9,10 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <numbers>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,23 +159,35 @@ TMeshReport CheckMesh(const APoints& points, std::size_t n, const std::vector<Tr
     return (pb.first - pa.first) * (pc.second - pa.second) - (pb.second - pa.second) * (pc.first - pa.first);
   };
   TMeshReport r;
-  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> apexes;
-  std::set<int32_t> corners;
+  // Every edge with the corner opposite it, sorted by edge: the triangles at
+  // one edge come together.
+  struct Side {
+    uint64_t edge;
+    int32_t apex;
+    bool operator<(const Side& o) const { return edge < o.edge; }
+  };
+  std::vector<Side> sides;
+  sides.reserve(3 * triangles.size());
+  std::vector<bool> corner(n, false);
   for (const Triangle& t : triangles) {
     r.area += std::fabs(orient(t.a, t.b, t.c)) / 2;
     const int32_t v[3] = {t.a, t.b, t.c};
     for (int k = 0; k < 3; ++k) {
-      const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
-      apexes[{std::min(a, b), std::max(a, b)}].push_back(v[k]);
-      if (static_cast<std::size_t>(v[k]) < n) corners.insert(v[k]);
+      const auto a = static_cast<uint32_t>(v[(k + 1) % 3]), b = static_cast<uint32_t>(v[(k + 2) % 3]);
+      sides.push_back({(static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b), v[k]});
+      if (static_cast<std::size_t>(v[k]) < n) corner[static_cast<std::size_t>(v[k])] = true;
     }
   }
-  for (const auto& [edge, apex] : apexes) {
-    if (apex.size() > 2) ++r.overused;
-    if (apex.size() == 2 && orient(edge.first, edge.second, apex[0]) * orient(edge.first, edge.second, apex[1]) > 0)
-      ++r.folds;
+  std::sort(sides.begin(), sides.end());
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j].edge == sides[i].edge) ++j;
+    const auto a = static_cast<int32_t>(sides[i].edge >> 32), b = static_cast<int32_t>(sides[i].edge & 0xffffffffu);
+    if (j - i > 2) ++r.overused;
+    if (j - i == 2 && orient(a, b, sides[i].apex) * orient(a, b, sides[i + 1].apex) > 0) ++r.folds;
+    i = j;
   }
-  r.vertices = corners.size();
+  r.vertices = static_cast<std::size_t>(std::count(corner.begin(), corner.end(), true));
   // Convex hull of the real points (monotone chain).
   std::vector<std::pair<long double, long double>> p(uv.begin(), uv.begin() + static_cast<std::ptrdiff_t>(n));
   std::sort(p.begin(), p.end());

@@ -594,7 +594,8 @@ TEST(TDelaunay, SoundMeshOnScansTerrainAndPlanes) {
        S::RandomInPlane(3000, 9, 60, {1234567, 987654, 250}, {r, 0, r}, {0, 1, 0}, 0.02L), true},
       {"wall with 5 mm noise, national grid",
        S::RandomInPlane(3000, 11, 40, {600000, 5400000, 300}, {0.6L, 0.8L, 0}, {0, 0, 1}, 0.005L), true},
-      {"default sphere scan", S::Scan(skSphere), false},
+      // the default sphere scan's 160 by 60 gon, by 1 gon to keep the test short
+      {"sphere scan by 1 gon", S::Scan(skSphere, "1,0"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
