@@ -621,6 +621,23 @@ TEST(TDelaunay, SoundMeshOnScansTerrainAndPlanes) {
   }
 }
 
+// A super triangle of 1 times the largest point distance leaves points
+// outside it: they are counted in wt, and the mesh of the others is sound.
+TEST(TDelaunay, PointsOutsideASmallSuperTriangleAreCounted) {
+  namespace S = DelaunayScenes;
+  const S::Points pts = S::RandomInPlane(500, 21, 100, {600000, 5400000, 300});
+  TDelaunay d;
+  d.points = pts;
+  d.points.resize(pts.size() + 3);
+  d.count = static_cast<uint32_t>(pts.size());
+  d.Triangulate(nullptr, false, false, 3, 1.0L);
+  const S::TMeshReport r = S::CheckMesh(d);
+  EXPECT_EQ(r.folds, 0);
+  EXPECT_EQ(r.overused, 0);
+  EXPECT_GT(d.wt, 0u);
+  EXPECT_EQ(r.vertices + d.wt + d.wb, pts.size());
+}
+
 // Where the first-built triangulation is right, on planar sets in general
 // position, the triangles are exactly its triangles, the super triangle's
 // included, and so are the counters.
