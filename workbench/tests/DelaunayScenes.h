@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "Platform.h"
 #include "ScanSetup.h"
+#include "skener.h"
 #include "unitDelaunay.h"
 
 namespace DelaunayScenes {
@@ -42,10 +44,13 @@ inline std::vector<std::string> Values(const TValueRows& rows) {
   return v;
 }
 
-// What the scanner dialog scans with its default values for this surface
-// kind, with the angular steps (gon, both axes) and noise switched as asked.
-// The default plane scan has 23,793 points, the default sphere scan 38,841.
-inline Points Scan(int kind, const char* step = nullptr, bool noise = true) {
+// What the scanner dialog scans with its default values for a plane or a
+// sphere (kind), with the angular steps (gon, both axes) and noise switched
+// as asked: the default plane scan has 23,793 points, the default sphere scan
+// 38,841. The steps are those of the dialog's scan, but the noise generator
+// is reseeded after the engine seeded it from the clock: the same points on
+// every run.
+inline Points Scan(int kind, const char* step = nullptr, bool noise = true, uint32_t seed = 14) {
   std::vector<std::string> scanner = Values(ScannerRows());
   std::vector<std::string> scanning = Values(ScanningRows());
   if (!noise)
@@ -57,7 +62,14 @@ inline Points Scan(int kind, const char* step = nullptr, bool noise = true) {
   if (!ReadScannerParams(scanner, s) || !ReadScanningParams(scanning, g) ||
       !ReadSurfaceParams(Values(SurfaceRows(kind)), kind, f))
     return {};
-  const std::unique_ptr<pstore> store = RunScan(s, g, f);
+  TSkener engine(s.range);
+  RandomSeed(seed);
+  engine.SetScan(g.position, g.hz, g.zenith, s.range, f.maxH);
+  engine.SetAccuracy(s.hzPointing, s.zenithPointing, s.hzMeasuring, s.zenithMeasuring, s.distance);
+  engine.SetAngles(f.alfa, f.beta, f.gama);
+  engine.Prepare();
+  const std::unique_ptr<pstore> store =
+      kind == skPlane ? engine.ScanPlane(f.p[0], f.p[1], f.p[2], f.p[3]) : engine.ScanSphere(f.p[0]);
   Points pts;
   for (int32_t i = 0; i < store->Count(); ++i) {
     const TScanPoint& p = store->points[static_cast<std::size_t>(i)];
