@@ -2,15 +2,15 @@
 #include "unitDelaunay.h"
 
 #include <cmath>
-#include <limits>
-#include <vector>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "LangPack.h"
 #include "Platform.h"
 #include "UnitRepository.h"
 #include "msg.h"
+#include "unitDelaunayMesh.h"
 
 namespace {
 
@@ -30,40 +30,6 @@ uint64_t EdgeKey(const TEdgeRec& e) {
   const uint32_t lo = static_cast<uint32_t>(e.a < e.b ? e.a : e.b);
   const uint32_t hi = static_cast<uint32_t>(e.a < e.b ? e.b : e.a);
   return (static_cast<uint64_t>(hi) << 32) | lo;
-}
-
-// True when the valid edges are exactly n and form one closed loop through
-// distinct vertices: the boundary of a disk of n - 2 triangles without inner
-// vertices (Euler's formula).
-bool IsOneLoop(const TTrigLines& border, uint32_t n) {
-  std::vector<const TEdgeRec*> loop;
-  for (uint32_t e = 0; e < border.count; ++e)
-    if (border.edges[e].valid) loop.push_back(&border.edges[e]);
-  if (loop.size() != n) return false;
-  // Walk from the first edge to the next one sharing its free end; every
-  // vertex must be met by exactly two edges and the walk must use them all.
-  for (const TEdgeRec* e : loop) {
-    int met = 0;
-    for (const TEdgeRec* f : loop) met += (f->a == e->a || f->b == e->a) ? 1 : 0;
-    if (met != 2) return false;
-  }
-  std::vector<bool> used(loop.size(), false);
-  used[0] = true;
-  int32_t start = loop[0]->a, at = loop[0]->b;
-  std::size_t walked = 1;
-  while (at != start) {
-    std::size_t next = loop.size();
-    for (std::size_t j = 0; j < loop.size(); ++j)
-      if (!used[j] && (loop[j]->a == at || loop[j]->b == at)) {
-        next = j;
-        break;
-      }
-    if (next == loop.size()) return false;
-    used[next] = true;
-    at = loop[next]->a == at ? loop[next]->b : loop[next]->a;
-    ++walked;
-  }
-  return walked == loop.size();
 }
 
 }  // namespace
@@ -110,78 +76,6 @@ void TTriangles::Clear() {
   records.clear();  // keeps the allocation: the work list is cleared per point
   capacity = 0;
   count = 0;
-}
-
-void TTriangles::MarkContaining(const APoints& points, int32_t i) {
-  const TVec3& p = points.at(static_cast<std::size_t>(i));
-  for (uint32_t t = 0; t < count; ++t)
-    if (Contains(records[t], p)) records[t].valid = false;
-}
-
-bool TTriangles::BuildCavity(const APoints& points, TTriangles& work, int32_t i, uint32_t& wl) {
-  work.Clear();
-  std::vector<uint32_t> marked;
-  for (uint32_t t = 0; t < count; ++t)
-    if (!records[t].valid) marked.push_back(t);
-  if (marked.empty()) return true;
-  KeepNearestPatch(points, i, marked);
-  const uint32_t k = static_cast<uint32_t>(marked.size());
-  if (k > 2) ++wl;
-  TTrigLines border;
-  border.SetCapacity(k);
-  for (uint32_t t : marked) border.AddTriangle(records[t]);
-  // Edges of two cavity triangles lie inside the cavity; the rest bound it.
-  border.RemoveShared();
-  for (uint32_t e = 0; e < border.count; ++e)
-    if (border.edges[e].valid) work.Add(points, border.edges[e].a, border.edges[e].b, i);
-  return IsOneLoop(border, k + 2);
-}
-
-void TTriangles::KeepNearestPatch(const APoints& points, int32_t i, std::vector<uint32_t>& marked) {
-  const TVec3& p = points.at(static_cast<std::size_t>(i));
-  const std::size_t k = marked.size();
-  if (k < 2) return;
-  // Patches of triangles joined by shared edges (union-find over the few
-  // marked triangles).
-  std::vector<std::size_t> root(k);
-  for (std::size_t j = 0; j < k; ++j) root[j] = j;
-  auto find = [&root](std::size_t j) {
-    while (root[j] != j) j = root[j] = root[root[j]];
-    return j;
-  };
-  auto shareEdge = [](const TTriangleRec& x, const TTriangleRec& y) {
-    int common = 0;
-    for (int32_t u : {x.a, x.b, x.c}) common += (u == y.a || u == y.b || u == y.c) ? 1 : 0;
-    return common >= 2;
-  };
-  for (std::size_t j = 0; j < k; ++j)
-    for (std::size_t m = j + 1; m < k; ++m)
-      if (shareEdge(records[marked[j]], records[marked[m]])) root[find(j)] = find(m);
-  // The patch that holds the triangle whose corners' centroid is nearest to
-  // the point stays marked.
-  std::size_t nearest = 0;
-  long double best = std::numeric_limits<long double>::infinity();
-  for (std::size_t j = 0; j < k; ++j) {
-    const TTriangleRec& r = records[marked[j]];
-    const TVec3& a = points.at(static_cast<std::size_t>(r.a));
-    const TVec3& b = points.at(static_cast<std::size_t>(r.b));
-    const TVec3& c = points.at(static_cast<std::size_t>(r.c));
-    const TVec3 g{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
-    const long double d = VecDistance(g, p);
-    if (d < best) {
-      best = d;
-      nearest = j;
-    }
-  }
-  const std::size_t keep = find(nearest);
-  std::vector<uint32_t> kept;
-  for (std::size_t j = 0; j < k; ++j) {
-    if (find(j) == keep)
-      kept.push_back(marked[j]);
-    else
-      records[marked[j]].valid = true;
-  }
-  marked.swap(kept);
 }
 
 bool TTriangles::HasVertex(uint32_t t, int32_t v) const {
@@ -275,6 +169,9 @@ void TTrigLines::MakeSegments(const APoints& points) {
 
 // ---------------------------------------------------------------- TDelaunay
 
+TDelaunay::TDelaunay() = default;
+TDelaunay::~TDelaunay() = default;
+
 bool TDelaunay::LoadSelected(const TRepository& repo) {
   const TPHolder* cloud = repo.ActiveSlot;
   int32_t last = 0;
@@ -283,8 +180,17 @@ bool TDelaunay::LoadSelected(const TRepository& repo) {
   count = 0;
   if (cloud == nullptr || cloud->PointCount() == 0) return false;
   const int32_t n = cloud->PointCount();
-  for (int32_t i = 0; i < n; ++i)
-    if (cloud->IsSelected(i)) points[count++] = cloud->GetInputCoords(i);
+  for (int32_t i = 0; i < n; ++i) {
+    if (!cloud->IsSelected(i)) continue;
+    const TVec3 p = cloud->GetInputCoords(i);
+    // One such point would spoil the super triangle and with it every other.
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+      ++wn;
+      continue;
+    }
+    points[count++] = p;
+  }
+  points.resize(static_cast<std::size_t>(count) + 3);
   return true;
 }
 
@@ -300,22 +206,34 @@ void TDelaunay::MakeSuperTriangle(long double superScale) {
   count = n + 3;
   triangles.Add(points, static_cast<int32_t>(n), static_cast<int32_t>(n + 1),
                 static_cast<int32_t>(n + 2));
+  mesh_ = std::make_unique<TDelaunayMesh>();
+  if (!mesh_->Start(points, n)) mesh_.reset();
 }
 
 void TDelaunay::InsertPoint(int32_t i) {
-  triangles.MarkContaining(points, i);
-  const bool disk = triangles.BuildCavity(points, workList, i, wl);
-  if (workList.count == 0) ++wb;
-  if (!disk || workList.HasInvalid()) {
-    // A new triangle would be degenerate, or the new triangles would overlap
-    // the mesh: the point stays out of it.
-    triangles.ValidateAll();
-    ++wt;
-  } else {
-    triangles.Pack();
-    triangles.AppendAll(workList);
+  if (!mesh_) {
+    // A degenerate super triangle holds no point: the first insertion fails
+    // on its degenerate new triangles, every later one finds no circle.
+    if (triangles.count > 0 && !triangles.records[0].valid) {
+      triangles.records[0].valid = true;
+      ++wt;
+    } else {
+      ++wb;
+    }
+    return;
   }
-  workList.Clear();
+  uint32_t cavity = 0;
+  switch (mesh_->Insert(i, cavity)) {
+    case TDelaunayMesh::irInserted:
+      if (cavity > 2) ++wl;
+      break;
+    case TDelaunayMesh::irDuplicate:
+      ++wb;
+      break;
+    case TDelaunayMesh::irNotPlaced:
+      ++wt;
+      break;
+  }
 }
 
 void TDelaunay::RemoveSuperTriangles() {
@@ -353,6 +271,10 @@ void TDelaunay::Triangulate(TMsg* log, bool removeSuper, bool useEdgeFilter, lon
     }
     ProcessMessages();
     InsertPoint(static_cast<int32_t>(i));
+  }
+  if (mesh_) {
+    mesh_->Export(triangles);
+    mesh_.reset();
   }
   if (removeSuper) RemoveSuperTriangles();
   if (useEdgeFilter) RemoveLongEdges(maxEdge);

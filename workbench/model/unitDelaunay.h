@@ -5,11 +5,18 @@
 // circle through its three corners in space, and a point lies inside it when
 // its 3-D distance from the centre is smaller than the radius by more than a
 // margin (1e-5 m). Each inserted point removes the triangles whose circles
-// hold it and joins the boundary edges of that cavity to itself. The first
-// triangle is a "super triangle" whose circle holds every point; its corners
-// come from the point statistics (TOctantus) and the triangles that touch
-// them go at the end. For points scattered over a surface (terrain, a wall)
-// the result is a triangulated surface.
+// hold it and joins the border of that cavity to itself. The first triangle
+// is a "super triangle" whose circle holds every point; its corners come from
+// the point statistics (TOctantus) and the triangles that touch them go at
+// the end.
+//
+// The cavity is grown in the projection onto the super triangle's plane
+// (unitDelaunayMesh.h): from the triangle under the point, through neighbours
+// whose circles hold it, as far as it stays star-shaped from the point. So the
+// result is one triangulation of that projection, with no two triangles over
+// one another: a triangulated surface for points seen from one side (terrain,
+// a wall, a plane); a surface that folds over itself in the projection (a
+// sphere scanned from inside) is joined across the fold.
 //
 // Lengths are metres. The absolute tolerances (1e-10 for the circle
 // construction, 1e-5 for the in-circle margin) rely on 80-bit extended
@@ -18,11 +25,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Typesy.h"
 #include "UnitLines.h"
 
+class TDelaunayMesh;
 class TMsg;
 class TPHolder;
 class TRepository;
@@ -136,25 +145,6 @@ class TTriangles {
   void AddCopy(const TTriangleRec& rec);  // corners, centre and radius; valid
   void AppendAll(const TTriangles& other);
   void Clear();
-  // Every record (whatever its flag) whose circle holds point i becomes
-  // invalid.
-  void MarkContaining(const APoints& points, int32_t i);
-  // The new triangles of inserting point i, into work: the boundary edges of
-  // the invalid records of this list, each joined to i. wl counts cavities of
-  // more than two triangles.
-  //
-  // In the plane the invalid records always form one disk. Over a surface
-  // the circles in space may also mark separate patches away from the point,
-  // or a ring around an unmarked triangle; joining such a boundary to i
-  // would lay triangles over the mesh. So only the patch (triangles joined
-  // by shared edges) nearest to the point stays marked, the others become
-  // valid again; and the result is false when that patch is still no disk
-  // (its boundary is not one closed loop of k + 2 edges for k records). The
-  // caller then undoes the insertion as for a degenerate new triangle.
-  bool BuildCavity(const APoints& points, TTriangles& work, int32_t i, uint32_t& wl);
-  // Of the marked records (positions, in mesh order) keeps the patch that
-  // holds the triangle whose centroid is nearest to point i.
-  void KeepNearestPatch(const APoints& points, int32_t i, std::vector<uint32_t>& marked);
   bool HasVertex(uint32_t t, int32_t v) const;
   // The largest of the 3-D lengths a-b, b-c, a-c; not a number when any is.
   long double LongestEdge(uint32_t t, const APoints& points) const;
@@ -198,15 +188,17 @@ class TTrigLines {
 
 // ---------------------------------------------------------------- driver
 // Used once: create, LoadSelected, Triangulate, BuildLines, read lines.segments
-// and the counters wt, wb, wl, free.
+// and the counters wt, wb, wl, wn, free.
 class TDelaunay {
  public:
-  TDelaunay() = default;
+  TDelaunay();
+  ~TDelaunay();
   TDelaunay(const TDelaunay&) = delete;
   TDelaunay& operator=(const TDelaunay&) = delete;
 
   // Copies the input coordinates of the active cloud's selected points, in
-  // cloud order; false when the active cloud has no points at all.
+  // cloud order, but skips (and counts in wn) a point with a coordinate that
+  // is not a finite number; false when the active cloud has no points at all.
   bool LoadSelected(const TRepository& repo);
   // The same from a given cloud, whichever is active; points with a
   // non-finite coordinate are skipped and counted in wn.
@@ -220,7 +212,10 @@ class TDelaunay {
   // its first occurrence, ends in input coordinates.
   void BuildLines();
 
+  // Makes the corners and the first triangle, and starts the mesh on them.
   void MakeSuperTriangle(long double superScale);
+  // Inserts point i into the mesh; triangles gets the mesh at the end of
+  // Triangulate.
   void InsertPoint(int32_t i);
   void RemoveSuperTriangles();
   void RemoveLongEdges(long double maxEdge);
@@ -228,11 +223,16 @@ class TDelaunay {
   APoints points;      // N points, then the super triangle's three corners
   uint32_t count = 0;  // points loaded; + 3 once the super triangle is made
   TTriangles triangles;  // the mesh
-  uint32_t wt = 0;  // insertions undone: a new triangle was degenerate, or the
-                    // cavity was no disk
-  uint32_t wb = 0;  // points inside no circle (they changed nothing)
+  uint32_t wt = 0;  // points not placed: the super triangle is degenerate (its
+                    // first point), a new triangle would be degenerate, or the
+                    // point lies outside the super triangle
+  uint32_t wb = 0;  // points that changed nothing: they fall on a point of the
+                    // mesh in the projection (a repeated point, or one over
+                    // another), or the super triangle is degenerate
   uint32_t wl = 0;  // insertions whose cavity held more than two triangles
   uint32_t wn = 0;  // points skipped for a non-finite coordinate
   TTrigLines lines;
-  TTriangles workList;  // the new triangles of one insertion
+
+ private:
+  std::unique_ptr<TDelaunayMesh> mesh_;  // null when the super triangle is degenerate
 };

@@ -1,10 +1,11 @@
 // Triangle geometry of the triangulation: vector operations, the circle
 // through three points in space and the super triangle.
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <limits>
 
-#include "JPPM_new.h"
 #include "unitDelaunay.h"
 
 namespace {
@@ -35,29 +36,102 @@ bool SpanNormal(const TVec3& c, const TVec3& p, const TVec3& q, TVec3& normal) {
   return true;
 }
 
+// The steps of the small matrix unit (transpose, product summed from 0 in
+// index order, inverse by elimination with the pivot ordering done once and
+// the solution's rows put back) on fixed-size arrays: the same operations in
+// the same order, so bit-equal to the unit, but without the heap. The circle
+// of every new triangle runs through here.
+template <std::size_t R, std::size_t C>
+using Fixed = std::array<std::array<long double, C>, R>;
+
+template <std::size_t R, std::size_t K, std::size_t C>
+Fixed<R, C> Multiply(const Fixed<R, K>& a, const Fixed<K, C>& b) {
+  Fixed<R, C> c{};
+  for (std::size_t i = 0; i < R; ++i)
+    for (std::size_t j = 0; j < C; ++j) {
+      long double sum = 0;
+      for (std::size_t k = 0; k < K; ++k) sum += a[i][k] * b[k][j];
+      c[i][j] = sum;
+    }
+  return c;
+}
+
+template <std::size_t N>
+Fixed<N, N> Inverse(Fixed<N, N> a) {
+  Fixed<N, N> x{};
+  for (std::size_t i = 0; i < N; ++i) x[i][i] = 1;
+  std::array<std::size_t, N> perm;
+  for (std::size_t k = 0; k < N; ++k) perm[k] = k;
+  for (std::size_t k = 0; k < N; ++k) {
+    long double best = 0;
+    std::size_t pr = N, pc = N;
+    for (std::size_t i = k; i < N; ++i)
+      for (std::size_t j = k; j < N; ++j)
+        if (std::fabs(a[i][j]) > best) {
+          best = std::fabs(a[i][j]);
+          pr = i;
+          pc = j;
+        }
+    if (pr == N) continue;
+    std::swap(a[k], a[pr]);
+    std::swap(x[k], x[pr]);
+    for (std::size_t i = 0; i < N; ++i) std::swap(a[i][k], a[i][pc]);
+    std::swap(perm[k], perm[pc]);
+  }
+  for (std::size_t k = 0; k + 1 < N; ++k) {
+    for (std::size_t i = k; i < N; ++i) {
+      const long double p = a[i][k];
+      if (p == 0) continue;
+      for (std::size_t j = k; j < N; ++j) a[i][j] /= p;
+      for (std::size_t j = 0; j < N; ++j) x[i][j] /= p;
+    }
+    if (a[k][k] == 0) {
+      for (std::size_t i = k + 1; i < N; ++i)
+        if (a[i][k] != 0) {
+          std::swap(a[k], a[i]);
+          std::swap(x[k], x[i]);
+          break;
+        }
+    }
+    for (std::size_t i = k + 1; i < N; ++i) {
+      if (a[i][k] == 0) continue;
+      for (std::size_t j = 0; j < N; ++j) a[i][j] -= a[k][j];
+      for (std::size_t j = 0; j < N; ++j) x[i][j] -= x[k][j];
+    }
+  }
+  for (std::size_t k = N; k-- > 0;)
+    for (std::size_t s = 0; s < N; ++s) {
+      long double t = x[k][s];
+      for (std::size_t j = N; j-- > k + 1;) t -= a[k][j] * x[j][s];
+      x[k][s] = t / a[k][k];
+    }
+  for (std::size_t i = 0; i < N; ++i) {
+    std::size_t j = 0;
+    while (j < N && perm[j] != i) ++j;
+    if (j == N) continue;
+    std::swap(x[i], x[j]);
+    std::swap(perm[i], perm[j]);
+  }
+  return x;
+}
+
 }  // namespace
 
 void IntersectParams(const TVec3& d1, const TVec3& d2, const TVec3& r, long double& s,
                      long double& t) {
-  PMatice m = MatNew(3, 2);
-  PMatice rhs = MatNew(3, 1);
-  for (int i = 1; i <= 3; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i - 1);
-    m->SetValue(i, 1, d1[k]);
-    m->SetValue(i, 2, -d2[k]);
-    rhs->SetValue(i, 1, r[k]);
+  Fixed<3, 2> m;
+  Fixed<3, 1> rhs;
+  for (std::size_t i = 0; i < 3; ++i) {
+    m[i] = {d1[i], -d2[i]};
+    rhs[i] = {r[i]};
   }
-  PMatice mt = MatTranspose(*m);
-  PMatice g = MatMultiply(*mt, *m);
-  PMatice gi = MatInverse(*g);
-  PMatice h = MatMultiply(*mt, *rhs);
-  PMatice x = gi ? MatMultiply(*gi, *h) : nullptr;
-  s = NaN;
-  t = NaN;
-  if (x) {
-    x->GetValue(1, 1, s);
-    x->GetValue(2, 1, t);
-  }
+  Fixed<2, 3> mt;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 2; ++j) mt[j][i] = m[i][j];
+  const Fixed<2, 2> gi = Inverse(Multiply(mt, m));
+  const Fixed<2, 1> x = Multiply(gi, Multiply(mt, rhs));
+  s = x[0][0];
+  t = x[1][0];
 }
 
 void Circumcircle(const TVec3& a, const TVec3& b, const TVec3& c, TVec3& centre,

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
 
+#include "JPPM_new.h"
 #include "ModelTestSupport.h"
 #include "unitDelaunay.h"
 
@@ -50,6 +52,50 @@ TEST(TriangleGeometry, IntersectParamsOfSkewAndParallelLines) {
   EXPECT_NEAR(static_cast<double>(t), -0.5, 1e-15);
   IntersectParams({1, 2, 3}, {-2, -4, -6}, {1, 0, 0}, s, t);
   EXPECT_FALSE(std::isfinite(s) && std::isfinite(t)) << "parallel directions";
+}
+
+// IntersectParams runs the small matrix unit's steps on fixed arrays; its
+// numbers must be those of the unit, bit for bit, singular systems included.
+TEST(TriangleGeometry, IntersectParamsEqualsTheMatrixUnitBitForBit) {
+  auto byMatrices = [](const TVec3& d1, const TVec3& d2, const TVec3& r, long double& s, long double& t) {
+    PMatice m = MatNew(3, 2), rhs = MatNew(3, 1);
+    for (int i = 1; i <= 3; ++i) {
+      m->SetValue(i, 1, d1[static_cast<std::size_t>(i - 1)]);
+      m->SetValue(i, 2, -d2[static_cast<std::size_t>(i - 1)]);
+      rhs->SetValue(i, 1, r[static_cast<std::size_t>(i - 1)]);
+    }
+    PMatice mt = MatTranspose(*m);
+    PMatice x = MatMultiply(*MatInverse(*MatMultiply(*mt, *m)), *MatMultiply(*mt, *rhs));
+    x->GetValue(1, 1, s);
+    x->GetValue(2, 1, t);
+  };
+  auto same = [](long double a, long double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  std::vector<std::array<TVec3, 3>> cases = {
+      {{{1, 0, 0}, {0, 1, 0}, {2, 3, 5}}},
+      {{{1, 2, 3}, {-2, -4, -6}, {1, 0, 0}}},  // parallel
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}}},     // one direction zero
+      {{{0, 0, 1}, {0, 1, 0}, {0, 0, 0}}},     // zero in the pivot's row and column
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<long double>(seed) / 4294967296.0L - 0.5L;
+  };
+  for (int k = 0; k < 2000; ++k) {
+    std::array<TVec3, 3> c;
+    for (TVec3& v : c) v = {next(), next(), next()};
+    if (k % 3 == 0) {  // nearly parallel
+      VecScale(c[0], 1e-6L, c[1]);
+      c[1][2] += 1e-9L * next();
+    }
+    cases.push_back(c);
+  }
+  for (const auto& c : cases) {
+    long double s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+    IntersectParams(c[0], c[1], c[2], s0, t0);
+    byMatrices(c[0], c[1], c[2], s1, t1);
+    ASSERT_TRUE(same(s0, s1) && same(t0, t1)) << static_cast<double>(s0) << " " << static_cast<double>(s1);
+  }
 }
 
 TEST(TriangleGeometry, CircleOfARightTriangle) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "DelaunayReference.h"
+#include "DelaunayScenes.h"
 #include "LangPack.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
@@ -232,11 +234,12 @@ TEST(TTriangles, LongestEdge) {
   EXPECT_FALSE(t.HasVertex(0, 3));
 }
 
-// A fan of four triangles around point 4 of a square, and one more triangle
-// beyond its right side.
+// The first-built cavity (kept as the tests' reference): a fan of four
+// triangles around point 4 of a square, and one more triangle beyond its
+// right side.
 struct FanFixture {
   APoints pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}, {4, 1, 0}, {1, 1, 0.5L}};
-  TTriangles mesh;
+  DelaunayReference::Triangles mesh;
   FanFixture() {
     mesh.Add(pts, 0, 1, 4);
     mesh.Add(pts, 1, 2, 4);
@@ -246,38 +249,40 @@ struct FanFixture {
   }
 };
 
-TEST(TTriangles, CavityOfJoinedTrianglesIsADiskJoinedToThePoint) {
+bool HasVertex(const DelaunayReference::Triangle& t, int32_t v) { return t.a == v || t.b == v || t.c == v; }
+
+TEST(ReferenceCavity, JoinedTrianglesAreADiskJoinedToThePoint) {
   FanFixture f;
   f.mesh.records[0].valid = f.mesh.records[1].valid = false;  // two neighbours
-  TTriangles work;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
-  EXPECT_EQ(work.count, 4u);  // k + 2 boundary edges
+  EXPECT_EQ(work.records.size(), 4u);  // k + 2 boundary edges
   EXPECT_EQ(wl, 0u);
-  for (uint32_t t = 0; t < work.count; ++t) EXPECT_TRUE(work.HasVertex(t, 6));
+  for (const auto& t : work.records) EXPECT_TRUE(HasVertex(t, 6));
 }
 
-TEST(TTriangles, CavityKeepsOnlyThePatchNearestToThePoint) {
+TEST(ReferenceCavity, KeepsOnlyThePatchNearestToThePoint) {
   FanFixture f;
   // a patch under the point and a separate triangle far off to the right
   f.mesh.records[2].valid = f.mesh.records[3].valid = false;
   f.mesh.records[4].valid = false;
-  TTriangles work;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_TRUE(f.mesh.BuildCavity(f.pts, work, 6, wl));
   EXPECT_TRUE(f.mesh.records[4].valid) << "the far triangle is left in the mesh";
   EXPECT_FALSE(f.mesh.records[2].valid);
   EXPECT_FALSE(f.mesh.records[3].valid);
-  EXPECT_EQ(work.count, 4u);
+  EXPECT_EQ(work.records.size(), 4u);
   EXPECT_EQ(wl, 0u);  // two triangles remain in the cavity
 }
 
-TEST(TTriangles, CavityAroundAMeshVertexIsRefused) {
+TEST(ReferenceCavity, AroundAMeshVertexIsRefused) {
   FanFixture f;
   // the whole fan: its boundary, the square, has 4 edges and not 6, because
   // vertex 4 lies inside the cavity and would be lost from the mesh
-  for (uint32_t t = 0; t < 4; ++t) f.mesh.records[t].valid = false;
-  TTriangles work;
+  for (std::size_t t = 0; t < 4; ++t) f.mesh.records[t].valid = false;
+  DelaunayReference::Triangles work;
   uint32_t wl = 0;
   EXPECT_FALSE(f.mesh.BuildCavity(f.pts, work, 6, wl));
   EXPECT_EQ(wl, 1u);
@@ -561,6 +566,144 @@ TEST(TDelaunay, LoadsTheSelectedPointsOfTheActiveCloud) {
   ColorOfIndex(1, red);
   cloud.Lines->AddSegments(d.lines.segments, red);
   EXPECT_EQ(cloud.Lines->Count(), 13);
+}
+
+// ---------------------------------------------------------------- sound meshes
+
+// The scanner's own scans (default settings, with their noise), terrain and
+// noisy planes at national grid coordinates: in the projection onto the
+// super triangle's plane no edge is folded or in more than two triangles,
+// the triangles of the real points cover no more than their convex hull, and
+// no point is left out. A sphere scanned from inside folds over itself in
+// that projection: its mesh must still not overlap, and every point that is
+// not in it is counted.
+TEST(TDelaunay, SoundMeshOnScansTerrainAndPlanes) {
+  namespace S = DelaunayScenes;
+  const long double r = 1 / std::sqrt(2.0L);
+  struct Case {
+    const char* name;
+    S::Points pts;
+    bool oneSided;
+  };
+  const Case cases[] = {
+      {"default plane scan", S::Scan(skPlane), true},
+      {"plane scan by 1 gon without noise", S::Scan(skPlane, "1,0", false), true},
+      {"plane scan by 2 gon", S::Scan(skPlane, "2,0"), true},
+      {"terrain with 5 cm noise at national grid coordinates", S::Terrain(4000, 5, {600000, 5400000, 300}), true},
+      {"plane tilted by 50 gon, 2 cm noise, national grid",
+       S::RandomInPlane(3000, 9, 60, {1234567, 987654, 250}, {r, 0, r}, {0, 1, 0}, 0.02L), true},
+      {"wall with 5 mm noise, national grid",
+       S::RandomInPlane(3000, 11, 40, {600000, 5400000, 300}, {0.6L, 0.8L, 0}, {0, 0, 1}, 0.005L), true},
+      // the default sphere scan's 160 by 60 gon, by 1 gon to keep the test short
+      {"sphere scan by 1 gon", S::Scan(skSphere, "1,0"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = c.pts.size();
+    ASSERT_GT(n, 1000u);
+    const auto d = S::Triangulated(c.pts, false);
+    const S::TMeshReport whole = S::CheckMesh(*d);
+    EXPECT_EQ(whole.folds, 0);
+    EXPECT_EQ(whole.overused, 0);
+    std::vector<TTriangleRec> real;
+    for (uint32_t k = 0; k < d->triangles.count; ++k) {
+      const TTriangleRec& t = d->triangles.records[k];
+      if (static_cast<std::size_t>(std::max({t.a, t.b, t.c})) < n) real.push_back(t);
+    }
+    const S::TMeshReport inner = S::CheckMesh(d->points, n, real);
+    EXPECT_LE(inner.area, inner.hullArea * (1 + 1e-9L));
+    EXPECT_EQ(whole.vertices + d->wt + d->wb, n) << "every point left out is counted";
+    if (c.oneSided) {
+      EXPECT_EQ(d->wt, 0u);
+      EXPECT_EQ(d->wb, 0u);
+      EXPECT_EQ(whole.vertices, n);
+    }
+  }
+}
+
+// A super triangle of 1 times the largest point distance leaves points
+// outside it: they are counted in wt, and the mesh of the others is sound.
+TEST(TDelaunay, PointsOutsideASmallSuperTriangleAreCounted) {
+  namespace S = DelaunayScenes;
+  const S::Points pts = S::RandomInPlane(500, 21, 100, {600000, 5400000, 300});
+  TDelaunay d;
+  d.points = pts;
+  d.points.resize(pts.size() + 3);
+  d.count = static_cast<uint32_t>(pts.size());
+  d.Triangulate(nullptr, false, false, 3, 1.0L);
+  const S::TMeshReport r = S::CheckMesh(d);
+  EXPECT_EQ(r.folds, 0);
+  EXPECT_EQ(r.overused, 0);
+  EXPECT_GT(d.wt, 0u);
+  EXPECT_EQ(r.vertices + d.wt + d.wb, pts.size());
+}
+
+// Where the first-built triangulation is right, on planar sets in general
+// position, the triangles are exactly its triangles, the super triangle's
+// included, and so are the counters.
+TEST(TDelaunay, SameTrianglesAsTheFirstBuiltOnPlanarSets) {
+  namespace S = DelaunayScenes;
+  const long double r = 1 / std::sqrt(3.0L), q = 1 / std::sqrt(2.0L);
+  struct Case {
+    const char* name;
+    S::Points pts;
+  };
+  const Case cases[] = {
+      {"400 random points", S::RandomInPlane(400, 3, 100, {0, 0, 0})},
+      {"400 random points at national grid coordinates", S::RandomInPlane(400, 4, 100, {1234567.5L, 987654.25L, 250})},
+      {"300 random points in an oblique plane at national grid coordinates",
+       S::RandomInPlane(300, 5, 50, {600000, 5400000, 300}, {r, r, r}, {q, -q, 0})},
+      {"vertical wall", S::RandomInPlane(300, 6, 30, {10, 20, 0}, {0, 1, 0}, {0, 0, 1})},
+      {"12 x 9 grid", S::Grid(12, 9, 1)},
+      {"15 x 15 grid of 2 m at national grid coordinates", S::Grid(15, 15, 2, {1234567.25L, 987654.5L, 250})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = S::Triangulated(c.pts, false);
+    DelaunayReference::Delaunay ref;
+    APoints withSlots = c.pts;
+    withSlots.resize(c.pts.size() + 3);
+    ref.Triangulate(withSlots, false, 10.0L);
+    std::set<S::Corners> ours, theirs;
+    for (uint32_t k = 0; k < d->triangles.count; ++k) {
+      const TTriangleRec& t = d->triangles.records[k];
+      ours.insert(S::Sorted(t.a, t.b, t.c));
+    }
+    for (const DelaunayReference::Triangle& t : ref.triangles.records) theirs.insert(S::Sorted(t.a, t.b, t.c));
+    EXPECT_EQ(d->triangles.count, ref.triangles.records.size());
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(d->wt, ref.wt);
+    EXPECT_EQ(d->wb, ref.wb);
+    EXPECT_EQ(d->wl, ref.wl);
+  }
+}
+
+// A selected point with a coordinate that is not a number or infinite is
+// skipped and counted; the others are triangulated as if it were not there.
+TEST(TDelaunay, NonFinitePointsAreSkippedAndCounted) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const Points grid = Grid(4, 4, 1);
+  std::vector<TPointRec> recs;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    recs.push_back(InputPoint(grid[i][0], grid[i][1], grid[i][2]));
+    if (i == 5) recs.push_back(InputPoint(nan, 1, 1));
+    if (i == 9) recs.push_back(InputPoint(2, -inf, 0));
+  }
+  for (TPointRec& p : recs) p.Selected = true;
+  TRepository repo;
+  FillCloud(*repo.ActiveSlot, recs);
+  TDelaunay d;
+  ASSERT_TRUE(d.LoadSelected(repo));
+  EXPECT_EQ(d.wn, 2u);
+  ASSERT_EQ(d.count, 16u);
+  EXPECT_EQ(d.points[6], grid[6]);
+  d.Triangulate(nullptr, true, false, 3, 10);
+  d.BuildLines();
+  const auto clean = Triangulated(grid);
+  EXPECT_EQ(d.triangles.count, 18u);
+  EXPECT_EQ(d.lines.segments.size(), clean->lines.segments.size());
+  EXPECT_EQ(d.wt + d.wb, 0u);
 }
 
 }  // namespace
