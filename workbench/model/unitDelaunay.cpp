@@ -173,16 +173,22 @@ TDelaunay::TDelaunay() = default;
 TDelaunay::~TDelaunay() = default;
 
 bool TDelaunay::LoadSelected(const TRepository& repo) {
-  const TPHolder* cloud = repo.ActiveSlot;
+  if (repo.ActiveSlot != nullptr) return LoadSelected(*repo.ActiveSlot);
+  points.assign(3, TVec3{});
+  count = 0;
+  return false;
+}
+
+bool TDelaunay::LoadSelected(const TPHolder& cloud) {
   int32_t last = 0;
-  const int32_t selected = cloud != nullptr ? cloud->CountSelected(last) : 0;
+  const int32_t selected = cloud.CountSelected(last);
   points.assign(static_cast<std::size_t>(selected) + 3, TVec3{});
   count = 0;
-  if (cloud == nullptr || cloud->PointCount() == 0) return false;
-  const int32_t n = cloud->PointCount();
+  const int32_t n = cloud.PointCount();
+  if (n == 0) return false;
   for (int32_t i = 0; i < n; ++i) {
-    if (!cloud->IsSelected(i)) continue;
-    const TVec3 p = cloud->GetInputCoords(i);
+    if (!cloud.IsSelected(i)) continue;
+    const TVec3 p = cloud.GetInputCoords(i);
     // One such point would spoil the super triangle and with it every other.
     if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
       ++wn;
