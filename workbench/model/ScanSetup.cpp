@@ -83,7 +83,7 @@ bool ReadDecimal(const std::string& text, double& value) {
 
 TValueRows ScannerRows() {
   return {{LangText(TextRange), "150,000"}, {"s(hz)/gon", "0,003"},   {"s(z)/gon", "0,003"},
-          {"s(d)/mm", "0,004"},             {"s(hz_n)/gon", "0,000"}, {"s(z_n)/gon", "0,000"}};
+          {"s(d)/m", "0,004"},             {"s(hz_n)/gon", "0,000"}, {"s(z_n)/gon", "0,000"}};
 }
 
 TValueRows ScanningRows() {

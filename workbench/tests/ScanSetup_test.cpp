@@ -89,7 +89,7 @@ TEST(ScanSetupRows, DefaultsReadIntoTheEngineArguments) {
   TScannerParams scanner;
   ASSERT_TRUE(ReadScannerParams(Values(ScannerRows()), scanner));
   EXPECT_EQ(Keys(ScannerRows()), (std::vector<std::string>{"Range/m", "s(hz)/gon", "s(z)/gon",
-                                                            "s(d)/mm", "s(hz_n)/gon",
+                                                            "s(d)/m", "s(hz_n)/gon",
                                                             "s(z_n)/gon"}));
   EXPECT_EQ(scanner.range, 150);
   EXPECT_EQ(scanner.hzMeasuring, 0.003);

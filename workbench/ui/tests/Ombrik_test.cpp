@@ -64,7 +64,7 @@ TEST_F(Ombrik, ListsAsCreated) {
   EXPECT_EQ(fOmbrik->ComboBox1->currentText(), QStringLiteral("Sphere"));
 
   EXPECT_EQ(Column(fOmbrik->SkenerV, 0),
-            (QStringList{"Parameter", "Range/m", "s(hz)/gon", "s(z)/gon", "s(d)/mm", "s(hz_n)/gon",
+            (QStringList{"Parameter", "Range/m", "s(hz)/gon", "s(z)/gon", "s(d)/m", "s(hz_n)/gon",
                          "s(z_n)/gon"}));
   EXPECT_EQ(Column(fOmbrik->SkenerV, 1),
             (QStringList{"Value", "150,000", "0,003", "0,003", "0,004", "0,000", "0,000"}));
