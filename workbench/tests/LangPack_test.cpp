@@ -49,7 +49,9 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[159], "Kelmo");
   EXPECT_EQ(pack.lang[173], "Size of coss");
   EXPECT_EQ(pack.lang[176], "Exporting lines.");
-  for (std::size_t i = 177; i < 182; ++i) EXPECT_EQ(pack.lang[i], "") << i;
+  for (std::size_t i : {177, 178, 181}) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.lang[179], "Loading ...");  // status line while a file is read
+  EXPECT_EQ(pack.lang[180], "Saving ...");
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -76,7 +78,9 @@ TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
     }
   }
   EXPECT_EQ(lines, 182u);
-  EXPECT_EQ(data.substr(data.size() - 10), "\r\n\r\n\r\n\r\n\r\n");
+  std::string tail;  // the last five texts, each with its line end
+  for (std::size_t i = 177; i < 182; ++i) tail += pack.lang[i] + "\r\n";
+  EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
 
   TLangPack back;
   back.lang.clear();

@@ -168,9 +168,22 @@ TEST_F(Ombrik, RefusedGridShowsAMessageBoxAndAddsNothing) {
   fOmbrik->BitBtn1->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("too large"), std::string::npos) << boxes[0];
-  EXPECT_EQ(Row(0), "... scanning ...");
+  EXPECT_EQ(Row(0), "The scanning grid is too large.");  // the log's closing line
+  EXPECT_EQ(Row(1), "... scanning ...");
   EXPECT_EQ(repository->PointCount(), 0);
   EXPECT_GT(view.paints, 0);
+}
+
+// The default grid against a memory budget too small for its points.
+TEST_F(Ombrik, GridBeyondTheMemoryLeftIsRefusedWithAClosingLine) {
+  ScanMemoryBudget = [] { return uint64_t{1} << 20; };
+  fOmbrik->BitBtn1->click();
+  ScanMemoryBudget = nullptr;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "The scanning grid is too large.");
+  EXPECT_EQ(Row(0), "The scanning grid is too large.");
+  EXPECT_EQ(Row(1), "... scanning ...");
+  EXPECT_EQ(repository->PointCount(), 0);
 }
 
 // The view shows the scanned sphere; with ORVANA_SCREENSHOT naming a file,
