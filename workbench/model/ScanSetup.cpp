@@ -217,11 +217,12 @@ bool MappedBytes(uint64_t& bytes) {
 
 uint64_t AvailableMemory() {
   uint64_t budget = std::numeric_limits<uint64_t>::max();
-  uint64_t free = 0;
-  if (MemInfoBytes("MemAvailable:", free)) budget = free;
+  uint64_t memAvailable = 0;
+  if (MemInfoBytes("MemAvailable:", memAvailable)) budget = memAvailable;
   rlimit limit{};
   uint64_t mapped = 0;
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && MappedBytes(mapped)) {
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      MappedBytes(mapped)) {
     const uint64_t cap = static_cast<uint64_t>(limit.rlim_cur);
     budget = std::min(budget, cap > mapped ? cap - mapped : 0);
   }
@@ -282,7 +283,7 @@ bool ScanButtonPress(const std::vector<std::string>& scanner,
   if (!scannerOk || !scanningOk || !surfaceOk) return false;
 
   say(TextScanning);
-  const auto close = [&](const std::string& text) {
+  const auto closeWith = [&](const std::string& text) {
     log.Add(text);
     if (afterLog) afterLog();
   };
@@ -298,10 +299,10 @@ bool ScanButtonPress(const std::vector<std::string>& scanner,
       throw;
     }
   } catch (const std::bad_alloc&) {
-    close(ScanGridTooLarge);
+    closeWith(ScanGridTooLarge);
     throw EScanGrid(ScanGridTooLarge);
   } catch (const std::exception& e) {
-    close(e.what());
+    closeWith(e.what());
     throw;
   }
   say(TextDone);

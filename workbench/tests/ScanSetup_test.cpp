@@ -319,7 +319,8 @@ TEST(ScanPress, GridBeyondTheMemoryLeftIsRefusedWithAClosingLine) {
     Dialog t;
     t.repository.ActiveSlot->SetPointCount(static_cast<int32_t>(c.cloudPoints));
     const int32_t before = t.repository.PointCount();
-    MemoryBudget budget(ScanBytesNeeded(DefaultDirections, 0) + static_cast<uint64_t>(c.budgetOver));
+    MemoryBudget budget(ScanBytesNeeded(DefaultDirections, 0) +
+                        static_cast<uint64_t>(c.budgetOver));
     if (c.scans) {
       EXPECT_TRUE(t.Press()) << c.what;
       EXPECT_EQ(Oldest(t.log, 6), DefaultScanLog) << c.what;
@@ -339,7 +340,8 @@ TEST(ScanMemory, EstimateCoversWhatAScanTakes) {
   // of 3.65 GB; the estimate must not be below it.
   EXPECT_GE(ScanBytesNeeded(19'000'000, 0), uint64_t{3'650'000'000});
   // Points already in the cloud count: its array is copied while it grows.
-  EXPECT_GT(ScanBytesNeeded(1000, 1'000'000), ScanBytesNeeded(1000, 0) + 1'000'000 * sizeof(TPointRec));
+  EXPECT_GT(ScanBytesNeeded(1000, 1'000'000),
+            ScanBytesNeeded(1000, 0) + 1'000'000 * sizeof(TPointRec));
   EXPECT_EQ(ScanBytesNeeded(0, 0), 0u);
   // What the machine has left is known here and is more than nothing.
   EXPECT_GT(AvailableMemory(), 0u);
@@ -360,7 +362,8 @@ void ScanUnderMemoryLimit(const char* hzStep, const char* zStep, uint64_t headro
   std::ifstream statm("/proc/self/statm");
   uint64_t pages = 0;
   statm >> pages;
-  const rlimit limit{pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + headroom, RLIM_INFINITY};
+  const uint64_t mapped = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const rlimit limit{mapped + headroom, RLIM_INFINITY};
   if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(10);
   bool refused = false;
   try {

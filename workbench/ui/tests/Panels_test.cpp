@@ -125,12 +125,10 @@ TEST_F(Panels, ViewButtonsShowTheirArrows) {
   blank.setAutoRaise(true);
   blank.setFixedSize(20, 20);
   const QImage empty = blank.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const char* const buttons[] = {"SpeedButton1",  "SpeedButton2",  "SpeedButton3",  "SpeedButton4",
-                                 "SpeedButton5",  "SpeedButton6",  "SpeedButton7",  "SpeedButton8",
-                                 "SpeedButton9",  "SpeedButton10", "SpeedButton11", "SpeedButton12",
-                                 "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16",
-                                 "SpeedButton17", "SpeedButton18", "SpeedButton19", "SpeedButton20"};
-  for (const char* name : buttons) EXPECT_NE(picture(name), empty) << name << " shows no arrow";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "SpeedButton" + std::to_string(i);
+    EXPECT_NE(picture(name.c_str()), empty) << name << " shows no arrow";
+  }
   // up / down, left / right of the target; up / down of the distance
   EXPECT_NE(picture("SpeedButton1"), picture("SpeedButton3"));
   EXPECT_NE(picture("SpeedButton5"), picture("SpeedButton7"));
