@@ -413,7 +413,10 @@ void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardMod
 }
 
 void TOrvana_main::ToolBar1DblClick() {
-  repository->LoadTxt(SceneFile);
+  {
+    BusyScope busy(Text(TextLoading));
+    repository->LoadTxt(SceneFile);
+  }
   ShowWindow(fColors);
   if (auto* colours = fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1")))
     colours->setCurrentIndex(CyanItem);

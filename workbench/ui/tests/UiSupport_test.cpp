@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QMouseEvent>
+#include <QToolBar>
 #include <QTimer>
 
 #include <stdexcept>
@@ -98,6 +100,14 @@ TEST_F(Busy, LongCommandsShowTheBusyCursorAndTheirStatusWhileTheyWork) {
        },
        "Saving ..."},
       {"open *.lin", [this] { Answer("p.lin"); Trigger("Nastlin1"); }, "Loading ..."},
+      {"the scene file by a double click on the tool bar",
+       [this] {
+         WriteFile("_szena.txt", "0 0 0\r\n1 0 0\r\n");
+         QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(Orvana_main->ToolBar1, &dbl);
+       },
+       "Loading ..."},
       {"triangulation",
        [] {
          repository->SelectAll();
