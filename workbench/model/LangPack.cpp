@@ -190,8 +190,8 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "Exporting lines.",  // 176
     "",  // 177
     "Points not used: non-finite: ",  // 178
-    "",  // 179
-    "",  // 180
+    "Loading ...",  // 179
+    "Saving ...",  // 180
     "",  // 181
 };
 

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -31,6 +32,11 @@ bool CanvasPixel(double v, int32_t& pixel) {
 }
 
 }  // namespace
+
+uint64_t TSingleSelect::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 TSingleSelect::TSingleSelect() = default;
 
@@ -63,7 +69,7 @@ void TSingleSelect::Draw(TCanvas2D& form) const {
 // Every point is drawn wherever it projects, behind the camera too; only a
 // point without any window position (in the eye's plane) is left out.
 void TSingleSelect::DrawWithView(TCanvas2D& form, TViewRecord view) const {
-  if (points_.empty()) return;
+  if (points_.empty() || color_ == ColorNone) return;
   form.SetFontColor(color_);
   form.SetPenColor(color_);
   form.SetBrushColor(0);

@@ -65,7 +65,13 @@ class TSingleSelect {
   // number and x, y, z (display coordinates) with 4 decimals.
   void FillGrid(TGridText& grid) const;
 
+  // Unique among every list of the run, so a window can tell which list it
+  // shows even after that list was freed and another took its address.
+  uint64_t Serial() const { return serial_; }
+
  private:
+  static uint64_t NextSerial();
+  const uint64_t serial_ = NextSerial();
   APoints points_;
   uint8_t crossSize_ = 2;  // half an arm, in pixels
   uint32_t color_ = 255;   // pure red

@@ -1,8 +1,15 @@
 #include "ScanSetup.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <limits>
+#include <new>
 #include <system_error>
 
 #include "LangPack.h"
@@ -83,7 +90,7 @@ bool ReadDecimal(const std::string& text, double& value) {
 
 TValueRows ScannerRows() {
   return {{LangText(TextRange), "150,000"}, {"s(hz)/gon", "0,003"},   {"s(z)/gon", "0,003"},
-          {"s(d)/mm", "0,004"},             {"s(hz_n)/gon", "0,000"}, {"s(z_n)/gon", "0,000"}};
+          {"s(d)/m", "0,004"},             {"s(hz_n)/gon", "0,000"}, {"s(z_n)/gon", "0,000"}};
 }
 
 TValueRows ScanningRows() {
@@ -169,10 +176,68 @@ bool ReadSurfaceParams(const std::vector<std::string>& values, int kind, TSurfac
   return true;
 }
 
+std::function<uint64_t()> ScanMemoryBudget;
+
+uint64_t ScanBytesNeeded(int64_t directions, int64_t cloudPoints) {
+  const uint64_t m = directions > 0 ? static_cast<uint64_t>(directions) : 0;
+  const uint64_t n = cloudPoints > 0 ? static_cast<uint64_t>(cloudPoints) : 0;
+  const uint64_t grown = std::max(n + m, 2 * n);
+  return m * sizeof(TScanPoint) + grown * sizeof(TPointRec);
+}
+
+namespace {
+
+// A "Name:   value kB" line of /proc/meminfo, in bytes.
+bool MemInfoBytes(const char* name, uint64_t& bytes) {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  std::string unit;
+  while (in >> key >> kb) {
+    std::getline(in, unit);
+    if (key == name) {
+      bytes = kb * 1024;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The address space the process maps now (the first field of statm, in pages).
+bool MappedBytes(uint64_t& bytes) {
+  std::ifstream in("/proc/self/statm");
+  uint64_t pages = 0;
+  if (!(in >> pages)) return false;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  bytes = pages * static_cast<uint64_t>(page > 0 ? page : 4096);
+  return true;
+}
+
+}  // namespace
+
+uint64_t AvailableMemory() {
+  uint64_t budget = std::numeric_limits<uint64_t>::max();
+  uint64_t memAvailable = 0;
+  if (MemInfoBytes("MemAvailable:", memAvailable)) budget = memAvailable;
+  rlimit limit{};
+  uint64_t mapped = 0;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      MappedBytes(mapped)) {
+    const uint64_t cap = static_cast<uint64_t>(limit.rlim_cur);
+    budget = std::min(budget, cap > mapped ? cap - mapped : 0);
+  }
+  return budget;
+}
+
 std::unique_ptr<pstore> RunScan(const TScannerParams& scanner, const TScanningParams& scanning,
-                                const TSurfaceParams& surface) {
+                                const TSurfaceParams& surface, int64_t cloudPoints) {
   TSkener engine(scanner.range);
   engine.SetScan(scanning.position, scanning.hz, scanning.zenith, scanner.range, surface.maxH);
+  // Refused before the store is allocated: a grid that cannot fit would
+  // otherwise take the machine's memory for minutes, or end in bad_alloc.
+  const uint64_t budget = ScanMemoryBudget ? ScanMemoryBudget() : AvailableMemory();
+  if (ScanBytesNeeded(engine.DirectionCount(), cloudPoints) > budget)
+    throw EScanGrid(ScanGridTooLarge);
   engine.SetAccuracy(scanner.hzPointing, scanner.zenithPointing, scanner.hzMeasuring,
                      scanner.zenithMeasuring, scanner.distance);
   engine.SetAngles(surface.alfa, surface.beta, surface.gama);
@@ -218,8 +283,28 @@ bool ScanButtonPress(const std::vector<std::string>& scanner,
   if (!scannerOk || !scanningOk || !surfaceOk) return false;
 
   say(TextScanning);
-  const std::unique_ptr<pstore> store = RunScan(scannerParams, scanningParams, surfaceParams);
-  repo.AppendScan(*store);
+  const auto closeWith = [&](const std::string& text) {
+    log.Add(text);
+    if (afterLog) afterLog();
+  };
+  const int32_t before = repo.PointCount();
+  try {
+    const std::unique_ptr<pstore> store =
+        RunScan(scannerParams, scanningParams, surfaceParams, before);
+    try {
+      repo.AppendScan(*store);
+    } catch (...) {
+      // The array either kept its size or grew by the new points alone.
+      repo.ActiveSlot->SetPointCount(before);
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    closeWith(ScanGridTooLarge);
+    throw EScanGrid(ScanGridTooLarge);
+  } catch (const std::exception& e) {
+    closeWith(e.what());
+    throw;
+  }
   say(TextDone);
   return true;
 }

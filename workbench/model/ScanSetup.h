@@ -4,6 +4,7 @@
 // fresh engine, append the points to the active cloud).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,19 +82,39 @@ bool ReadScanningParams(const std::vector<std::string>& values, TScanningParams&
 // is bad, and so are rows whose number does not fit the kind.
 bool ReadSurfaceParams(const std::vector<std::string>& values, int kind, TSurfaceParams& p);
 
-// One scan with a fresh engine (which reseeds the shared generator). Throws
-// EScanGrid for a grid that cannot be walked.
+// ---- memory of a scan
+// The most a scan of this many directions can take, appended to a cloud of
+// cloudPoints points: its store (one slot per direction, all allocated
+// before the first ray) and the cloud's point array grown to take a point
+// from every direction (a new array beside the old one while the points are
+// copied over, at least doubled as the array grows).
+uint64_t ScanBytesNeeded(int64_t directions, int64_t cloudPoints);
+// Memory the program can still take, in bytes: MemAvailable of
+// /proc/meminfo, and no more than the address-space limit (RLIMIT_AS) leaves
+// beside what the process maps already. The largest value when neither is
+// known.
+uint64_t AvailableMemory();
+// Where a scan asks how much memory it may take; tests set a budget here.
+// Empty means AvailableMemory().
+extern std::function<uint64_t()> ScanMemoryBudget;
+
+// One scan with a fresh engine (which reseeds the shared generator), for a
+// cloud of cloudPoints points. Throws EScanGrid (ScanGridTooLarge) for a
+// grid that cannot be walked or whose points would not fit in the memory
+// left, checked before anything is allocated.
 std::unique_ptr<pstore> RunScan(const TScannerParams& scanner, const TScanningParams& scanning,
-                                const TSurfaceParams& surface);
+                                const TSurfaceParams& surface, int64_t cloudPoints = 0);
 
 // One press of the Scan button on lists holding these value texts and with
 // this kind chosen. Logs "--- Virtual Scanner ---" and one line per group
 // (every group is read, so one press reports on all three); when all three
 // are good, logs "... scanning ...", scans, appends the points to the active
 // cloud of repo and logs "... Done ...". afterLog runs after every line
-// logged (the dialog shows the messages window and lets messages run). An
-// EScanGrid from the scan leaves every cloud unchanged and propagates.
-// Returns whether a scan ran.
+// logged (the dialog shows the messages window and lets messages run). A
+// grid refused (EScanGrid) or memory running out during the scan or the
+// append logs ScanGridTooLarge, or the error's text, as the closing line,
+// leaves every cloud as it was and propagates as EScanGrid (other errors as
+// they are). Returns whether a scan ran.
 bool ScanButtonPress(const std::vector<std::string>& scanner,
                      const std::vector<std::string>& scanning,
                      const std::vector<std::string>& surface, int kind, TRepository& repo,

@@ -5,6 +5,7 @@
 
 #include "NumText.h"
 #include "Platform.h"
+#include "Typesy.h"
 
 const std::array<TSettingsList, SettingsListCount> SettingsLists = {{
     {{"0,2000", "0,1000", "0,0500", "0,0250", "0,0125"}, 3},                          // big angle step
@@ -42,7 +43,6 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 }  // namespace
 
-// clNone keeps the window system's value for "no colour".
 const std::array<TStandardColor, StandardColorCount> StandardColors = {{
     {"clBlack", "Black", Rgb(0, 0, 0)},
     {"clMaroon", "Maroon", Rgb(128, 0, 0)},
@@ -60,7 +60,7 @@ const std::array<TStandardColor, StandardColorCount> StandardColors = {{
     {"clFuchsia", "Fuchsia", Rgb(255, 0, 255)},
     {"clAqua", "Aqua", Rgb(0, 255, 255)},
     {"clWhite", "White", Rgb(255, 255, 255)},
-    {"clNone", "None", 0x1FFFFFFFu},
+    {"clNone", "None", ColorNone},
 }};
 
 bool ReadCommaNumber(std::string_view text, long double& value) {

@@ -77,3 +77,7 @@ using TMultitext = std::vector<std::string>;
 // 6 yellow; any other index is white.
 void MakeColorTriple(uint8_t r, uint8_t g, uint8_t b, TVec3& colour);
 void ColorOfIndex(uint8_t index, TVec3& colour);
+
+// The window system's colour value for "no colour" (its low bytes would read
+// as white): what is to be drawn in it is not drawn at all.
+constexpr uint32_t ColorNone = 0x1FFFFFFFu;

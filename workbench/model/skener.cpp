@@ -5,6 +5,8 @@
 
 #include "plochy.h"
 
+const char* const ScanGridTooLarge = "The scanning grid is too large.";
+
 namespace {
 
 struct TAxis {
@@ -25,14 +27,14 @@ TAxis MakeAxis(const TAngleRange& r) {
     if (turns > 1e6) a.start -= 400 * (turns - 1);
     while (a.start > a.stop) {
       const double next = a.start - 400;
-      if (next == a.start) throw EScanGrid("The scanning grid is too large.");
+      if (next == a.start) throw EScanGrid(ScanGridTooLarge);
       a.start = next;
     }
   }
   if (a.step != 0) {
     const double n = std::nearbyint((a.stop - a.start) / a.step);  // half to even
     if (!(n < std::numeric_limits<int32_t>::max()))
-      throw EScanGrid("The scanning grid is too large.");
+      throw EScanGrid(ScanGridTooLarge);
     a.count = static_cast<int32_t>(n);
   }
   return a;
@@ -54,7 +56,7 @@ void TSkener::SetScan(const TXYZ& position, const TAngleRange& hz, const TAngleR
   // The store holds one slot per direction and counts them in 32 bits.
   const int64_t directions = (int64_t{z.count} + 1) * (int64_t{h.count} + 1);
   if (directions > std::numeric_limits<int32_t>::max())
-    throw EScanGrid("The scanning grid is too large.");
+    throw EScanGrid(ScanGridTooLarge);
 
   frames.position = position;
   range = range_;
@@ -81,6 +83,10 @@ void TSkener::SetAccuracy(double hzPointing, double zenithPointing, double hzMea
 }
 
 void TSkener::SetAngles(double alfa, double beta, double gama) { frames.SetAngles(alfa, beta, gama); }
+
+int64_t TSkener::DirectionCount() const {
+  return (int64_t{zenithCount} + 1) * (int64_t{hzCount} + 1);
+}
 
 void TSkener::Prepare() {
   frames.ComputeLocalPosition();

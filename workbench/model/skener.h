@@ -48,6 +48,9 @@ class EScanGrid : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The refusal of a grid whose directions or points do not fit.
+extern const char* const ScanGridTooLarge;
+
 class TSkener {
  public:
   // Creating the noise source reseeds the program's uniform generator.
@@ -68,6 +71,8 @@ class TSkener {
   void SetAccuracy(double hzPointing, double zenithPointing, double hzMeasuring,
                    double zenithMeasuring, double distance);
   void SetAngles(double alfa, double beta, double gama);  // surface orientation, gon
+  // Directions of the grid that SetScan set: (zenith count + 1) x (hz count + 1).
+  int64_t DirectionCount() const;
   // Scanner position in surface coordinates and the aim; after SetScan and
   // SetAngles.
   void Prepare();

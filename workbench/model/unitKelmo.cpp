@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 
 #include "NumText.h"
 #include "Platform.h"
@@ -58,6 +59,13 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A radius the fitting program can use: positive and a normal 64-bit real.
+// Subnormals are refused too: they carry fewer digits than the text gave, and
+// no sphere measured in metres is that small.
+bool InRadiusRange(long double value) {
+  return value >= std::numeric_limits<double>::min() && value <= std::numeric_limits<double>::max();
+}
+
 }  // namespace
 
 bool RadiusConstants(const std::string& text, std::string& constants) {
@@ -72,8 +80,14 @@ bool RadiusConstants(const std::string& text, std::string& constants) {
     if (text[i] >= '0' && text[i] <= '9') digit = true;
   if (!digit) return false;
   long double value = 0;
-  if (!ParseNumberToken(text.data() + begin, length, value) || !std::isfinite(value))
+  if (!ParseNumberToken(text.data() + begin, length, value) || !InRadiusRange(value))
     return false;
-  constants = FormatGeneral(value);
+  // The written text is what the fitting program reads: its value, not only
+  // the typed one, must lie in the range (rounding to 18 digits may step out).
+  std::string written = FormatGeneral(value);
+  long double reread = 0;
+  if (!ParseNumberToken(written.data(), written.size(), reread) || !InRadiusRange(reread))
+    return false;
+  constants = std::move(written);
   return true;
 }

@@ -53,6 +53,7 @@ class TKelmo {
 // text as a plain decimal number (optional sign, digits with '.' as the only
 // decimal mark, optional exponent; blanks around it allowed), written back in
 // its shortest form with the current decimal separator. False for anything
-// else, "inf", "nan", hexadecimal and decimal commas included, and for values
-// beyond the extended range.
+// else, "inf", "nan", hexadecimal and decimal commas included, and for a
+// value that is not a positive normal 64-bit real (0, negative, subnormal,
+// beyond the largest double), which the fitting program cannot take.
 bool RadiusConstants(const std::string& text, std::string& constants);

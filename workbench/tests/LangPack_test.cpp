@@ -50,7 +50,9 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[173], "Size of coss");
   EXPECT_EQ(pack.lang[176], "Exporting lines.");
   EXPECT_EQ(pack.lang[178], "Points not used: non-finite: ");
-  for (std::size_t i : {177, 179, 180, 181}) EXPECT_EQ(pack.lang[i], "") << i;
+  for (std::size_t i : {177, 181}) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.lang[179], "Loading ...");  // status line while a file is read
+  EXPECT_EQ(pack.lang[180], "Saving ...");
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -77,8 +79,9 @@ TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
     }
   }
   EXPECT_EQ(lines, 182u);
-  const std::string end = "non-finite: \r\n\r\n\r\n\r\n";  // text 178, then three empty ones
-  EXPECT_EQ(data.substr(data.size() - end.size()), end);
+  std::string tail;  // the last five texts, each with its line end
+  for (std::size_t i = 177; i < 182; ++i) tail += pack.lang[i] + "\r\n";
+  EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
 
   TLangPack back;
   back.lang.clear();

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LangPack.h"
+#include "ModelTestSupport.h"
 #include "NumText.h"
 #include "UnitRepository.h"
 #include "msg.h"
@@ -89,7 +96,7 @@ TEST(ScanSetupRows, DefaultsReadIntoTheEngineArguments) {
   TScannerParams scanner;
   ASSERT_TRUE(ReadScannerParams(Values(ScannerRows()), scanner));
   EXPECT_EQ(Keys(ScannerRows()), (std::vector<std::string>{"Range/m", "s(hz)/gon", "s(z)/gon",
-                                                            "s(d)/mm", "s(hz_n)/gon",
+                                                            "s(d)/m", "s(hz_n)/gon",
                                                             "s(z_n)/gon"}));
   EXPECT_EQ(scanner.range, 150);
   EXPECT_EQ(scanner.hzMeasuring, 0.003);
@@ -278,9 +285,111 @@ TEST(ScanPress, GridTooLargeForAStoreIsRefusedBeforeAnythingChanges) {
   Dialog t;
   t.scanning[5] = "0,000001";  // 6e7 x 321 directions
   EXPECT_THROW(t.Press(), EScanGrid);
-  EXPECT_EQ(t.log.Cell(0), "... scanning ...");
+  EXPECT_EQ(t.log.Cell(0), "The scanning grid is too large.");  // the closing line
+  EXPECT_EQ(t.log.Cell(1), "... scanning ...");
   EXPECT_EQ(t.repository.PointCount(), 0);
 }
+
+// Sets the memory a scan may take for one test.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(uint64_t bytes) { ScanMemoryBudget = [bytes] { return bytes; }; }
+  ~MemoryBudget() { ScanMemoryBudget = nullptr; }
+  MemoryBudget(const MemoryBudget&) = delete;
+  MemoryBudget& operator=(const MemoryBudget&) = delete;
+};
+
+constexpr int64_t DefaultDirections = 121 * 321;
+
+// A grid is refused before anything is allocated when its points would not
+// fit, counting the points the cloud holds already; the log closes with the
+// refusal and the cloud keeps its points.
+TEST(ScanPress, GridBeyondTheMemoryLeftIsRefusedWithAClosingLine) {
+  const struct {
+    const char* what;
+    int64_t cloudPoints;
+    int64_t budgetOver;  // bytes beyond what an empty cloud needs
+    bool scans;
+  } cases[] = {
+      {"just enough for an empty cloud", 0, 0, true},
+      {"a byte short for an empty cloud", 0, -1, false},
+      {"enough for an empty cloud, not beside 1000 points", 1000, 0, false},
+  };
+  for (const auto& c : cases) {
+    Dialog t;
+    t.repository.ActiveSlot->SetPointCount(static_cast<int32_t>(c.cloudPoints));
+    const int32_t before = t.repository.PointCount();
+    MemoryBudget budget(ScanBytesNeeded(DefaultDirections, 0) +
+                        static_cast<uint64_t>(c.budgetOver));
+    if (c.scans) {
+      EXPECT_TRUE(t.Press()) << c.what;
+      EXPECT_EQ(Oldest(t.log, 6), DefaultScanLog) << c.what;
+      EXPECT_EQ(t.repository.PointCount(), before + DefaultDirections) << c.what;
+    } else {
+      EXPECT_THROW(t.Press(), EScanGrid) << c.what;
+      std::vector<std::string> refused(DefaultScanLog.begin(), DefaultScanLog.end() - 1);
+      refused.push_back("The scanning grid is too large.");
+      EXPECT_EQ(Oldest(t.log, 6), refused) << c.what;
+      EXPECT_EQ(t.repository.PointCount(), before) << c.what;
+    }
+  }
+}
+
+TEST(ScanMemory, EstimateCoversWhatAScanTakes) {
+  // A 19-million-ray sphere scan into an empty cloud was measured at a peak
+  // of 3.65 GB; the estimate must not be below it.
+  EXPECT_GE(ScanBytesNeeded(19'000'000, 0), uint64_t{3'650'000'000});
+  // Points already in the cloud count: its array is copied while it grows.
+  EXPECT_GT(ScanBytesNeeded(1000, 1'000'000),
+            ScanBytesNeeded(1000, 0) + 1'000'000 * sizeof(TPointRec));
+  EXPECT_EQ(ScanBytesNeeded(0, 0), 0u);
+  // What the machine has left is known here and is more than nothing.
+  EXPECT_GT(AvailableMemory(), 0u);
+  EXPECT_LT(AvailableMemory(), std::numeric_limits<uint64_t>::max());
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory running out during a scan (the estimate passed, the allocation did
+// not) is a logged failure that leaves the cloud as it was. In a child
+// process whose address space is limited to a little more than it maps.
+void ScanUnderMemoryLimit(const char* hzStep, const char* zStep, uint64_t headroom) {
+  Dialog t;
+  for (int i = 0; i < 3; ++i) t.repository.ActiveSlot->Points.push_back(InputPoint(i, 2, 3));
+  const std::vector<TPointRec> before = t.repository.ActiveSlot->Points;
+  t.scanning[5] = hzStep;
+  t.scanning[8] = zStep;
+  MemoryBudget budget(std::numeric_limits<uint64_t>::max());  // the estimate lets it pass
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  const uint64_t mapped = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const rlimit limit{mapped + headroom, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(10);
+  bool refused = false;
+  try {
+    t.Press();
+  } catch (const EScanGrid&) {
+    refused = true;
+  }
+  if (!refused) std::_Exit(11);
+  if (t.log.Cell(0) != "The scanning grid is too large.") std::_Exit(12);
+  if (t.log.Cell(1) != "... scanning ...") std::_Exit(13);
+  if (t.repository.ActiveSlot->Points.size() != before.size()) std::_Exit(14);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (!(t.repository.ActiveSlot->Points[i].Input == before[i].Input)) std::_Exit(15);
+  std::_Exit(0);
+}
+
+TEST(ScanPressDeathTest, MemoryRunningOutIsALoggedFailureThatKeepsTheCloud) {
+  // 48 million directions: the store alone (1.2 GB) cannot be had.
+  EXPECT_EXIT(ScanUnderMemoryLimit("0,0004", "0,5", 64u << 20), ::testing::ExitedWithCode(0), "")
+      << "store";
+  // 241,661 directions, every one a hit: the store (6 MB) fits, the cloud's
+  // grown array (42 MB) does not.
+  EXPECT_EXIT(ScanUnderMemoryLimit("0,04", "1", 24u << 20), ::testing::ExitedWithCode(0), "")
+      << "append";
+}
+#endif
 
 // With the noise off a press gives exactly the points of an engine called
 // with the arguments the rows stand for.

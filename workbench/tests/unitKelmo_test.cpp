@@ -52,7 +52,21 @@ TEST(RadiusConstants, TakesOnlyPlainDecimalNumbers) {
       {"2.", true, "2"},
       {".25", true, "0.25"},
       {"+3.0", true, "3"},
-      {"-0.75", true, "-0.75"},
+      {"-0.75", false, ""},           // a radius is positive
+      {"-2.5", false, ""},
+      {"0", false, ""},
+      {"0.0", false, ""},
+      {"-0", false, ""},
+      {"1e400", false, ""},           // beyond the largest double, within the extended range
+      {"1e-400", false, ""},          // below the smallest double
+      {"4e-320", false, ""},          // a subnormal double
+      {"2.2250738585073e-308", true, "2.2250738585073E-308"},  // just above the smallest normal
+      {"1.79769313486231e308", true, "1.79769313486231E308"},  // just below the largest double
+      // The largest double itself is written with 15 digits as 1.79769313486232E308,
+      // beyond the range, and the smallest normal as a subnormal: both refused.
+      {"1.7976931348623157e308", false, ""},
+      {"2.2250738585072014e-308", false, ""},
+      {"2.5", true, "2.5"},
       {"1e3", true, "1000"},
       {"2.5E-2", true, "0.025"},
       {" 2.5 ", true, "2.5"},         // blanks around the number are no part of it

@@ -48,6 +48,8 @@ constexpr int TextLinesSaved = 34;      // "Lines saved ..."
 constexpr int TextLinesNotSaved = 35;   // "Lines not saved ..."
 constexpr int TextLinesLoaded = 36;     // "Lines loaded..."
 constexpr int TextLinesNotLoaded = 37;  // "Lines not loaded..."
+constexpr int TextLoading = 179;        // "Loading ...": status line while a file is read
+constexpr int TextSaving = 180;         // "Saving ..."
 
 const char* const LangPackOut = "langpack.pck";
 const char* const SceneFile = "_szena.txt";
@@ -271,6 +273,7 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
     Log(Text(TextLoadCanceled));
     return;
   }
+  BusyScope busy(Text(TextLoading));
   if (!(repository->*loader)(ToFileName(OpenDialog1->FileName))) {
     Log(Text(TextNotLoaded));
     return;
@@ -283,6 +286,7 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
 
 void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&)) {
   if (!SaveDialog1->Execute()) return;
+  BusyScope busy(Text(TextSaving));
   if ((repository->*writer)(ToFileName(SaveDialog1->FileName))) Log(Text(TextFileSaved));
 }
 
@@ -295,6 +299,7 @@ void TOrvana_main::SelToFileClick() { SavePoints(&TRepository::ExportSelected); 
 void TOrvana_main::Nastlin1Click() {
   if (!OpenDialog2->Execute()) return;
   TOLines& lines = *repository->ActiveSlot->Lines;
+  BusyScope busy(Text(TextLoading));
   const bool loaded = lines.LoadFromFile(ToFileName(OpenDialog2->FileName));
   Log(Text(loaded ? TextLinesLoaded : TextLinesNotLoaded));
   OGLwin->FormPaint();
@@ -305,6 +310,7 @@ void TOrvana_main::Uloitlin1Click() {
   if (!SaveDialog2->Execute()) return;
   TOLines& lines = *repository->ActiveSlot->Lines;
   if (lines.Count() == 0) return;
+  BusyScope busy(Text(TextSaving));
   const bool saved = lines.SaveToFile(ToFileName(SaveDialog2->FileName));
   Log(Text(saved ? TextLinesSaved : TextLinesNotSaved));
 }
@@ -378,9 +384,11 @@ void TOrvana_main::ToolButton25Click() {
     QToolButton* button;
     ~Enable() { button->setEnabled(true); }
   } enableAfterwards{ToolButton25};
+  const uint64_t cloud = repository->CloudId(repository->ActiveIndex());
   TVec3 colour;
   ColorOfIndex(fColors != nullptr ? fColors->ColorIndex() : 255, colour);
-  TriangulateSelected(*repository, repository->CloudId(repository->ActiveIndex()), colour, *msglog);
+  BusyScope busy(lpack->Text(175));  // "Inserting points."; lets messages run
+  TriangulateSelected(*repository, cloud, colour, *msglog);
 }
 
 void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -406,7 +414,10 @@ void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardMod
 }
 
 void TOrvana_main::ToolBar1DblClick() {
-  repository->LoadTxt(SceneFile);
+  {
+    BusyScope busy(Text(TextLoading));
+    repository->LoadTxt(SceneFile);
+  }
   ShowWindow(fColors);
   if (auto* colours = fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1")))
     colours->setCurrentIndex(CyanItem);

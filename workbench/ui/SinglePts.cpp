@@ -1,6 +1,7 @@
 #include "SinglePts.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -83,11 +84,6 @@ void AfterCommand() {
   PumpMessages();
 }
 
-void FillActive(TStringGrid* grid) {
-  if (repository != nullptr && repository->ActiveSingles != nullptr)
-    FillGrid(*repository->ActiveSingles, grid);
-}
-
 }  // namespace
 
 void FillGrid(const TSingleSelect& list, TStringGrid* grid) {
@@ -110,8 +106,9 @@ void FillGrid(const TSingleSelect& list, TStringGrid* grid) {
 }
 
 void DrawSinglePoints(QWidget* form, const TSingleSelect& list) {
-  // No painter at all for an empty list: the frame stays as OpenGL left it.
-  if (list.Count() == 0) return;
+  // No painter at all for an empty list or "no colour": the frame stays as
+  // OpenGL left it.
+  if (list.Count() == 0 || list.Color() == ColorNone) return;
   TWidgetCanvas canvas(form);
   list.Draw(canvas);
 }
@@ -173,19 +170,51 @@ int TSinglePoints::SelectedRow() const {
   return top;
 }
 
+void TSinglePoints::ShowActive() {
+  if (repository == nullptr || repository->ActiveSingles == nullptr) return;
+  FillGrid(*repository->ActiveSingles, StringGrid1);
+  shownSerial_ = repository->ActiveSingles->Serial();
+}
+
+bool TSinglePoints::ShowsActive() const {
+  return repository != nullptr && repository->ActiveSingles != nullptr &&
+         repository->ActiveSingles->Serial() == shownSerial_;
+}
+
+void TSinglePoints::FollowActive() {
+  if (!ShowsActive()) ShowActive();
+}
+
+void TSinglePoints::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Guarded([this] { ShowActive(); });
+}
+
+// The buttons act only on the list the user sees: when another list became
+// active unseen, the grid first shows it and the press does nothing more.
 void TSinglePoints::SpeedButton1Click() {
+  if (!ShowsActive()) {
+    ShowActive();
+    return;
+  }
   repository->ActiveSingles->Clear();
-  FillActive(StringGrid1);
+  ShowActive();
   AfterCommand();
 }
 
 void TSinglePoints::SpeedButton2Click() {
+  if (!ShowsActive()) {
+    ShowActive();
+    return;
+  }
   repository->ActiveSingles->Delete(SelectedRow() - 1);
-  FillActive(StringGrid1);
+  ShowActive();
   AfterCommand();
 }
 
 void TSinglePoints::SpeedButton3Click() {
+  FollowActive();  // the numbers offered are those of the active list
   ComboBox1->clear();
   for (int i = 0; i <= StringGrid1->rowCount() - 2; ++i) ComboBox1->addItem(QString::number(i));
   ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
@@ -198,8 +227,9 @@ void TSinglePoints::SpeedButton3Click() {
 }
 
 void TSinglePoints::SpeedButton4Click() {
-  repository->ActiveSingles->Exchange(SelectedRow() - 1, ComboBox1->currentIndex());
-  FillActive(StringGrid1);
+  if (ShowsActive())
+    repository->ActiveSingles->Exchange(SelectedRow() - 1, ComboBox1->currentIndex());
+  ShowActive();
   ComboBox1->hide();
   SpeedButton4->hide();
   SpeedButton1->show();

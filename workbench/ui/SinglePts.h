@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 class QComboBox;
 class QToolButton;
 class TSingleSelect;
@@ -30,6 +32,20 @@ class TSinglePoints : public QWidget {
 
   // Top row of the grid's selection.
   int SelectedRow() const;
+
+  // Fills the grid from the active cloud's list, which it then shows.
+  void ShowActive();
+  // Whether the grid shows the active cloud's list.
+  bool ShowsActive() const;
+  // Refills the grid when another list became active since it was filled;
+  // every change of the active cloud passes here.
+  void FollowActive();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  uint64_t shownSerial_ = 0;  // the list the grid was filled from; 0 for none
 };
 
 extern TSinglePoints* SinglePoints;

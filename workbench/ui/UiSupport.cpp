@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "OrvanaM.h"
 #include "Platform.h"
 #include "msg.h"
 
@@ -245,4 +246,23 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   return l;
+}
+
+// ---- long work
+
+BusyScope::BusyScope(const std::string& statusText) : text_(FromText(statusText)) {
+  if (Orvana_main != nullptr) {
+    previous_ = Orvana_main->StatusText();
+    Orvana_main->SetStatusText(text_);
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Cursor and text reach the screen now, before the work holds the loop;
+  // the user's clicks wait for the loop, not for this.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyScope::~BusyScope() {
+  QApplication::restoreOverrideCursor();
+  if (Orvana_main != nullptr && Orvana_main->StatusText() == text_)
+    Orvana_main->SetStatusText(previous_);
 }

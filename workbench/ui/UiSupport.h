@@ -133,3 +133,20 @@ QToolButton* NewSpeedButton(QWidget* parent, const char* name, const QString& te
 QPushButton* NewBitBtn(QWidget* parent, const char* name, const QString& text = {});
 QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title = {});
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
+
+// ---- long work
+// While it lives: the busy cursor over every window and the text in the main
+// window's status line, both shown at once. Scopes nest. On every way out,
+// exceptions included, the cursor comes back, and so does the status text
+// unless a message (the command's result) has replaced it meanwhile.
+class BusyScope {
+ public:
+  explicit BusyScope(const std::string& statusText);
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  QString text_;
+  QString previous_;
+};

@@ -155,6 +155,7 @@ void TfOmbrik::ComboBox1Change() {
 }
 
 void TfOmbrik::BitBtn1Click() {
+  BusyScope busy(lpack->Text(157));  // "... scanning ..."
   if (Orvana_main != nullptr) Orvana_main->protocolClick();
   // Read before anything lets messages run, so the kind and the surface rows
   // are those of one moment.

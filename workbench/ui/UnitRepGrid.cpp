@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "SinglePts.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
 #include "UnitRepositoryGrid.h"
@@ -120,6 +121,8 @@ void TfRepository::FillGrid() {
   for (int r = 0; r < text.FixedRows && r < StringGrid1->rowCount(); ++r)
     for (int c = 0; c < StringGrid1->columnCount(); ++c)
       if (QTableWidgetItem* cell = StringGrid1->item(r, c)) cell->setFlags(Qt::ItemIsEnabled);
+  // Every change of the cloud list ends here; the active cloud may be another.
+  if (SinglePoints != nullptr) SinglePoints->FollowActive();
 }
 
 int TfRepository::ChosenCloud() const {

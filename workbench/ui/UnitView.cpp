@@ -41,6 +41,8 @@ QWidget* Cross(QWidget* parent, const char* label, std::initializer_list<TArrow>
   grid->addWidget(caption, 2, 1, 1, 3);
   for (const TArrow& a : arrows) {
     QToolButton* b = NewSpeedButton(box, a.name);
+    // A speed button shows text only, which hides the arrow: these show it.
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setArrowType(a.arrow);
     b->setFixedSize(20, 20);
     grid->addWidget(b, a.row, a.col, Qt::AlignCenter);

@@ -13,6 +13,7 @@
 
 #include "LangPack.h"
 #include "SinglePts.h"
+#include "Typesy.h"
 #include "UnitRepGrid.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
@@ -65,7 +66,12 @@ TOGLwin::TOGLwin(QWidget* parent) : QOpenGLWidget(parent) {
   RectColor = 0x800080;
 }
 
-void TOGLwin::FormPaint() { RepaintNow(this); }
+void TOGLwin::FormPaint() {
+  // Every command that changes the active cloud repaints the view: the
+  // single-points grid follows it here.
+  if (SinglePoints != nullptr) SinglePoints->FollowActive();
+  RepaintNow(this);
+}
 
 int32_t TOGLwin::ClientHeight() const {
   return static_cast<int32_t>(std::lround(height() * devicePixelRatioF()));
@@ -110,7 +116,8 @@ void TOGLwin::paintGL() {
     repository->Draw();
   });
   glFlush();
-  if (bandVisible_) DrawRubberBand();
+  // "No colour" draws no outline; the rectangle still selects.
+  if (bandVisible_ && RectColor != ColorNone) DrawRubberBand();
   // The single points go over the finished frame, in 2-D window graphics.
   Guarded([this] {
     if (repository->ActiveSingles != nullptr) DrawSinglePoints(this, *repository->ActiveSingles);
@@ -265,8 +272,7 @@ void TOGLwin::Click(int32_t x, int32_t y) {
         TVec3 p{};
         repository->GetDisplayCoords(i, p);
         repository->ActiveSingles->Add(p);
-        if (SinglePoints != nullptr)
-          FillGrid(*repository->ActiveSingles, SinglePoints->StringGrid1);
+        if (SinglePoints != nullptr) SinglePoints->ShowActive();
         Invalidate(this);
       }
       break;

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "LangPack.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "UiSupport.h"
@@ -254,7 +255,10 @@ void TfKelmo::SpeedButton6Click() {
     LabeledEdit1->setText(QStringLiteral("Error"));
     return;
   }
-  if (item < 0 || !kelmo.WriteInput(item, constants)) return;
+  if (item < 0) return;
+  // "Kelmo ..." while the fit runs.
+  BusyScope busy((lpack != nullptr ? lpack->Text(159) : TLangPack::DefaultText(159)) + " ...");
+  if (!kelmo.WriteInput(item, constants)) return;
   // The fitting program runs to its end before anything else happens here.
   kelmo.Run();
   kelmo.DeleteInput();

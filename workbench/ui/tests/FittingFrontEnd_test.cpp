@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,9 @@ TEST_F(FittingFrontEnd, ComputeWritesTheJobOnlyForAChosenFigureAndEnoughPoints) 
       {10, 2, "1,5", false, "", "Error"},
       {10, 2, "inf", false, "", "Error"},
       {10, 2, "0x1p3", false, "", "Error"},
+      {10, 2, "-2.5", false, "", "Error"},  // kelmo would fit a negative radius
+      {10, 2, "0", false, "", "Error"},
+      {10, 2, "1e400", false, "", "Error"},  // beyond a double: kelmo finds no constant
       {10, 2, "", false, "", "Error"},
       {3, 2, "abc", false, "", "Error"},        // the field is read before the points are counted
       {3, 2, "2.5", false, "", "2.5"},
@@ -232,6 +236,26 @@ TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogStaysAndTheFolderIsCurrent) 
   EXPECT_EQ(fProtokol->Memo1->toPlainText(), "second report\n");
   fProtokol->ToolButton2->click();
   EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());
+}
+
+// While the fitting program runs, the busy cursor shows; afterwards it is gone.
+TEST_F(FittingFrontEnd, TheBusyCursorShowsWhileTheFitRuns) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  FillCloud(6, 6);
+  Choose(0);
+  QObject context;
+  bool fired = false, busy = false;
+  QTimer::singleShot(0, &context, [&] {
+    fired = true;
+    const QCursor* c = QApplication::overrideCursor();
+    busy = c != nullptr && c->shape() == Qt::WaitCursor;
+  });
+  Compute();
+  ASSERT_TRUE(fake.Ran());
+  ASSERT_TRUE(fired);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {

@@ -180,6 +180,23 @@ TEST_F(ViewWindow, RubberBandFramesTheDraggedRectangle) {
   OGLwin->RectColor = 0x800080;
 }
 
+// "No colour" draws no outline at all, and the rectangle still selects.
+TEST_F(ViewWindow, RubberBandInNoColourDrawsNothingButSelects) {
+  OGLwin->RectColor = ColorNone;
+  const QImage before = Paint();
+  const TWinPos a = Win(1), b = Win(4);
+  const int left = static_cast<int>(std::min(a.x, b.x)) - 2;
+  const int right = static_cast<int>(std::max(a.x, b.x)) + 2;
+  const int top = H() - static_cast<int>(std::max(a.y, b.y)) - 2;
+  const int bottom = H() - static_cast<int>(std::min(a.y, b.y)) + 2;
+  Press(left, top, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, right, bottom, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(Paint(), before);  // no outline, in white or any colour
+  Release(right, bottom, Qt::LeftButton);
+  EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false, false, true}));
+  OGLwin->RectColor = 0x800080;
+}
+
 TEST_F(ViewWindow, PointsBeyondHundredMetresAreDrawn) {
   cloud->PointSize = 5;
   cloud->Points = {Pt(0, -100, 0), Pt(0, 100, 0)};

@@ -64,7 +64,7 @@ TEST_F(Ombrik, ListsAsCreated) {
   EXPECT_EQ(fOmbrik->ComboBox1->currentText(), QStringLiteral("Sphere"));
 
   EXPECT_EQ(Column(fOmbrik->SkenerV, 0),
-            (QStringList{"Parameter", "Range/m", "s(hz)/gon", "s(z)/gon", "s(d)/mm", "s(hz_n)/gon",
+            (QStringList{"Parameter", "Range/m", "s(hz)/gon", "s(z)/gon", "s(d)/m", "s(hz_n)/gon",
                          "s(z_n)/gon"}));
   EXPECT_EQ(Column(fOmbrik->SkenerV, 1),
             (QStringList{"Value", "150,000", "0,003", "0,003", "0,004", "0,000", "0,000"}));
@@ -168,9 +168,22 @@ TEST_F(Ombrik, RefusedGridShowsAMessageBoxAndAddsNothing) {
   fOmbrik->BitBtn1->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("too large"), std::string::npos) << boxes[0];
-  EXPECT_EQ(Row(0), "... scanning ...");
+  EXPECT_EQ(Row(0), "The scanning grid is too large.");  // the log's closing line
+  EXPECT_EQ(Row(1), "... scanning ...");
   EXPECT_EQ(repository->PointCount(), 0);
   EXPECT_GT(view.paints, 0);
+}
+
+// The default grid against a memory budget too small for its points.
+TEST_F(Ombrik, GridBeyondTheMemoryLeftIsRefusedWithAClosingLine) {
+  ScanMemoryBudget = [] { return uint64_t{1} << 20; };
+  fOmbrik->BitBtn1->click();
+  ScanMemoryBudget = nullptr;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "The scanning grid is too large.");
+  EXPECT_EQ(Row(0), "The scanning grid is too large.");
+  EXPECT_EQ(Row(1), "... scanning ...");
+  EXPECT_EQ(repository->PointCount(), 0);
 }
 
 // The view shows the scanned sphere; with ORVANA_SCREENSHOT naming a file,

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <functional>
 
 #include "OrvanaGuiFixture.h"
 #include "SinglePts.h"
@@ -231,10 +232,19 @@ TEST_F(Commands, TriangulationKeepsItsCloudAndCannotStartAgainWhileItRuns) {
   // 1 in the repository panel and presses the button again.
   bool ranInside = false, enabledInside = true;
   QString statusInside;
+  int statusReads = 0;
+  std::function<void()> readStatus;
   QMetaObject::invokeMethod(
       qApp,
       [&] {
-        statusInside = Orvana_main->StatusText();
+        // The busy cursor's pass comes first; the status is read at the first
+        // pass that follows a progress line.
+        readStatus = [&] {
+          statusInside = Orvana_main->StatusText();
+          if (statusInside == QStringLiteral("Inserting points.") && ++statusReads < 100)
+            QMetaObject::invokeMethod(qApp, readStatus, Qt::QueuedConnection);
+        };
+        readStatus();
         fRepository->StringGrid1->setCurrentCell(2, 0);
         fRepository->findChild<QToolButton*>(QStringLiteral("SpeedButton5"))->click();
         ranInside = repository->ActiveIndex() == 1;

@@ -111,6 +111,32 @@ TEST_F(Panels, ViewButtonsMoveTheCameraByTheirStep) {
   }
 }
 
+// Every arrow button shows its direction: its picture differs from an empty
+// button's, and buttons of opposite directions differ from each other.
+TEST_F(Panels, ViewButtonsShowTheirArrows) {
+  ShowWindow(fView);
+  PumpMessages();
+  const auto picture = [](const char* name) {
+    auto* b = fView->findChild<QToolButton*>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b != nullptr ? b->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+  };
+  QToolButton blank(fView);  // the same button without an arrow
+  blank.setAutoRaise(true);
+  blank.setFixedSize(20, 20);
+  const QImage empty = blank.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "SpeedButton" + std::to_string(i);
+    EXPECT_NE(picture(name.c_str()), empty) << name << " shows no arrow";
+  }
+  // up / down, left / right of the target; up / down of the distance
+  EXPECT_NE(picture("SpeedButton1"), picture("SpeedButton3"));
+  EXPECT_NE(picture("SpeedButton5"), picture("SpeedButton7"));
+  EXPECT_NE(picture("SpeedButton1"), picture("SpeedButton5"));
+  EXPECT_NE(picture("SpeedButton17"), picture("SpeedButton19"));
+  fView->hide();
+}
+
 TEST_F(Panels, InitialBringsBackTheFittedHomeView) {
   cloud->FitView();
   const TCameraRec home = cloud->HomeCamera;

@@ -1,6 +1,7 @@
 // Single points in the running program (under Xvfb): picking them in the
 // view window, their crosses and numbers over the picture, and the
 // single-points window's grid and buttons.
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include "OrvanaGuiFixture.h"
 #include "SSelect.h"
 #include "SinglePts.h"
+#include "UnitRepGrid.h"
 #include "UnitRepository.h"
 #include "UnitWorkMode.h"
 #include "uOGLwin.h"
@@ -94,6 +96,20 @@ TEST_F(SinglePointsGui, LookFollowsTheList) {
   EXPECT_NE(frame.pixelColor(at.x(), at.y() - 1), QColor(0, 0, 255));
 }
 
+// "No colour" draws neither crosses nor numbers: the frame is that of an
+// empty list.
+TEST_F(SinglePointsGui, NoColourDrawsNothing) {
+  for (int i : {0, 2}) Pick(i);
+  List().SetColor(ColorNone);
+  const QImage frame = Paint();
+  EXPECT_FALSE(CrossShows(frame, cloud->Points[0].Display, QColor(255, 255, 255)));
+  const APoints picked = List().Points();
+  List().Clear();
+  EXPECT_EQ(frame, Paint());
+  for (const TVec3& p : picked) List().Add(p);
+  List().SetColor(255);
+}
+
 TEST_F(SinglePointsGui, DeletingRowZeroRenumbersTheRest) {
   for (int i : {0, 1, 2}) Pick(i);
   SinglePoints->StringGrid1->selectRow(1);
@@ -128,6 +144,63 @@ TEST_F(SinglePointsGui, InterchangeAsksForTheOtherNumberThenSwaps) {
   EXPECT_TRUE(SinglePoints->ComboBox1->isHidden());
   EXPECT_TRUE(SinglePoints->SpeedButton4->isHidden());
   EXPECT_FALSE(SinglePoints->SpeedButton3->isHidden());
+}
+
+// Two clouds with single points: the grid shows the active cloud's list after
+// every change of the active cloud, and Delete acts only on a list shown.
+TEST_F(SinglePointsGui, GridFollowsTheActiveCloud) {
+  for (int i : {0, 1}) Pick(i);  // cloud 0: two points
+  TSingleSelect& first = List();
+  ASSERT_TRUE(repository->AddCloud());
+  TSingleSelect& second = *repository->Cloud(1)->Singles;
+  for (long double x : {5.0L, 6.0L, 7.0L}) second.Add(TVec3{x, 0, 0});
+  const std::vector<QString> secondColumn{QString::fromUtf8("\u010d.b."), "0", "1", "2"};
+
+  // Activated through the repository panel.
+  fRepository->FillGrid();
+  fRepository->StringGrid1->setCurrentCell(2, 0);
+  fRepository->SpeedButton5Click();
+  ASSERT_EQ(repository->ActiveIndex(), 1);
+  EXPECT_EQ(Column(0), secondColumn);
+  EXPECT_EQ(Cell(1, 3), "7,0000");
+
+  // Made active by a path that tells no window: the first Delete only shows
+  // the active list, and removes nothing the user never saw.
+  repository->SetActive(0);
+  SinglePoints->StringGrid1->selectRow(1);
+  SinglePoints->SpeedButton2->click();
+  EXPECT_EQ(first.Count(), 2);
+  EXPECT_EQ(second.Count(), 3);
+  EXPECT_EQ(Column(0), (std::vector<QString>{QString::fromUtf8("\u010d.b."), "0", "1"}));
+  SinglePoints->StringGrid1->selectRow(1);
+  SinglePoints->SpeedButton2->click();  // now shown: point 0 of cloud 0 goes
+  EXPECT_EQ(first.Count(), 1);
+  EXPECT_EQ(first.Points()[0], cloud->Points[1].Display);
+
+  // Exchange on a stale grid exchanges nothing.
+  repository->SetActive(1);
+  SinglePoints->StringGrid1->selectRow(1);
+  SinglePoints->ComboBox1->addItem("2");
+  SinglePoints->ComboBox1->setCurrentIndex(0);
+  const APoints before = second.Points();
+  SinglePoints->SpeedButton4Click();
+  EXPECT_EQ(second.Points(), before);
+  EXPECT_EQ(Column(0), secondColumn);
+
+  // Made active unseen, then the window comes to the front.
+  repository->SetActive(0);
+  QApplication::setActiveWindow(SinglePoints);
+  ASSERT_TRUE(SinglePoints->isActiveWindow());
+  EXPECT_EQ(Column(0), (std::vector<QString>{QString::fromUtf8("\u010d.b."), "0"}));
+
+  // Deleting the shown cloud through the panel shows the one now active.
+  fRepository->StringGrid1->setCurrentCell(2, 0);
+  fRepository->SpeedButton5Click();
+  EXPECT_EQ(Column(0), secondColumn);
+  fRepository->vetev1Click();
+  ASSERT_EQ(repository->Count(), 1);
+  EXPECT_EQ(Column(0), (std::vector<QString>{QString::fromUtf8("\u010d.b."), "0"}));
+  EXPECT_EQ(Cell(3, 1), "0,0000");
 }
 
 TEST_F(SinglePointsGui, ButtonsOnAnEmptyListChangeNothing) {
