@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "figure_factory.h"
+#include "kelmo_weights.h"
 
 namespace {
 
@@ -234,12 +235,18 @@ void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_di
                 throw ke_exception(block_reader, "An element of the covariance matrix couldn't be read");
             values.push_back(value);
         }
-    covariance.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
-    covariance.set_zero();
+    BandMat read;
+    read.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
+    read.set_zero();
     std::size_t next = 0;
     for (long long i = 1; i <= size; ++i)
         for (long long j = i; j <= std::min(i + width, size); ++j)
-            covariance(static_cast<linalg::Index>(i), static_cast<linalg::Index>(j)) = values[next++];
+            read(static_cast<linalg::Index>(i), static_cast<linalg::Index>(j)) = values[next++];
+    // A covariance that is not positive definite gives no weights; its band factorisation
+    // finds that in O(size width^2), before anything is fitted.
+    if (const long bad = first_unsafe_pivot(read); bad != 0)
+        throw ke_exception(block_reader, not_positive_definite_text(bad));
+    covariance = read;
 }
 
 bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,

@@ -54,8 +54,8 @@ void read_points(Mat& points, job_reader& in, int dim);
 // One run of numbers into a vector (its length is the length of the run).
 void read_number_vector(Vec& vec, job_reader& in);
 // The covariance band matrix, checked: its sizes must be non-negative integers, its
-// dimension `expected_dim` (n * dim), its band width below the dimension, and every element
-// a number. Otherwise a ke_exception refuses the block (after skipping the rest of the
+// dimension `expected_dim` (n * dim), its band width below the dimension, every element
+// a number, and the matrix positive definite. Otherwise a ke_exception refuses the block (after skipping the rest of the
 // numbers when the sizes were readable), and `covariance` is left as it was.
 void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_dim);
 // Steps 2 to 7 of one block (the keyword has been read). Returns true when "cm" was given.

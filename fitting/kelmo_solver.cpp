@@ -371,7 +371,10 @@ void kelmo_base::setup_weights() {
             for (int k = i; k <= coordinates && static_cast<linalg::Index>(k - i) <= bw; ++k)
                 S(i, k) = cov(i, k) * (1 / m);
         sig0apr = std::sqrt(m);
-        covariance_weights(S, P);
+        // The job reader refuses such a covariance already; a figure built in code may not.
+        if (!band_inverse_weights(S, P))
+            throw ke_exception("kelmo_base::setup_weights",
+                               not_positive_definite_text(first_unsafe_pivot(S)));
     } else {
         P.reset(order, 0);
         P.set_zero();
