@@ -117,6 +117,9 @@ public:
     void solve_in_local_frame();
     void adjustment();
     bool is_not_converged() const;
+    // Observations beyond the necessary ones: n + nc - dependent_constraints - u. The sig0
+    // divide by it; at 0 no standard deviation can be computed, below 0 nothing is fitted.
+    int redundancy() const { return equations - dependent_constraints - u; }
     void ApproxSolution_general(Mat& pts, Vec& consts);
 
     // ---- Report (kelmo_report.cpp) ------------------------------------------------------
@@ -174,6 +177,9 @@ public:
     std::int32_t c = 0;          // angles, 0 .. 3
     std::int32_t u = 0;          // a + dim + c
     std::int32_t nc = 0;         // constraint rows
+    // Constraint rows implied by the others (a fixed unit normal makes the unit-length row
+    // redundant): they take no degree of freedom, so they do not count as redundancy.
+    std::int32_t dependent_constraints = 0;
     Mat Cxx;                     // u x u covariance of the parameters
     Vec shape;                   // a
     Vec shift;                   // dim

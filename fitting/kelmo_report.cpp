@@ -34,7 +34,7 @@ std::ostream& kelmo_base::report(std::ostream& out) {
     if (!solved) throw ke_exception("kelmo_base::report", "The figure hasn't been solved yet");
     write_heading(out);
     out << "\n" << "(Numbers smaller than 1e-50 will be displayed as \"0\")" << "\n";
-    if (equations == u) {
+    if (redundancy() == 0) {
         for (int k = 1; k <= u; ++k) {
             out << "\n";
             write_value(out, x(k));

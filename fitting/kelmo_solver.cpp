@@ -249,7 +249,7 @@ void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
 }  // namespace
 
 void kelmo_base::solve() {
-    if (equations < u)
+    if (redundancy() < 0)
         throw ke_exception("kelmo_base::solve", "There is no enough points to create the asked figure");
     start_time = std::time(nullptr);
     clock_start = kelmo_elapsed_ms();
@@ -492,7 +492,7 @@ void kelmo_base::adjustment() {
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
-    const int redundancy = n + nc - u;
+    const int redundancy = this->redundancy();
     Float sum_v = 0, sum_w = 0;
     by_parameter_count<residuals_kernel>(u, std::as_const(P), design, std::as_const(w),
                                          std::as_const(dx), v, coordinates, sum_v, sum_w);

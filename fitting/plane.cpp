@@ -278,6 +278,9 @@ plane_normal_to_vector::plane_normal_to_vector(Mat& points, BandMat& covariance,
 void plane_normal_to_vector::init() {
     const char* const where = "plane_normal_to_vector::plane_normal_to_vector";
     nc = 7;
+    // A = a, B = b, C = c with (a, b, c) of unit length already hold the unit-length row:
+    // only D is free, so n points have n - 1 redundant observations, not n.
+    dependent_constraints = 1;
     equations = n + nc;
     name = "plane_normal_to_vector";
     if (constants.dim() < 3)
