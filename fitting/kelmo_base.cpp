@@ -113,6 +113,8 @@ void kelmo_base::outline_points() {}
 
 void kelmo_base::finish() {}
 
+void kelmo_base::check_configuration() {}
+
 // ---- Accessors ---------------------------------------------------------------------------
 
 Vec kelmo_base::get_solution() const {

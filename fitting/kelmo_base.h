@@ -109,6 +109,9 @@ public:
     virtual void inner_iteration_cfs() = 0;
     // 9: keep figure-specific results once the solve has converged.
     virtual void finish();
+    // 10: refuse, before anything is fitted, a point set on which the figure has no unique
+    //     fit (a circle through collinear points); the solver calls it first. Default: any.
+    virtual void check_configuration();
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();

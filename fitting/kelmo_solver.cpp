@@ -251,6 +251,7 @@ void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
 void kelmo_base::solve() {
     if (redundancy() < 0)
         throw ke_exception("kelmo_base::solve", "There is no enough points to create the asked figure");
+    check_configuration();
     start_time = std::time(nullptr);
     clock_start = kelmo_elapsed_ms();
     std::ostream& log = kelmo_log();

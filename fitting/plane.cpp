@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "point_configuration.h"
+
 namespace {
 
 const char* const unsuitable =
@@ -59,6 +61,13 @@ void plane::write_heading(std::ostream& out) {
     out << '\n'
         << "Computed parameters and their standard deviations are (in order "
            "A,mA,B,mB,C,mC,D,mD,X0,mX0,Y0,mY0,Z0,mZ0)";
+}
+
+// Points on one line lie in every plane through it.
+void plane::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    require_spanned_dimensions(*this, "plane::check_configuration", 3, 2);
 }
 
 // The least-squares plane passes through the centroid with the normal of least scatter:
@@ -181,6 +190,17 @@ void plane_vertical::init() {
 
 const char* plane_vertical::constraint_text() const { return " (with constraint C=0)"; }
 
+// A vertical plane is fixed by the points' horizontal positions, unless they are all one:
+// points on one vertical line lie in every vertical plane through it (points on any other
+// line in exactly one).
+void plane_vertical::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    if (spanned_dimensions(points, 2) >= 1) return;
+    throw ke_exception("plane_vertical::check_configuration",
+                       "The points are in unsuitable configuration (they lie on one vertical line)");
+}
+
 void plane_vertical::ApproxSolution() {
     if (n + nc == u) {
         // Two points: the vertical plane through both. Its normal is horizontal and at right
@@ -236,6 +256,9 @@ void plane_horizontal::init() {
 const char* plane_horizontal::constraint_text() const {
     return " (with constraint A=0 and B=0)";
 }
+
+// One point already fixes a horizontal plane.
+void plane_horizontal::check_configuration() {}
 
 void plane_horizontal::ApproxSolution() {
     const Mat& pts = points;
@@ -299,6 +322,9 @@ void plane_normal_to_vector::init() {
 const char* plane_normal_to_vector::constraint_text() const {
     return " (with constraint A = a, B = b and C = c)";
 }
+
+// One point already fixes a plane of a given normal.
+void plane_normal_to_vector::check_configuration() {}
 
 void plane_normal_to_vector::ApproxSolution() {
     const Mat& pts = points;
