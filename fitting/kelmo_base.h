@@ -155,6 +155,10 @@ public:
     static Float vec_norm(const Vec& v);
     // An angle with |angle| > pi brought into (-pi, pi]; others unchanged.
     static Float wrap_angle(Float angle);
+    // The standard deviation of a variance. A negative variance (possible only after the
+    // pseudo-inverse) gives the negative root of its magnitude: it cannot pass for a real
+    // standard deviation, and it is a number, where the plain root would not be.
+    static Float deviation_of(Float variance);
 
     // Builds a figure of `keyword` on `pts` with the given constants and no approximate
     // values or covariance, solves it (its log nests in the iteration log), returns its

@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 
+#include "finite_output.h"
 #include "job_file.h"
 #include "kelmo_base.h"
 
@@ -17,6 +18,7 @@ int main() {
         std::fesetenv(FE_DFL_ENV);
         kelmo_mark_program_start();
         std::ofstream details("output_details.txt", std::ios::binary | std::ios::trunc);
+        guard_finite_output(details);
         set_kelmo_log(&details);
         const int status = kelmo_main();
         set_kelmo_log(nullptr);

@@ -54,7 +54,7 @@ void plane::write_heading(std::ostream& out) {
         out << '\n'
             << "Computed constants and their mean errors are (in order A,mA,B,mB,C,mC,D,mD)"
             << '\n';
-        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << std::sqrt(cov(k, k));
+        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << deviation_of(cov(k, k));
         out << '\n' << '\n' << "And their covariant matrix is: " << '\n' << plane_covariance;
     }
     out << '\n' << "The equation of plane is Ax+By+Cz+D=0";
@@ -219,7 +219,24 @@ void plane_vertical::ApproxSolution() {
         return;
     }
     plane::ApproxSolution();
-    const Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
+    Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
+    if (!(len > 1e-6)) {
+        // Points near one horizontal plane: the free plane's normal is vertical and says
+        // nothing. The best vertical plane is then the best line through the points seen
+        // from above: its normal is across the major axis of their horizontal scatter.
+        const Mat& pts = points;
+        Float sxx = 0, sxy = 0, syy = 0;
+        for (int i = 1; i <= n; ++i) {
+            const Float ex = pts(i, 1) - centroid[0], ey = pts(i, 2) - centroid[1];
+            sxx += ex * ex, sxy += ex * ey, syy += ey * ey;
+        }
+        const Float major = std::atan2(2 * sxy, sxx - syy) / 2;
+        shape(1) = -std::sin(major);
+        shape(2) = std::cos(major);
+        shape(4) = -(shape(1) * centroid[0] + shape(2) * centroid[1]);
+        if (shape(4) > 0) shape(1) = -shape(1), shape(2) = -shape(2), shape(4) = -shape(4);
+        len = 1;
+    }
     shape(3) = 0;
     shape(1) /= len;
     shape(2) /= len;
