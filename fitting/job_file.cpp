@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "figure_factory.h"
+#include "finite_output.h"
+#include "output_file.h"
 #include "kelmo_weights.h"
 
 namespace {
@@ -333,9 +336,19 @@ int kelmo_main() {
         }
         if (input) text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
     }
-    std::ofstream output("output.txt", std::ios::binary | std::ios::trunc);
+    // The results are written whole or not at all; a failure is said on standard error
+    // and in the exit status, so that a caller never takes lost results for written ones.
+    output_file output("output.txt");
+    if (!output.open()) {
+        std::cerr << "kelmo: the results can't be written: " << output.error() << "\n";
+        return output_failed_status;
+    }
+    guard_finite_output(output.stream());
     job_reader reader(std::move(text));
-    run_job(reader, output);
-    output.close();
+    run_job(reader, output.stream());
+    if (!output.commit()) {
+        std::cerr << "kelmo: the results couldn't be written: " << output.error() << "\n";
+        return output_failed_status;
+    }
     return 0;
 }

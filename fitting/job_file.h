@@ -66,6 +66,9 @@ bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& ap
 // (or its error text written there) until the end of the job or an unknown keyword.
 void run_job(job_reader& in, std::ostream& output);
 
+// Exit status when "output.txt" or "output_details.txt" couldn't be written.
+inline constexpr int output_failed_status = 2;
+
 // The whole program's work in the current directory: "input.txt" to "output.txt".
-// Returns the exit status (0).
+// Returns the exit status: 0, or output_failed_status (said on standard error).
 int kelmo_main();
