@@ -52,7 +52,9 @@ void circle_3d::inner_iteration_cfs() {
 }
 
 // Collinear points lie in every plane through their line and on no circle.
-void circle_3d::check_configuration() { require_spanned_dimensions(*this, "circle_3d::check_configuration", 3, 2); }
+void circle_3d::check_configuration() {
+    require_spanned_dimensions(*this, "circle_3d::check_configuration", 3, 2);
+}
 
 void circle_3d::ApproxSolution() {
     Vec no_constants;

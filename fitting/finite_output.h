@@ -14,7 +14,8 @@ public:
     explicit finite_num_put(long* count = nullptr) : count(count) {}
 
 protected:
-    iter_type do_put(iter_type out, std::ios_base& str, char_type fill, double value) const override;
+    iter_type do_put(iter_type out, std::ios_base& str, char_type fill,
+                     double value) const override;
     iter_type do_put(iter_type out, std::ios_base& str, char_type fill,
                      long double value) const override;
 

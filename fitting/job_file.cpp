@@ -15,8 +15,8 @@
 
 #include "figure_factory.h"
 #include "finite_output.h"
-#include "output_file.h"
 #include "kelmo_weights.h"
+#include "output_file.h"
 
 namespace {
 

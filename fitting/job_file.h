@@ -55,8 +55,9 @@ void read_points(Mat& points, job_reader& in, int dim);
 void read_number_vector(Vec& vec, job_reader& in);
 // The covariance band matrix, checked: its sizes must be non-negative integers, its
 // dimension `expected_dim` (n * dim), its band width below the dimension, every element
-// a number, and the matrix positive definite. Otherwise a ke_exception refuses the block (after skipping the rest of the
-// numbers when the sizes were readable), and `covariance` is left as it was.
+// a number, and the matrix positive definite. Otherwise a ke_exception refuses the block
+// (after skipping the rest of the numbers when the sizes were readable), and `covariance`
+// is left as it was.
 void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_dim);
 // Steps 2 to 7 of one block (the keyword has been read). Returns true when "cm" was given.
 bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,

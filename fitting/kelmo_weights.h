@@ -7,8 +7,8 @@
 // - the reference route expands S into a full N x N matrix and pseudo-inverts it
 //   (O(N^3) time, O(N^2) memory: a few thousand coordinates at most); only tests and
 //   benchmarks use it;
-// - the band route, the one the solver takes, factors S = U^T D U (U unit upper band) and takes the wanted elements of
-//   Z = S^-1 from the backward recurrence Z = D^-1 U^-T + (I - U) Z, row by row from the
+// - the band route, the one the solver takes, factors S = U^T D U (U unit upper band) and
+//   takes the wanted elements of Z = S^-1 from the backward recurrence Z = D^-1 U^-T + (I - U) Z, row by row from the
 //   last: Z(i,j) = [i == j]/d_i - sum_{k = i+1 .. i+bw} U(i,k) Z(k,j) for j >= i. Each row
 //   needs only elements within width bw + 1 of rows below, so it costs O(N bw^2) time and
 //   O(N bw) memory. It needs S positive definite: a covariance that is not (a zero

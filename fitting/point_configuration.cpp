@@ -11,7 +11,9 @@ struct vec3 {
     Float v[3] = {0, 0, 0};
 };
 
-Float dot(const vec3& p, const vec3& q) { return p.v[0] * q.v[0] + p.v[1] * q.v[1] + p.v[2] * q.v[2]; }
+Float dot(const vec3& p, const vec3& q) {
+    return p.v[0] * q.v[0] + p.v[1] * q.v[1] + p.v[2] * q.v[2];
+}
 
 vec3 cross(const vec3& p, const vec3& q) {
     return {{p.v[1] * q.v[2] - p.v[2] * q.v[1], p.v[2] * q.v[0] - p.v[0] * q.v[2],
@@ -64,7 +66,10 @@ int spanned_dimensions(const Mat& points, int columns, Float* normal_out) {
         if (dist > line_distance) line_distance = dist, off_line = i;
     }
     if (!(line_distance > tolerance)) {
-        if (m == 2 && normal_out != nullptr) normal_out[0] = -along.v[1], normal_out[1] = along.v[0];
+        if (m == 2 && normal_out != nullptr) {
+            normal_out[0] = -along.v[1];
+            normal_out[1] = along.v[0];
+        }
         return 1;
     }
     if (m < 3) return 2;
@@ -73,7 +78,8 @@ int spanned_dimensions(const Mat& points, int columns, Float* normal_out) {
     vec3 normal = cross(along, offset(off_line));
     normal = scaled(normal, 1 / std::sqrt(dot(normal, normal)));
     Float plane_distance = 0;
-    for (int i = 0; i < n; ++i) plane_distance = std::max(plane_distance, std::fabs(dot(offset(i), normal)));
+    for (int i = 0; i < n; ++i)
+        plane_distance = std::max(plane_distance, std::fabs(dot(offset(i), normal)));
     if (plane_distance > tolerance) return 3;
     if (normal_out != nullptr)
         for (int k = 0; k < 3; ++k) normal_out[k] = normal.v[k];
@@ -85,7 +91,8 @@ void require_spanned_dimensions(const kelmo_base& figure, const char* where, int
     const int spanned = spanned_dimensions(figure.points, columns);
     if (spanned >= needed) return;
     if (figure.redundancy() == 0)
-        throw ke_exception(where, "There is only necessary number of points in unsuitable configuration");
+        throw ke_exception(where,
+                           "There is only necessary number of points in unsuitable configuration");
     static const char* const shapes[] = {"they are one point", "they lie on one line",
                                          "they lie in one plane"};
     throw ke_exception(where, std::string("The points are in unsuitable configuration (") +

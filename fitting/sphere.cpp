@@ -79,7 +79,10 @@ void off_mirror_start(kelmo_base& f, const Float* centre, Float R0) {
     Float total = 0;
     for (int i = 1; i <= f.n; ++i) {
         Float sum = 0;
-        for (int k = 1; k <= f.dim; ++k) sum += (pts(i, k) - centre[k - 1]) * (pts(i, k) - centre[k - 1]);
+        for (int k = 1; k <= f.dim; ++k) {
+            const Float d = pts(i, k) - centre[k - 1];
+            sum += d * d;
+        }
         total += std::sqrt(sum);
     }
     const Float r = total / f.n;
@@ -146,7 +149,9 @@ void sphere::write_heading(std::ostream& out) {
 
 // Points in one plane lie on every sphere through their circle, or on none (a flat patch
 // is fitted ever better by ever larger spheres).
-void sphere::check_configuration() { require_spanned_dimensions(*this, "sphere::check_configuration", 3, 3); }
+void sphere::check_configuration() {
+    require_spanned_dimensions(*this, "sphere::check_configuration", 3, 3);
+}
 
 void sphere::ApproxSolution() { centroid_start(*this, centroid, true); }
 
@@ -267,7 +272,9 @@ void circle_2d::write_heading(std::ostream& out) {
 
 // Collinear points lie on no circle: ever larger ones fit them ever better, and the
 // iteration from their centroid stops at a saddle.
-void circle_2d::check_configuration() { require_spanned_dimensions(*this, "circle_2d::check_configuration", 2, 2); }
+void circle_2d::check_configuration() {
+    require_spanned_dimensions(*this, "circle_2d::check_configuration", 2, 2);
+}
 
 void circle_2d::ApproxSolution() { centroid_start(*this, centroid, true); }
 
