@@ -195,11 +195,6 @@ void sphere_radius::write_heading(std::ostream& out) {
     write_three(out, name + " (with fixed radius)", sphere_equation, sphere_legend);
 }
 
-// With only three points the centroid lies on their plane, the plane of symmetry of the
-// two spheres of radius R0 through them, and the iteration from there can settle on a
-// wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
-// points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
-// circumradius r).
 // Points on one line lie on a whole ring of spheres of one radius; points in one plane on
 // two mirrored ones, of which the start chooses one.
 void sphere_radius::check_configuration() {
@@ -208,6 +203,11 @@ void sphere_radius::check_configuration() {
     require_spanned_dimensions(*this, "sphere_radius::check_configuration", 3, 2);
 }
 
+// With only three points the centroid lies on their plane, the plane of symmetry of the
+// two spheres of radius R0 through them, and the iteration from there can settle on a
+// wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
+// points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
+// circumradius r).
 void sphere_radius::ApproxSolution() {
     centroid_start(*this, centroid, false);
     shape(1) = R0;
@@ -320,9 +320,6 @@ void circle_2d_radius::write_heading(std::ostream& out) {
     write_three(out, name + " (with fixed radius)", circle_equation, circle_legend);
 }
 
-// With only two points their midpoint lies on the line of symmetry of the two circles of
-// radius R0 through them; start from the one whose centre lies on the side of the chord's
-// positive normal (-dy, dx) instead.
 // Coincident points lie on every circle of one radius through them; collinear points on
 // two mirrored ones, of which the start chooses one.
 void circle_2d_radius::check_configuration() {
@@ -331,6 +328,9 @@ void circle_2d_radius::check_configuration() {
     require_spanned_dimensions(*this, "circle_2d_radius::check_configuration", 2, 1);
 }
 
+// With only two points their midpoint lies on the line of symmetry of the two circles of
+// radius R0 through them; start from the one whose centre lies on the side of the chord's
+// positive normal (-dy, dx) instead.
 void circle_2d_radius::ApproxSolution() {
     centroid_start(*this, centroid, false);
     shape(1) = R0;
