@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "point_configuration.h"
+
 circle_3d::circle_3d(Mat& points, Vec& constants, Vec& approx)
     : kelmo_parametric_base(points, constants, approx, 1, 3, 2) {
     init();
@@ -47,6 +49,11 @@ void circle_3d::inner_iteration_cfs() {
         foot_local(k, 2) = r * std::sin(t);
         foot_local(k, 3) = 0;
     }
+}
+
+// Collinear points lie in every plane through their line and on no circle.
+void circle_3d::check_configuration() {
+    require_spanned_dimensions(*this, "circle_3d::check_configuration", 3, 2);
 }
 
 void circle_3d::ApproxSolution() {

@@ -17,6 +17,7 @@ public:
     // Start values from a nested plane fit: the normal gives the angles, the centroid of the
     // points projected onto the plane the centre, their mean distance from it the radius.
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
     // u = atan2(y, x) of the local point, foot point X(u).
     void inner_iteration_cfs() override;

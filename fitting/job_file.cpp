@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "figure_factory.h"
+#include "finite_output.h"
+#include "kelmo_weights.h"
+#include "output_file.h"
 
 namespace {
 
@@ -234,12 +238,18 @@ void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_di
                 throw ke_exception(block_reader, "An element of the covariance matrix couldn't be read");
             values.push_back(value);
         }
-    covariance.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
-    covariance.set_zero();
+    BandMat read;
+    read.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
+    read.set_zero();
     std::size_t next = 0;
     for (long long i = 1; i <= size; ++i)
         for (long long j = i; j <= std::min(i + width, size); ++j)
-            covariance(static_cast<linalg::Index>(i), static_cast<linalg::Index>(j)) = values[next++];
+            read(static_cast<linalg::Index>(i), static_cast<linalg::Index>(j)) = values[next++];
+    // A covariance that is not positive definite gives no weights; its band factorisation
+    // finds that in O(size width^2), before anything is fitted.
+    if (const long bad = first_unsafe_pivot(read); bad != 0)
+        throw ke_exception(block_reader, not_positive_definite_text(bad));
+    covariance = read;
 }
 
 bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,
@@ -326,9 +336,19 @@ int kelmo_main() {
         }
         if (input) text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
     }
-    std::ofstream output("output.txt", std::ios::binary | std::ios::trunc);
+    // The results are written whole or not at all; a failure is said on standard error
+    // and in the exit status, so that a caller never takes lost results for written ones.
+    output_file output("output.txt");
+    if (!output.open()) {
+        std::cerr << "kelmo: the results can't be written: " << output.error() << "\n";
+        return output_failed_status;
+    }
+    guard_finite_output(output.stream());
     job_reader reader(std::move(text));
-    run_job(reader, output);
-    output.close();
+    run_job(reader, output.stream());
+    if (!output.commit()) {
+        std::cerr << "kelmo: the results couldn't be written: " << output.error() << "\n";
+        return output_failed_status;
+    }
     return 0;
 }

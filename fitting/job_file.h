@@ -54,9 +54,10 @@ void read_points(Mat& points, job_reader& in, int dim);
 // One run of numbers into a vector (its length is the length of the run).
 void read_number_vector(Vec& vec, job_reader& in);
 // The covariance band matrix, checked: its sizes must be non-negative integers, its
-// dimension `expected_dim` (n * dim), its band width below the dimension, and every element
-// a number. Otherwise a ke_exception refuses the block (after skipping the rest of the
-// numbers when the sizes were readable), and `covariance` is left as it was.
+// dimension `expected_dim` (n * dim), its band width below the dimension, every element
+// a number, and the matrix positive definite. Otherwise a ke_exception refuses the block
+// (after skipping the rest of the numbers when the sizes were readable), and `covariance`
+// is left as it was.
 void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_dim);
 // Steps 2 to 7 of one block (the keyword has been read). Returns true when "cm" was given.
 bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& approx,
@@ -66,6 +67,9 @@ bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& ap
 // (or its error text written there) until the end of the job or an unknown keyword.
 void run_job(job_reader& in, std::ostream& output);
 
+// Exit status when "output.txt" or "output_details.txt" couldn't be written.
+inline constexpr int output_failed_status = 2;
+
 // The whole program's work in the current directory: "input.txt" to "output.txt".
-// Returns the exit status (0).
+// Returns the exit status: 0, or output_failed_status (said on standard error).
 int kelmo_main();

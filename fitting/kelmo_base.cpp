@@ -113,6 +113,13 @@ void kelmo_base::outline_points() {}
 
 void kelmo_base::finish() {}
 
+void kelmo_base::check_configuration() {}
+
+Float kelmo_base::deviation_of(Float variance) {
+    const Float root = std::sqrt(std::fabs(variance));
+    return variance < 0 ? -root : root;
+}
+
 // ---- Accessors ---------------------------------------------------------------------------
 
 Vec kelmo_base::get_solution() const {

@@ -109,6 +109,9 @@ public:
     virtual void inner_iteration_cfs() = 0;
     // 9: keep figure-specific results once the solve has converged.
     virtual void finish();
+    // 10: refuse, before anything is fitted, a point set on which the figure has no unique
+    //     fit (a circle through collinear points); the solver calls it first. Default: any.
+    virtual void check_configuration();
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -117,6 +120,9 @@ public:
     void solve_in_local_frame();
     void adjustment();
     bool is_not_converged() const;
+    // Observations beyond the necessary ones: n + nc - dependent_constraints - u. The sig0
+    // divide by it; at 0 no standard deviation can be computed, below 0 nothing is fitted.
+    int redundancy() const { return equations - dependent_constraints - u; }
     void ApproxSolution_general(Mat& pts, Vec& consts);
 
     // ---- Report (kelmo_report.cpp) ------------------------------------------------------
@@ -149,6 +155,10 @@ public:
     static Float vec_norm(const Vec& v);
     // An angle with |angle| > pi brought into (-pi, pi]; others unchanged.
     static Float wrap_angle(Float angle);
+    // The standard deviation of a variance. A negative variance (possible only after the
+    // pseudo-inverse) gives the negative root of its magnitude: it cannot pass for a real
+    // standard deviation, and it is a number, where the plain root would not be.
+    static Float deviation_of(Float variance);
 
     // Builds a figure of `keyword` on `pts` with the given constants and no approximate
     // values or covariance, solves it (its log nests in the iteration log), returns its
@@ -174,6 +184,9 @@ public:
     std::int32_t c = 0;          // angles, 0 .. 3
     std::int32_t u = 0;          // a + dim + c
     std::int32_t nc = 0;         // constraint rows
+    // Constraint rows implied by the others (a fixed unit normal makes the unit-length row
+    // redundant): they take no degree of freedom, so they do not count as redundancy.
+    std::int32_t dependent_constraints = 0;
     Mat Cxx;                     // u x u covariance of the parameters
     Vec shape;                   // a
     Vec shift;                   // dim

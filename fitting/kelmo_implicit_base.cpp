@@ -303,6 +303,15 @@ struct design_data {
 };
 
 // What the rows of one point need for themselves; one per thread.
+//
+// Thread safety: matrices and vectors share storage under a plain reference count, so no
+// handle may be copied, assigned or destroyed on two threads at once. The worker threads
+// of design_rows touch no matrix of the figure: they read plain arrays (design_data's
+// copies and raw pointers, the gathered outputs of linearize) and write disjoint rows of A
+// through a raw pointer. The only handles they use are this struct's: each is made with
+// storage of its own (never a copy of another handle), belongs to exactly one thread from
+// its construction on, and the handles it shares storage with (the SVD's copy of a local
+// matrix) are made on that thread too. The main thread reads them again only after join.
 struct design_scratch {
     explicit design_scratch(const Mat& work3, int conditions, int dim)
         : w3(work3.begin(), work3.end()),
@@ -597,6 +606,8 @@ void design_rows(kelmo_implicit_base& f) {
                     failure[static_cast<std::size_t>(t)] = std::current_exception();
                 }
             };
+            // scratch[t] is thread t's alone (see design_scratch); the vector was reserved
+            // up front, so no element moves while the threads run.
             std::vector<std::thread> helpers;
             for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
             work(0);

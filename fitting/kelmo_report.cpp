@@ -1,7 +1,9 @@
 // The result block of a solved figure in "output.txt".
 #include <cmath>
 #include <ctime>
+#include <sstream>
 
+#include "finite_output.h"
 #include "kelmo_base.h"
 
 namespace {
@@ -16,25 +18,33 @@ void write_value(std::ostream& out, Float value) {
         out << value;
 }
 
-// The standard deviation from a variance. A negative variance (possible only after the
-// pseudo-inverse) prints as the negative root of its magnitude, so it cannot pass for a
-// real standard deviation.
+// The standard deviation from a variance, or 0 when it is too small to mean anything.
 void write_deviation(std::ostream& out, Float variance) {
-    const Float root = std::sqrt(std::fabs(variance));
-    if (root < display_limit)
+    const Float deviation = kelmo_base::deviation_of(variance);
+    if (std::fabs(deviation) < display_limit)
         out << '0';
     else
-        out << (variance < 0 ? -root : root);
+        out << deviation;
 }
 
 }  // namespace
 
-std::ostream& kelmo_base::report(std::ostream& out) {
+std::ostream& kelmo_base::report(std::ostream& result) {
+    if (!solved) {
+        result << kelmo_separator;
+        throw ke_exception("kelmo_base::report", "The figure hasn't been solved yet");
+    }
+    // The block is rendered first and written only when every number in it is finite: a
+    // value that is not (a step through the pseudo-inverse gone wrong) makes the block an
+    // error text instead of a result.
+    long not_finite = 0;
+    std::ostringstream out;
+    out.copyfmt(result);
+    guard_finite_output(out, &not_finite);
     out << kelmo_separator;
-    if (!solved) throw ke_exception("kelmo_base::report", "The figure hasn't been solved yet");
     write_heading(out);
     out << "\n" << "(Numbers smaller than 1e-50 will be displayed as \"0\")" << "\n";
-    if (equations == u) {
+    if (redundancy() == 0) {
         for (int k = 1; k <= u; ++k) {
             out << "\n";
             write_value(out, x(k));
@@ -67,5 +77,9 @@ std::ostream& kelmo_base::report(std::ostream& out) {
         out << "\nAnd their covariant matrix is: " << "\n" << Cxx;
     }
     out << "\n\n";
-    return out;
+    if (not_finite != 0)
+        throw ke_exception("kelmo_base::report",
+                           "The solution holds a value that isn't a finite number, it can't be used");
+    result << out.str();
+    return result;
 }

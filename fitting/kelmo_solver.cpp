@@ -249,8 +249,9 @@ void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
 }  // namespace
 
 void kelmo_base::solve() {
-    if (equations < u)
+    if (redundancy() < 0)
         throw ke_exception("kelmo_base::solve", "There is no enough points to create the asked figure");
+    check_configuration();
     start_time = std::time(nullptr);
     clock_start = kelmo_elapsed_ms();
     std::ostream& log = kelmo_log();
@@ -371,7 +372,10 @@ void kelmo_base::setup_weights() {
             for (int k = i; k <= coordinates && static_cast<linalg::Index>(k - i) <= bw; ++k)
                 S(i, k) = cov(i, k) * (1 / m);
         sig0apr = std::sqrt(m);
-        covariance_weights(S, P);
+        // The job reader refuses such a covariance already; a figure built in code may not.
+        if (!band_inverse_weights(S, P))
+            throw ke_exception("kelmo_base::setup_weights",
+                               not_positive_definite_text(first_unsafe_pivot(S)));
     } else {
         P.reset(order, 0);
         P.set_zero();
@@ -489,7 +493,7 @@ void kelmo_base::adjustment() {
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
-    const int redundancy = n + nc - u;
+    const int redundancy = this->redundancy();
     Float sum_v = 0, sum_w = 0;
     by_parameter_count<residuals_kernel>(u, std::as_const(P), design, std::as_const(w),
                                          std::as_const(dx), v, coordinates, sum_v, sum_w);

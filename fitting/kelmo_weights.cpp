@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
-bool band_inverse_weights(const BandMat& S, BandMat& P) {
+namespace {
+
+// Band LDL^T of S: U(i, i+k) at U[i*(bw+1) + k] (0-based row i), d_i in d[i]. Returns 0, or
+// the 1-based coordinate whose pivot is not safely positive (the factors are then partial).
+long band_ldlt(const BandMat& S, std::vector<Float>& U, std::vector<Float>& d) {
     const long N = static_cast<long>(S.rows());
     const long bw = static_cast<long>(S.bandwidth());
-    const long W = bw + 1;  // width of the wanted part of the inverse
-
-    // Band LDL^T: U(i, i+k) = stored at U[i*(bw+1) + k] (0-based row i), d_i in d[i].
-    std::vector<Float> U(static_cast<std::size_t>(N * (bw + 1)), 0.0);
-    std::vector<Float> d(static_cast<std::size_t>(N), 0.0);
+    U.assign(static_cast<std::size_t>(N * (bw + 1)), 0.0);
+    d.assign(static_cast<std::size_t>(N), 0.0);
     auto u_at = [&](long i, long j) -> Float& { return U[static_cast<std::size_t>(i * (bw + 1) + (j - i))]; };
     for (long j = 0; j < N; ++j) {
         const Float sjj = S(static_cast<linalg::Index>(j + 1), static_cast<linalg::Index>(j + 1));
@@ -20,7 +22,7 @@ bool band_inverse_weights(const BandMat& S, BandMat& P) {
             const Float l = u_at(k, j);
             dj -= l * l * d[static_cast<std::size_t>(k)];
         }
-        if (!(sjj > 0) || !(dj > 1e-10 * sjj) || !std::isfinite(dj)) return false;
+        if (!(sjj > 0) || !(dj > 1e-10 * sjj) || !std::isfinite(dj)) return j + 1;
         d[static_cast<std::size_t>(j)] = dj;
         for (long i = j + 1; i <= std::min(N - 1, j + bw); ++i) {
             Float sum = S(static_cast<linalg::Index>(i + 1), static_cast<linalg::Index>(j + 1));
@@ -29,6 +31,28 @@ bool band_inverse_weights(const BandMat& S, BandMat& P) {
             u_at(j, i) = sum / dj;
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+long first_unsafe_pivot(const BandMat& S) {
+    std::vector<Float> U, d;
+    return band_ldlt(S, U, d);
+}
+
+std::string not_positive_definite_text(long coordinate) {
+    return "The covariance matrix isn't positive definite (its decomposition fails at "
+           "coordinate " + std::to_string(coordinate) + ")";
+}
+
+bool band_inverse_weights(const BandMat& S, BandMat& P) {
+    const long N = static_cast<long>(S.rows());
+    const long bw = static_cast<long>(S.bandwidth());
+    const long W = bw + 1;  // width of the wanted part of the inverse
+    std::vector<Float> U, d;
+    if (band_ldlt(S, U, d) != 0) return false;
+    auto u_at = [&](long i, long j) -> Float& { return U[static_cast<std::size_t>(i * (bw + 1) + (j - i))]; };
 
     // Z(i, i+k) for k = 0 .. W, stored at Z[i*(W+1) + k].
     std::vector<Float> Z(static_cast<std::size_t>(N * (W + 1)), 0.0);
@@ -63,8 +87,4 @@ void full_inverse_weights(const BandMat& S, BandMat& P) {
     const Mat Mi = linalg::pseudo_inverse(M);
     for (linalg::Index l = 1; l <= N; ++l)
         for (linalg::Index k = 0; k <= bw + 1 && l + k <= N; ++k) P(l, l + k) = Mi(l, l + k);
-}
-
-void covariance_weights(const BandMat& S, BandMat& P) {
-    if (!band_inverse_weights(S, P)) full_inverse_weights(S, P);
 }

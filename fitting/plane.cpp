@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "point_configuration.h"
+
 namespace {
 
 const char* const unsuitable =
@@ -52,13 +54,20 @@ void plane::write_heading(std::ostream& out) {
         out << '\n'
             << "Computed constants and their mean errors are (in order A,mA,B,mB,C,mC,D,mD)"
             << '\n';
-        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << std::sqrt(cov(k, k));
+        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << deviation_of(cov(k, k));
         out << '\n' << '\n' << "And their covariant matrix is: " << '\n' << plane_covariance;
     }
     out << '\n' << "The equation of plane is Ax+By+Cz+D=0";
     out << '\n'
         << "Computed parameters and their standard deviations are (in order "
            "A,mA,B,mB,C,mC,D,mD,X0,mX0,Y0,mY0,Z0,mZ0)";
+}
+
+// Points on one line lie in every plane through it.
+void plane::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    require_spanned_dimensions(*this, "plane::check_configuration", 3, 2);
 }
 
 // The least-squares plane passes through the centroid with the normal of least scatter:
@@ -181,6 +190,17 @@ void plane_vertical::init() {
 
 const char* plane_vertical::constraint_text() const { return " (with constraint C=0)"; }
 
+// A vertical plane is fixed by the points' horizontal positions, unless they are all one:
+// points on one vertical line lie in every vertical plane through it (points on any other
+// line in exactly one).
+void plane_vertical::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    if (spanned_dimensions(points, 2) >= 1) return;
+    throw ke_exception("plane_vertical::check_configuration",
+                       "The points are in unsuitable configuration (they lie on one vertical line)");
+}
+
 void plane_vertical::ApproxSolution() {
     if (n + nc == u) {
         // Two points: the vertical plane through both. Its normal is horizontal and at right
@@ -199,7 +219,24 @@ void plane_vertical::ApproxSolution() {
         return;
     }
     plane::ApproxSolution();
-    const Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
+    Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
+    if (!(len > 1e-6)) {
+        // Points near one horizontal plane: the free plane's normal is vertical and says
+        // nothing. The best vertical plane is then the best line through the points seen
+        // from above: its normal is across the major axis of their horizontal scatter.
+        const Mat& pts = points;
+        Float sxx = 0, sxy = 0, syy = 0;
+        for (int i = 1; i <= n; ++i) {
+            const Float ex = pts(i, 1) - centroid[0], ey = pts(i, 2) - centroid[1];
+            sxx += ex * ex, sxy += ex * ey, syy += ey * ey;
+        }
+        const Float major = std::atan2(2 * sxy, sxx - syy) / 2;
+        shape(1) = -std::sin(major);
+        shape(2) = std::cos(major);
+        shape(4) = -(shape(1) * centroid[0] + shape(2) * centroid[1]);
+        if (shape(4) > 0) shape(1) = -shape(1), shape(2) = -shape(2), shape(4) = -shape(4);
+        len = 1;
+    }
     shape(3) = 0;
     shape(1) /= len;
     shape(2) /= len;
@@ -236,6 +273,9 @@ void plane_horizontal::init() {
 const char* plane_horizontal::constraint_text() const {
     return " (with constraint A=0 and B=0)";
 }
+
+// One point already fixes a horizontal plane.
+void plane_horizontal::check_configuration() {}
 
 void plane_horizontal::ApproxSolution() {
     const Mat& pts = points;
@@ -278,6 +318,9 @@ plane_normal_to_vector::plane_normal_to_vector(Mat& points, BandMat& covariance,
 void plane_normal_to_vector::init() {
     const char* const where = "plane_normal_to_vector::plane_normal_to_vector";
     nc = 7;
+    // A = a, B = b, C = c with (a, b, c) of unit length already hold the unit-length row:
+    // only D is free, so n points have n - 1 redundant observations, not n.
+    dependent_constraints = 1;
     equations = n + nc;
     name = "plane_normal_to_vector";
     if (constants.dim() < 3)
@@ -296,6 +339,9 @@ void plane_normal_to_vector::init() {
 const char* plane_normal_to_vector::constraint_text() const {
     return " (with constraint A = a, B = b and C = c)";
 }
+
+// One point already fixes a plane of a given normal.
+void plane_normal_to_vector::check_configuration() {}
 
 void plane_normal_to_vector::ApproxSolution() {
     const Mat& pts = points;

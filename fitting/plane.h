@@ -20,6 +20,7 @@ public:
     // Normal = smallest principal direction of the scatter about the centroid; with exactly
     // the minimum number of points the plane through the first three. D <= 0 afterwards.
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     void finish() override;
@@ -44,6 +45,7 @@ public:
     // plane's, then C = 0 and (A, B) normalised; with two points the vertical plane through
     // both, (A, B) along (-(y2 - y1), x2 - x1).
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
 
 protected:
@@ -59,6 +61,7 @@ public:
     plane_horizontal(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
 
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
 
 protected:
@@ -75,6 +78,7 @@ public:
     plane_normal_to_vector(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
 
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
     // Also when the approximate values came from the job file or a nested fit: the given
     // vector, normalised and turned to the side of the approximate normal, so that its

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "point_configuration.h"
+
 namespace {
 
 // A local point exactly at the centre has no direction to its nearest point.
@@ -65,6 +67,29 @@ void radial_function(kelmo_implicit_base& f, int i) {
     f.F_point = (pp - R * R) / 2;
 }
 
+// Points on a line (in the plane) or in a plane (in space) are mirrored by it, and so are the
+// two best figures of a fixed radius through them; the centroid lies on the mirror, where
+// the iteration cannot leave it (a saddle). Start instead on the side of the mirror's
+// normal, at the height sqrt(R0^2 - r^2) over it that the points' mean distance r from
+// the centroid asks for (0 when R0 is smaller: then the best centre is on the mirror).
+void off_mirror_start(kelmo_base& f, const Float* centre, Float R0) {
+    Float normal[3];
+    if (spanned_dimensions(f.points, f.dim, normal) != f.dim - 1) return;
+    const Mat& pts = f.points;
+    Float total = 0;
+    for (int i = 1; i <= f.n; ++i) {
+        Float sum = 0;
+        for (int k = 1; k <= f.dim; ++k) {
+            const Float d = pts(i, k) - centre[k - 1];
+            sum += d * d;
+        }
+        total += std::sqrt(sum);
+    }
+    const Float r = total / f.n;
+    const Float h = R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0;
+    for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
+}
+
 // The constraint row R = R0.
 void fixed_radius_row(kelmo_base& f, Float R0) {
     const int row = f.n * f.dim + 1;
@@ -122,6 +147,12 @@ void sphere::write_heading(std::ostream& out) {
     write_three(out, name + " (without constraints)", sphere_equation, sphere_legend);
 }
 
+// Points in one plane lie on every sphere through their circle, or on none (a flat patch
+// is fitted ever better by ever larger spheres).
+void sphere::check_configuration() {
+    require_spanned_dimensions(*this, "sphere::check_configuration", 3, 3);
+}
+
 void sphere::ApproxSolution() { centroid_start(*this, centroid, true); }
 
 void sphere::linearize(int i) {
@@ -164,6 +195,14 @@ void sphere_radius::write_heading(std::ostream& out) {
     write_three(out, name + " (with fixed radius)", sphere_equation, sphere_legend);
 }
 
+// Points on one line lie on a whole ring of spheres of one radius; points in one plane on
+// two mirrored ones, of which the start chooses one.
+void sphere_radius::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    require_spanned_dimensions(*this, "sphere_radius::check_configuration", 3, 2);
+}
+
 // With only three points the centroid lies on their plane, the plane of symmetry of the
 // two spheres of radius R0 through them, and the iteration from there can settle on a
 // wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
@@ -172,7 +211,10 @@ void sphere_radius::write_heading(std::ostream& out) {
 void sphere_radius::ApproxSolution() {
     centroid_start(*this, centroid, false);
     shape(1) = R0;
-    if (n + nc != u) return;
+    if (n + nc != u) {
+        off_mirror_start(*this, centroid, R0);
+        return;
+    }
     const Mat& pts = points;
     Float p1[3], ab[2][3];
     for (int k = 0; k < 3; ++k) {
@@ -228,6 +270,12 @@ void circle_2d::write_heading(std::ostream& out) {
     write_three(out, name + " (without constraints)", circle_equation, circle_legend);
 }
 
+// Collinear points lie on no circle: ever larger ones fit them ever better, and the
+// iteration from their centroid stops at a saddle.
+void circle_2d::check_configuration() {
+    require_spanned_dimensions(*this, "circle_2d::check_configuration", 2, 2);
+}
+
 void circle_2d::ApproxSolution() { centroid_start(*this, centroid, true); }
 
 void circle_2d::linearize(int i) {
@@ -272,13 +320,24 @@ void circle_2d_radius::write_heading(std::ostream& out) {
     write_three(out, name + " (with fixed radius)", circle_equation, circle_legend);
 }
 
+// Coincident points lie on every circle of one radius through them; collinear points on
+// two mirrored ones, of which the start chooses one.
+void circle_2d_radius::check_configuration() {
+    // The approximate solution tests exactly the necessary points itself, and more loosely.
+    if (redundancy() == 0) return;
+    require_spanned_dimensions(*this, "circle_2d_radius::check_configuration", 2, 1);
+}
+
 // With only two points their midpoint lies on the line of symmetry of the two circles of
 // radius R0 through them; start from the one whose centre lies on the side of the chord's
 // positive normal (-dy, dx) instead.
 void circle_2d_radius::ApproxSolution() {
     centroid_start(*this, centroid, false);
     shape(1) = R0;
-    if (n + nc != u) return;
+    if (n + nc != u) {
+        off_mirror_start(*this, centroid, R0);
+        return;
+    }
     const Mat& pts = points;
     const Float dx_ = pts(2, 1) - pts(1, 1);
     const Float dy_ = pts(2, 2) - pts(1, 2);

@@ -18,6 +18,7 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     // The general search, after the check that no point lies at the centre.
@@ -38,6 +39,7 @@ public:
     // R = R0 at the centroid; with exactly three points the sphere of radius R0 through
     // them, its centre on the side of the positive normal (p2 - p1) x (p3 - p1).
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
 
     Float R0 = 0;  // the fixed radius
@@ -53,6 +55,7 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     void inner_iteration_no_cfs() override;
@@ -72,6 +75,7 @@ public:
     // R = R0 at the centroid; with exactly two points the circle of radius R0 through them,
     // its centre on the side of the positive normal (-(y2 - y1), x2 - x1) of the chord.
     void ApproxSolution() override;
+    void check_configuration() override;
     void linearize(int i) override;
 
     Float R0 = 0;

@@ -30,7 +30,8 @@ public:
 }  // namespace Exception
 
 // Reference-counted element storage. The reference count is a plain integer: objects sharing
-// storage must stay on one thread.
+// storage must stay on one thread (the threaded design rows of the fitting engine keep to
+// this, see design_scratch there; its test runs under ThreadSanitizer).
 template <class T>
 class MemRep {
 public:

@@ -19,6 +19,11 @@ bash scripts/build.sh build-asan -DORVANA_SANITIZE=ON -DORVANA_BENCH=OFF -DCMAKE
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
 
+echo "== thread sanitizer: the design rows built on several threads"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DORVANA_TSAN=ON -DORVANA_GUI=OFF -DORVANA_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs" --target parallel_rows_test
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/parallel_rows_test
+
 echo "== fuzzers, 30 s each"
 bash scripts/build.sh build-fuzz -DORVANA_FUZZ=ON -DORVANA_GUI=OFF -DORVANA_TESTS=OFF -DORVANA_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

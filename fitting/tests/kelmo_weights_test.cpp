@@ -70,19 +70,39 @@ TEST(Weights, KeepsExactlyOneMoreDiagonalThanTheCovariance) {
     EXPECT_NEAR(P(3, 3), 9.0 / 6, 1e-14);
 }
 
-TEST(Weights, IndefiniteCovarianceTakesTheFullRoute) {
+TEST(Weights, CovarianceThatIsNotPositiveDefiniteHasNoBandWeights) {
     std::mt19937 gen(7);
     const BandMat S = random_band(10, 2, gen, false);
-    BandMat P, full;
+    BandMat P;
     P.reset(10, 3);
     P.set_zero();
     EXPECT_FALSE(band_inverse_weights(S, P));
     EXPECT_EQ(P(1, 1), 0);  // untouched
-    covariance_weights(S, P);
-    full.reset(10, 3);
-    full.set_zero();
-    full_inverse_weights(S, full);
-    EXPECT_EQ(max_rel_difference(P, full), 0);
+    EXPECT_NE(first_unsafe_pivot(S), 0);
+
+    // The coordinate named is the first whose pivot fails: a zero variance at 4, or at 2 the
+    // off-diagonal twice the variances of a width-1 band (numpy: eigenvalues -1 and 3).
+    struct Case {
+        const char* what;
+        int bw;
+        Float diagonal, off_diagonal;
+        int zero_variance_at;
+        long expected;
+    };
+    const Case cases[] = {
+        {"positive definite tridiagonal", 1, 2, -1, 0, 0},
+        {"one zero variance", 0, 1e-6, 0, 4, 4},
+        {"off-diagonal twice the variances", 1, 1, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        BandMat T;
+        T.reset(6, static_cast<linalg::Index>(c.bw));
+        T.set_zero();
+        for (int i = 1; i <= 6; ++i) T(i, i) = i == c.zero_variance_at ? 0 : c.diagonal;
+        if (c.bw > 0)
+            for (int i = 1; i < 6; ++i) T(i, i + 1) = c.off_diagonal;
+        EXPECT_EQ(first_unsafe_pivot(T), c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ Fixture format (whitespace separated):
   points <n> <dim>, then n rows of coordinates
   params <u> <values in kelmo's parameter order>
   sig0apo <value>
-sig0apo = sqrt(sum of squared orthogonal distances / (n + nc - u)), the engine's redundancy;
-a fixed radius, the plane's unit normal and its conditions are residuals of weight 1e7, as
-kelmo's constraint rows.
+sig0apo = sqrt(sum of squared orthogonal distances / (n + nc - u)), the true redundancy: nc
+counts the independent constraint rows only (plane_normal_to_vector's fixed unit normal
+implies its unit-length row, so 6 of its 7 rows count); a fixed radius, the plane's unit
+normal and its conditions are residuals of weight 1e7, as kelmo's constraint rows.
 Other figure scripts may add cases to CASES below.
 """
 import sys
@@ -139,7 +140,7 @@ CASES = {
                        lambda rng: plane_points(rng, 40, [0.6, 0.8, 0.05], [2.0, 3.0, 1.0], 2.0, 0.01)),
     "plane_horizontal": ("plane_horizontal", [], 6,
                          lambda rng: plane_points(rng, 30, [0.02, -0.01, 1.0], [0.0, 0.0, -3.0], 2.0, 0.01)),
-    "plane_normal_to_vector": ("plane_normal_to_vector", [0.0, 1.0, 1.0], 7,
+    "plane_normal_to_vector": ("plane_normal_to_vector", [0.0, 1.0, 1.0], 6,
                                lambda rng: plane_points(rng, 30, [0.0, 1.0, 1.02], [1.0, 4.0, 2.0], 2.0, 0.01)),
 }
 

@@ -1,0 +1,32 @@
+// A result file written whole or not at all. The text goes to a temporary file in the
+// target's folder; only when every write, the flush and the close succeeded is it renamed
+// over the target. So a full disk or a target that cannot be replaced (a folder of that
+// name) is detected and reported, and never leaves a half-written file or destroys the old
+// one.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+class output_file {
+public:
+    explicit output_file(std::string target);
+    // Removes the temporary file when the text was not committed.
+    ~output_file();
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    // Creates the temporary file. False (error() says why) when the target is a folder or
+    // no file can be created beside it.
+    bool open();
+    std::ofstream& stream() { return out; }
+    // Flushes, closes and renames over the target. False (error() says why) when any write
+    // failed or the rename did; the target is then unchanged.
+    bool commit();
+    const std::string& error() const { return why; }
+
+private:
+    void discard();
+    std::string target, temporary, why;
+    std::ofstream out;
+};

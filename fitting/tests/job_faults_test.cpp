@@ -1,0 +1,297 @@
+// Job files that once gave a wrong, not-a-number or lost result, run through the built kelmo
+// in fresh temporary folders: each must end in its result or in a clear error text, and no
+// output of kelmo may hold "nan" or "inf".
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "figure_factory.h"
+#include "finite_output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class JobFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelmo-faults-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write_input(const std::string& text) {
+        std::ofstream(dir / "input.txt", std::ios::binary) << text;
+    }
+    std::string read(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Runs kelmo in the folder with standard error into console.txt and, when `file_limit`
+    // is given, files limited to that many bytes (a full disk: writes beyond it fail).
+    // A run that does not end within two minutes is killed and counts as failed.
+    int run(long file_limit = -1) {
+        const std::string console = (dir / "console.txt").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
+            if (file_limit >= 0) {
+                signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+                const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            alarm(120);
+            execl(TEST_BIN_DIR "/kelmo", "kelmo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path dir;
+};
+
+// The numbers of the parameter lines of a result block ("value  deviation", or "value"
+// without redundancy), in order.
+std::vector<double> parameter_values(const std::string& output) {
+    std::vector<double> values;
+    const std::string marker = "(Numbers smaller than 1e-50 will be displayed as \"0\")\n";
+    std::size_t at = output.find(marker);
+    if (at == std::string::npos) return values;
+    std::istringstream lines(output.substr(at + marker.size()));
+    std::string line;
+    std::getline(lines, line);  // the empty line before the list
+    while (std::getline(lines, line) && !line.empty()) values.push_back(std::strtod(line.c_str(), nullptr));
+    return values;
+}
+
+// "nan" or "inf" as a word (also "-nan", "inf" of "-inf"), in any case.
+bool holds_non_finite(const std::string& text) {
+    static const std::regex word("(^|[^A-Za-z])(nan|inf)($|[^A-Za-z])", std::regex::icase);
+    return std::regex_search(text, word);
+}
+
+std::string error_text(const char* where, const std::string& description, const char* keyword) {
+    return std::string("\n\nKelmo exception was called from (class::method): ") + where +
+           "\nThe desctription of exception: " + description +
+           "\nHas been called for figure: " + keyword + "\n";
+}
+
+// A noise-free plane block of n points with a diagonal covariance whose coordinate
+// `zero_at` has variance 0.
+std::string plane_with_zero_variance(int n, int zero_at) {
+    std::ostringstream job;
+    job << "plane cm\n";
+    for (int i = 0; i < n; ++i) {
+        const double x = i % 100, y = i / 100;
+        job << x << ' ' << y << ' ' << 3 + 0.5 * x - 0.2 * y << '\n';
+    }
+    job << "matrix " << 3 * n << " 0\n";
+    for (int k = 1; k <= 3 * n; ++k) job << (k == zero_at ? "0" : "1e-6") << '\n';
+    return job.str();
+}
+
+std::string points_job(const char* keyword, const std::vector<std::vector<double>>& points,
+                       const char* tail = "") {
+    std::ostringstream job;
+    job << std::setprecision(17) << keyword;
+    for (const auto& p : points)
+        for (double v : p) job << ' ' << v;
+    job << ' ' << tail << '\n';
+    return job.str();
+}
+
+// Twelve points of the circle of radius 3 about (0, 0, 1) in the plane z = 1: they lie on
+// the spheres of radius 5 about (0, 0, 1 +- 4).
+std::vector<std::vector<double>> circle_in_plane() {
+    std::vector<std::vector<double>> points;
+    for (int k = 0; k < 12; ++k) points.push_back({3 * std::cos(0.5 * k), 3 * std::sin(0.5 * k), 1});
+    return points;
+}
+
+TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
+    struct Case {
+        const char* what;
+        std::string job;
+        std::string expected_error;                          // the whole output.txt, or
+        std::function<void(const std::vector<double>&)> fit = {};  // checks of the fitted values
+        const char* expected_line = "";                      // and a line of the block
+    };
+    const std::string not_positive_definite =
+        "The covariance matrix isn't positive definite (its decomposition fails at coordinate ";
+    const Case cases[] = {
+        {"a covariance with off-diagonals twice the variances is refused",
+         "plane cm 0 0 0  1 0 0  0 1 0  1 1 0.01\nmatrix 12 1\n"
+         "1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n"
+         "1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4 2e-4\n1e-4\n",
+         error_text("read_figure_block", not_positive_definite + "2)", "plane")},
+        {"a covariance with one zero variance is refused", plane_with_zero_variance(500, 8),
+         error_text("read_figure_block", not_positive_definite + "8)", "plane")},
+        {"a zero variance among 30,000 coordinates is refused without the dense route",
+         plane_with_zero_variance(10000, 29999),
+         error_text("read_figure_block", not_positive_definite + "29999)", "plane")},
+        {"a plane through only two distinct points has no unique plane",
+         points_job("plane", {{4.925, 3.599, -3.791}, {-1.673, 2.215, 2.112}, {4.925, 3.599, -3.791},
+                              {-1.673, 2.215, 2.112}, {4.925, 3.599, -3.791}, {-1.673, 2.215, 2.112}}),
+         error_text("plane::check_configuration",
+                    "The points are in unsuitable configuration (they lie on one line)", "plane")},
+        {"ten collinear points have no circle",
+         "circle_2d 0 1 1 3 2 5 3 7 4 9 5 11 6 13 7 15 8 17 9 19\n",
+         error_text("circle_2d::check_configuration",
+                    "The points are in unsuitable configuration (they lie on one line)", "circle_2d")},
+        {"three collinear points have no circle either",
+         "circle_2d 0 0 1 1 2 2\n",
+         error_text("circle_2d::check_configuration",
+                    "There is only necessary number of points in unsuitable configuration", "circle_2d")},
+        {"collinear points have no circle in space",
+         points_job("circle_3d", {{0, 1, 0}, {1, 3, -1}, {2, 5, -2}, {3, 7, -3}, {4, 9, -4}, {5, 11, -5},
+                                  {6, 13, -6}, {7, 15, -7}}),
+         error_text("circle_3d::check_configuration",
+                    "The points are in unsuitable configuration (they lie on one line)", "circle_3d")},
+        {"coplanar points have no unique sphere", points_job("sphere", circle_in_plane()),
+         error_text("sphere::check_configuration",
+                    "The points are in unsuitable configuration (they lie in one plane)", "sphere")},
+        {"collinear points lie on a ring of spheres of one radius",
+         points_job("sphere_radius", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {5, 5, 5}}, "constants 10"),
+         error_text("sphere_radius::check_configuration",
+                    "The points are in unsuitable configuration (they lie on one line)", "sphere_radius")},
+        {"a sphere of fixed radius through coplanar points is one of its two mirror images",
+         points_job("sphere_radius", circle_in_plane(), "constants 5"), "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 4u);
+             EXPECT_NEAR(x[0], 5, 1e-6);
+             EXPECT_NEAR(x[1], 0, 1e-6);
+             EXPECT_NEAR(x[2], 0, 1e-6);
+             EXPECT_NEAR(std::fabs(x[3] - 1), 4, 1e-6);
+         }},
+        {"a circle of fixed radius through two points repeated is one of its two mirror images",
+         "circle_2d_radius 0 0 6 0 0 0 6 0 0 0 6 0 constants 5\n", "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 3u);
+             EXPECT_NEAR(x[0], 5, 1e-6);
+             EXPECT_NEAR(x[1], 3, 1e-6);
+             EXPECT_NEAR(std::fabs(x[2]), 4, 1e-6);
+         }},
+        // Heights 0.01, -0.02, 0.03, 0: only D is free, so the redundancy is 3, and
+        // sig0apo = sqrt(sum of squared deviations from the mean / 3) (numpy: 0.0208167).
+        {"a plane of a given normal divides by its true redundancy",
+         "plane_normal_to_vector 0 0 0.01 1 0 -0.02 0 1 0.03 1 1 0 constants 0 0 1\n", "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[3], -0.005, 1e-9);
+         },
+         "Mean standard error (a posteriori) sig0apo: 0.0208167"},
+        // Seen from above the points scatter symmetrically about the line y = 2.
+        {"a vertical plane through points of one horizontal plane is their line seen from above",
+         "plane_vertical 0 2.1 1 1 1.9 1 2 2 1 3 1.9 1 4 2.1 1\n", "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[0], 0, 1e-6);
+             EXPECT_NEAR(x[1], 1, 1e-6);
+             EXPECT_NEAR(x[2], 0, 1e-6);
+             EXPECT_NEAR(x[3], -2, 1e-6);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_input(c.job);
+        EXPECT_EQ(run(), 0);
+        const std::string output = read("output.txt");
+        if (!c.expected_error.empty()) {
+            EXPECT_EQ(output, c.expected_error);
+        } else {
+            EXPECT_EQ(output.find("Kelmo exception"), std::string::npos) << output;
+            c.fit(parameter_values(output));
+            EXPECT_NE(output.find(c.expected_line), std::string::npos) << output;
+        }
+        EXPECT_FALSE(holds_non_finite(output)) << output;
+        EXPECT_FALSE(holds_non_finite(read("output_details.txt")));
+        EXPECT_EQ(read("console.txt"), "");
+    }
+}
+
+TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
+    const std::string job = "plane 0 0 0 1 0 0 0 1 0 1 1 0.01\nplane 0 0 1 1 0 1 0 1 1 1 1 1.01\n"
+                            "plane 0 0 2 1 0 2 0 1 2 1 1 2.01\n";
+
+    // A folder in the way of output.txt: nothing is fitted, the folder stays, and the
+    // iteration log is left empty rather than telling of results that went nowhere.
+    fs::create_directory(dir / "output.txt");
+    write_input(job);
+    EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(fs::is_directory(dir / "output.txt"));
+    EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: output.txt is a folder\n");
+    EXPECT_EQ(read("output_details.txt"), "");
+
+    // A full disk (files limited to 1000 bytes): the old output.txt stays whole, no
+    // temporary file is left, and both failed files are named.
+    fs::remove(dir / "output.txt");
+    std::ofstream(dir / "output.txt") << "old result";
+    EXPECT_EQ(run(1000), 2);
+    EXPECT_EQ(read("output.txt"), "old result");
+    EXPECT_EQ(read("console.txt"),
+              "kelmo: the results couldn't be written: writing output.txt failed (is the disk full?)\n"
+              "kelmo: the iteration log output_details.txt couldn't be written\n");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
+    EXPECT_EQ(files, 4);  // input, output, log, console
+
+    // With room, the same job replaces the old results.
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt").rfind("-----", 0), 0u);
+    EXPECT_EQ(read("console.txt"), "");
+}
+
+TEST(FiniteOutput, ValuesThatAreNotFiniteNeverReachAReport) {
+    // The facet: a word in the field's width, counted.
+    long count = 0;
+    std::ostringstream log;
+    guard_finite_output(log, &count);
+    log << std::setw(12) << std::nan("") << '|' << -HUGE_VAL << '|' << 1.5;
+    EXPECT_EQ(log.str(), "   undefined|undefined|1.5");
+    EXPECT_EQ(count, 2);
+
+    // A solved figure whose covariance went bad writes nothing and fails with a text.
+    Mat points(4, 3);
+    const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.01}};
+    for (int i = 1; i <= 4; ++i)
+        for (int k = 1; k <= 3; ++k) points(i, k) = xyz[i - 1][k - 1];
+    Vec constants, approx;
+    std::unique_ptr<kelmo_base> figure = create_figure("plane", points, nullptr, constants, approx);
+    figure->solve();
+    std::ostringstream good;
+    figure->report(good);
+    EXPECT_FALSE(holds_non_finite(good.str()));
+    figure->Cxx(5, 5) = -std::nan("");
+    std::ostringstream bad;
+    try {
+        figure->report(bad);
+        ADD_FAILURE() << "no exception";
+    } catch (const ke_exception& e) {
+        EXPECT_EQ(e.where, "kelmo_base::report");
+        EXPECT_EQ(e.description, "The solution holds a value that isn't a finite number, it can't be used");
+    }
+    EXPECT_EQ(bad.str(), "");
+}
+
+}  // namespace
