@@ -188,11 +188,11 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "Use",  // 174
     "Inserting points.",  // 175
     "Exporting lines.",  // 176
-    "",  // 177
+    "line",  // 177
     "",  // 178
     "",  // 179
     "",  // 180
-    "",  // 181
+    "ends with a partial record, bytes ignored:",  // 181
 };
 
 const std::string& EmptyText() {

@@ -49,7 +49,9 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[159], "Kelmo");
   EXPECT_EQ(pack.lang[173], "Size of coss");
   EXPECT_EQ(pack.lang[176], "Exporting lines.");
-  for (std::size_t i = 177; i < 182; ++i) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.lang[177], "line");
+  for (std::size_t i = 178; i < 181; ++i) EXPECT_EQ(pack.lang[i], "") << i;
+  EXPECT_EQ(pack.lang[181], "ends with a partial record, bytes ignored:");
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -112,7 +114,7 @@ TEST_F(LangPackFiles, ShortPackIsAcceptedAndMissingTextsAreEnglish) {
   EXPECT_EQ(pack.lang[1], "[ver CZ]");
   EXPECT_EQ(pack.lang[3], "Soubor");
   EXPECT_EQ(pack.lang[4], "Open *.txt");
-  EXPECT_EQ(pack.Text(181), "");
+  EXPECT_EQ(pack.Text(181), "ends with a partial record, bytes ignored:");
 }
 
 TEST_F(LangPackFiles, WrongMagicLineIsRejected) {
