@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,89 @@ TEST_F(PointFiles, BinaryFileSizesAndThePartialRecordNote) {
                                                  std::to_string(c.ignored))
         << c.size;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// Runs body in a child process whose address space may grow by only
+// `headroom` bytes beyond what it holds at the start; the child's exit
+// status, or 128 + the signal that ended it.
+int InChildWithMemoryLimit(std::size_t headroom, const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit lim{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(90);
+    int code = 91;
+    try {
+      code = body();
+    } catch (...) {
+      code = 92;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(PointFiles, LoadsThatRunOutOfMemoryLeaveTheCloudAsItWas) {
+  if (AddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory defeats an address-space limit";
+  // Each file needs about 77 MB of points; the child may take 40 MB more.
+  std::string lines;
+  for (int i = 0; i < 400000; ++i) lines += "1 2 3\n";
+  const std::string text = Write("big.txt", lines);
+  const std::string dat = Write("big.dat", "");
+  ASSERT_EQ(::truncate(dat.c_str(), 136 * 400000), 0);  // sparse: all-zero records
+  // Two million lines of garbage: the first line fails before memory for
+  // every line is asked for.
+  std::string garbage;
+  for (int i = 0; i < 2000000; ++i) garbage += "x\n";
+  const std::string junk = Write("junk.txt", garbage);
+
+  const std::string outOfMemory = std::strerror(ENOMEM);
+  const struct {
+    const char* what;
+    std::string path;
+    bool (TPHolder::*load)(const std::string&);
+    std::string message;
+  } cases[] = {
+      {"text", text, &TPHolder::LoadTxt, std::string(BadFileText) + " " + text + ": " + outOfMemory},
+      {"text with intensity", text, &TPHolder::LoadXyzi,
+       std::string(BadFileText) + " " + text + ": " + outOfMemory},
+      {"binary", dat, &TPHolder::LoadDat, std::string(BadFileText) + " " + dat + ": " + outOfMemory},
+      {"garbage", junk, &TPHolder::LoadTxt,
+       std::string(BadFileText) + " " + junk + ", line 1: \"x\""},
+  };
+  for (const auto& c : cases) {
+    const int status = InChildWithMemoryLimit(40u << 20, [&] {
+      TPHolder cloud("c");
+      PreloadInUse(cloud);
+      const TCloudSnapshot before(cloud);
+      if ((cloud.*c.load)(c.path)) return 1;
+      if (!before.SameAs(cloud)) return 2;
+      if (cloud.LastError != c.message) return 3;
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << c.what;
+  }
+  // Without the limit the same files load.
+  TPHolder cloud("c");
+  EXPECT_TRUE(cloud.LoadTxt(text));
+  EXPECT_TRUE(cloud.LoadDat(dat));
+  EXPECT_EQ(cloud.PointCount(), 400000);
 }
 
 TEST_F(PointFiles, BinaryFileOfMoreRecordsThanThePointCountHolds) {
