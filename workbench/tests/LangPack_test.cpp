@@ -78,7 +78,8 @@ TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
     }
   }
   EXPECT_EQ(lines, 182u);
-  EXPECT_EQ(data.substr(data.size() - 10), "\r\n\r\n\r\n\r\n\r\n");
+  const std::string last = pack.lang.back() + "\r\n";
+  EXPECT_EQ(data.substr(data.size() - last.size()), last);
 
   TLangPack back;
   back.lang.clear();
