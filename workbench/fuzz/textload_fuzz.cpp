@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "LangPack.h"
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (stop == token + size) Check(v == reference);
     }
   }
-  WriteFileReplacing(ScratchFile(), std::string(reinterpret_cast<const char*>(data), size));
+  // A plain write: the input needs no trip to the disk.
+  std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   for (bool intensity : {false, true}) {
     TPHolder cloud("fuzz");
     bool ok = intensity ? cloud.LoadXyzi(ScratchFile()) : cloud.LoadTxt(ScratchFile());

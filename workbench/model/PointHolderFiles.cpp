@@ -115,7 +115,8 @@ class TPointSink {
  private:
   void MapAhead() {
     if (points_.size() == points_.capacity())  // beyond the file's reported size: doubling
-      points_.reserve(points_.size() < expected_ ? expected_ : points_.size() * 2);
+      points_.reserve(points_.size() < expected_ ? expected_
+                                                 : std::max(points_.size() * 2, Block));
     const std::size_t n = std::min(Block, points_.capacity() - points_.size());
     PrefaultForWriting(points_.data() + points_.size(), n * sizeof(TPointRec));
     mapped_ = points_.size() + n;
