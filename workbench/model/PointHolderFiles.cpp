@@ -25,10 +25,10 @@
 #include "Ext80.h"
 #include "LangPack.h"
 #include "NumText.h"
-#include "msg.h"
 #include "NumTextToken.h"
 #include "Platform.h"
 #include "PointHolder.h"
+#include "msg.h"
 
 namespace {
 
