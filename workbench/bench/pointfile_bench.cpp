@@ -7,12 +7,20 @@
 // BM_LoadDat loads the same cloud as binary
 // records; BM_ReadDatFileOnly is the bare read of that file and
 // BM_FillPointArrayOnly the bare writing of a fresh point array: the bounds
-// set by the memory and the file system.
+// set by the memory and the file system. BM_SaveDat writes the cloud as
+// binary records; BM_WriteDatBytesOnly writes the same bytes, already in
+// memory, through the same replacing writer: the bound set by the file system.
+//
+// peak_extra_MB is how far the resident memory rose above what the process
+// held before the timed work (the kernel's high-water mark, reset first).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -73,6 +81,30 @@ const std::string& DatFile() {
   return path;
 }
 
+// Resident memory from /proc/self/status, in kB.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  return 0;
+}
+
+// The rise of the resident memory over a piece of work.
+class TPeakMemory {
+ public:
+  void Start() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark := now
+    before_ = StatusKb("VmRSS:");
+  }
+  void Stop() { extraMb_ = std::max(extraMb_, (StatusKb("VmHWM:") - before_) / 1024.0); }
+  double ExtraMb() const { return extraMb_; }
+
+ private:
+  long before_ = 0;
+  double extraMb_ = 0;
+};
+
 void SetLanguage() {
   static TLangPack pack;
   pack.lang.resize(182);
@@ -83,18 +115,24 @@ void BM_LoadTxt(benchmark::State& state) {
   SetLanguage();
   const std::string& path = TextFile();
   int64_t points = 0;
+  TPeakMemory peak;
   for (auto _ : state) {
     // A new cloud each time: the first load of a file is what users wait for,
     // page faults of the fresh point array included.
+    state.PauseTiming();
+    peak.Start();
+    state.ResumeTiming();
     auto cloud = std::make_unique<TPHolder>("bench");
     if (!cloud->LoadTxt(path)) state.SkipWithError("load failed");
     points = cloud->PointCount();
     state.PauseTiming();
+    peak.Stop();
     cloud.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["bytes_per_point"] = static_cast<double>(sizeof(TPointRec));
+  state.counters["peak_extra_MB"] = peak.ExtraMb();
 }
 
 void BM_FromCharsBaseline(benchmark::State& state) {
@@ -154,16 +192,63 @@ void BM_NumberTokensOnly(benchmark::State& state) {
 void BM_LoadDat(benchmark::State& state) {
   const std::string& path = DatFile();
   int64_t points = 0;
+  TPeakMemory peak;
   for (auto _ : state) {
+    state.PauseTiming();
+    peak.Start();
+    state.ResumeTiming();
     auto cloud = std::make_unique<TPHolder>("bench");
     if (!cloud->LoadDat(path)) state.SkipWithError("load failed");
     points = cloud->PointCount();
     state.PauseTiming();
+    peak.Stop();
     cloud.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
+  state.counters["peak_extra_MB"] = peak.ExtraMb();
+}
+
+// The loaded cloud saved again; the file is replaced each time.
+void BM_SaveDat(benchmark::State& state) {
+  const std::string& path = DatFile();
+  TPHolder cloud("bench");
+  if (!cloud.LoadDat(path)) state.SkipWithError("load failed");
+  const std::string out = ScratchPath("_saved.dat");
+  const RemovedAtExit cleanup{out};
+  TPeakMemory peak;
+  for (auto _ : state) {
+    state.PauseTiming();
+    peak.Start();
+    state.ResumeTiming();
+    if (!cloud.SaveDat(out)) state.SkipWithError("save failed");
+    state.PauseTiming();
+    peak.Stop();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * cloud.PointCount());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
+  state.counters["peak_extra_MB"] = peak.ExtraMb();
+}
+
+// The bytes of the same file, held in memory, written through the same writer.
+void BM_WriteDatBytesOnly(benchmark::State& state) {
+  const std::string data = ReadWholeFile(DatFile());
+  const std::string out = ScratchPath("_bytes.dat");
+  const RemovedAtExit cleanup{out};
+  TPeakMemory peak;
+  for (auto _ : state) {
+    state.PauseTiming();
+    peak.Start();
+    state.ResumeTiming();
+    WriteFileReplacing(out, data);
+    state.PauseTiming();
+    peak.Stop();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+  state.counters["peak_extra_MB"] = peak.ExtraMb();
 }
 
 // A fresh point array written once, record by record: the cost of the memory
@@ -200,6 +285,8 @@ BENCHMARK(BM_NumberTokensOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FillPointArrayOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadDatFileOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveDat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteDatBytesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

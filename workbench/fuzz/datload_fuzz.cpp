@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "Platform.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& in = inFile.path;
   const std::string& out = outFile.path;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  WriteFileReplacing(in, bytes);
+  std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;  // no trip to the disk needed
   TPHolder cloud("fuzz");
   Check(cloud.LoadDat(in));
   const std::size_t count = size / 136;

@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the text point loaders (with and without the
 // intensity column) and checks what a load promises: no phantom records, every
-// point visible and white with display y the negated input y, and on failure
-// the error text set. The input read as one token must, when accepted, give
+// point visible and white with display y the negated input y, no infinite
+// intensity, and on failure the cloud untouched and the error text set. The input read as one token must, when accepted, give
 // the same extended real as the C library's correctly rounded conversion.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "LangPack.h"
@@ -53,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (stop == token + size) Check(v == reference);
     }
   }
-  WriteFileReplacing(ScratchFile(), std::string(reinterpret_cast<const char*>(data), size));
+  // A plain write: the input needs no trip to the disk.
+  std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   for (bool intensity : {false, true}) {
     TPHolder cloud("fuzz");
     bool ok = intensity ? cloud.LoadXyzi(ScratchFile()) : cloud.LoadTxt(ScratchFile());
@@ -67,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok) {
       Check(cloud.GetName() == ScratchFile());
     } else {
-      Check(cloud.LastError == pack.lang[61]);
+      // A failed load leaves the cloud as it was: empty, under its name.
+      Check(cloud.LastError.rfind(pack.lang[61] + " " + ScratchFile(), 0) == 0);
+      Check(cloud.PointCount() == 0);
       Check(cloud.GetName() == "fuzz");
     }
+    for (const TPointRec& p : cloud.Points) Check(std::isfinite(p.Intensity));
   }
   return 0;
 }

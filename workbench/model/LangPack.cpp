@@ -188,11 +188,11 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "Use",  // 174
     "Inserting points.",  // 175
     "Exporting lines.",  // 176
-    "",  // 177
+    "line",  // 177
     "Points not used: non-finite: ",  // 178
     "Loading ...",  // 179
     "Saving ...",  // 180
-    "",  // 181
+    "ends with a partial record, bytes ignored:",  // 181
 };
 
 const std::string& EmptyText() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -60,14 +61,6 @@ std::string ErrorText(const char* what, const std::string& path) {
   return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
 }
 
-// Closes a descriptor on every path out of a scope.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 TFileReader::TFileReader(const std::string& path) {
@@ -118,45 +111,34 @@ std::string ReadWholeFile(const std::string& path) {
 std::string ReadWholeFile(const std::string& path, bool& readFailed) {
   readFailed = false;
   TFileReader file(path);
-  std::string data(file.IsRegular() ? file.Size() : 0, '\0');
-  long long got = file.IsRegular() ? file.ReadFull(data.data(), data.size()) : -1;
-  if (got < 0) {
+  if (!file.IsRegular()) {
     readFailed = true;
     return {};
   }
-  data.resize(static_cast<std::size_t>(got));
+  // One byte beyond the reported size, so a file of the size it claims is
+  // read in one call; a longer one grows the buffer until a read falls short.
+  // At least a good piece: files under /proc report the size 0, and some of
+  // them answer only the first call.
+  std::string data(std::max<std::size_t>(file.Size() + 1, 1 << 16), '\0');
+  std::size_t length = 0;
+  for (;;) {
+    const long long got = file.ReadFull(data.data() + length, data.size() - length);
+    if (got < 0) {
+      readFailed = true;
+      return {};
+    }
+    length += static_cast<std::size_t>(got);
+    if (length < data.size()) break;
+    data.resize(std::max<std::size_t>(data.size() * 2, 4096));
+  }
+  data.resize(length);
   return data;
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EInOutError(ErrorText("cannot create", path));
-  bool ok = true;
-  {
-    FdCloser closer{fd};
-    // mkstemp makes the file private; give it the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-      ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-      } else {
-        done += static_cast<std::size_t>(put);
-      }
-    }
-    closer.fd = -1;
-    if (::close(fd) != 0) ok = false;
-  }
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string text = ErrorText("cannot write", path);
-    ::unlink(tmp.c_str());
-    throw EInOutError(text);
-  }
+  TReplacingWriter writer(path);
+  writer.Write(data.data(), data.size());
+  writer.Commit();
 }
 
 namespace {

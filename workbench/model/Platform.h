@@ -81,13 +81,39 @@ class TFileReader {
 // are asked for; kernels without this service leave it to the faults.
 void PrefaultForWriting(void* p, std::size_t bytes);
 
-// The whole content of a regular file in one read. Throws EInOutError.
+// The whole content of a regular file, read to its end: the size the system
+// reports is only a first guess (files under /proc report 0). Throws
+// EInOutError.
 std::string ReadWholeFile(const std::string& path);
 // The same, but a failure after the file opened sets readFailed (and returns
 // nothing) instead of throwing; a file that cannot be opened still throws.
 std::string ReadWholeFile(const std::string& path, bool& readFailed);
-// Writes data to a new file in the folder of path and renames it over path,
-// so a failed save leaves the old file as it was. Throws EInOutError.
+
+// Writes a file as a new file in the folder of its target, renamed over the
+// target only on Commit, so a failed save leaves the old file as it was.
+// A symbolic link is written through to its target (the link stays); a file
+// that is replaced keeps its permission bits; the data reach the disk before
+// the rename. Throws EInOutError.
+class TReplacingWriter {
+ public:
+  explicit TReplacingWriter(const std::string& path);
+  ~TReplacingWriter();  // a file never committed is removed
+  TReplacingWriter(const TReplacingWriter&) = delete;
+  TReplacingWriter& operator=(const TReplacingWriter&) = delete;
+
+  void Write(const void* data, std::size_t n);
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(const char* what);
+
+  std::string path_;    // as the caller named it, for the error texts
+  std::string target_;  // the file the rename replaces
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// The whole data through a TReplacingWriter. Throws EInOutError.
 void WriteFileReplacing(const std::string& path, const std::string& data);
 
 // The program's one uniform pseudo-random generator. Every run starts from

@@ -52,7 +52,8 @@ class TPHolder {
   void AppendScan(const pstore& store);        // the view is not refitted
 
   // ---- point files; an EInOutError (Platform.h) reports a file that cannot
-  // be opened, created or written
+  // be opened, created or written. A load that fails leaves the cloud as it
+  // was (points, name, view) and says why in LastError and the message log.
   bool LoadTxt(const std::string& fileName);
   bool LoadXyzi(const std::string& fileName);
   bool LoadDat(const std::string& fileName);

@@ -6,9 +6,18 @@
 // blanks), the second reads the numbers as a stream of tokens, so a short
 // line borrows its missing values from the next line and a long line has its
 // extra values skipped.
+//
+// Every loader reads into fresh storage and hands it to the cloud only when
+// the whole file has been read: a load that fails for any reason leaves the
+// cloud's points, name and view as they were, and says why in the message
+// log and in LastError.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -19,11 +28,14 @@
 #include "NumTextToken.h"
 #include "Platform.h"
 #include "PointHolder.h"
+#include "msg.h"
 
 namespace {
 
 constexpr int TextErrorBadFile = 61;  // "Error in file of points."
 constexpr int TextErrorMissing = 62;  // "File does not exists."
+constexpr int TextLine = 177;         // "line"
+constexpr int TextPartialRecord = 181;  // "ends with a partial record, bytes ignored:"
 constexpr std::size_t DatRecordSize = 136;
 constexpr char CtrlZ = 26;
 
@@ -33,6 +45,87 @@ std::string LangText(int n) {
 }
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// A failed load's reason, kept in the cloud and logged; always false.
+bool Refuse(TPHolder& cloud, std::string message) {
+  if (msglog != nullptr) msglog->Add(message);
+  cloud.LastError = std::move(message);
+  return false;
+}
+
+bool RefuseMissing(TPHolder& cloud, const std::string& fileName) {
+  return Refuse(cloud, LangText(TextErrorMissing) + " " + fileName);
+}
+
+// A failure of the system (reading, memory, size) in its own words.
+bool RefuseFile(TPHolder& cloud, const std::string& fileName, int error) {
+  return Refuse(cloud, LangText(TextErrorBadFile) + " " + fileName + ": " + std::strerror(error));
+}
+
+// The token at p (blanks before it skipped) as the reader saw it, at most
+// MaxTokenLength characters; bytes outside printable ASCII as \xNN, so a
+// binary head or a byte order mark shows as what it is.
+std::string ShownToken(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  std::string shown;
+  for (std::size_t k = 0; k < MaxTokenLength && p < end && !IsBlank(*p); ++k, ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 127) {
+      shown += static_cast<char>(c);
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += hex[c >> 4];
+      shown += hex[c & 15];
+    }
+  }
+  return shown;
+}
+
+// "Error in file of points. <file>, line <n>: "<token>"" for the token at
+// `at` of the text that starts at `text`.
+bool RefuseToken(TPHolder& cloud, const std::string& fileName, const char* text, const char* at,
+                 const char* end) {
+  while (at < end && IsBlank(*at)) ++at;
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(text, at, '\n'));
+  return Refuse(cloud, LangText(TextErrorBadFile) + " " + fileName + ", " + LangText(TextLine) +
+                           " " + std::to_string(line) + ": \"" + ShownToken(at, end) + "\"");
+}
+
+// Fresh storage for a loader's points. It grows in two steps: room for a
+// first block, then, once that block is read, room for every point the file
+// holds, so a file that fails early costs little memory and a good one is
+// copied only once, and only that first block. The pages are mapped in block
+// by block just ahead of the filling.
+class TPointSink {
+ public:
+  static constexpr std::size_t Block = std::size_t{1} << 16;
+
+  explicit TPointSink(std::size_t expected) : expected_(expected) {
+    points_.reserve(std::min(expected, Block));
+  }
+
+  TPointRec& Next() {
+    if (points_.size() == mapped_) MapAhead();
+    return points_.emplace_back();
+  }
+  std::size_t Size() const { return points_.size(); }
+  TPoints& Points() { return points_; }
+
+ private:
+  void MapAhead() {
+    if (points_.size() == points_.capacity())  // beyond the file's reported size: doubling
+      points_.reserve(points_.size() < expected_ ? expected_
+                                                 : std::max(points_.size() * 2, Block));
+    const std::size_t n = std::min(Block, points_.capacity() - points_.size());
+    PrefaultForWriting(points_.data() + points_.size(), n * sizeof(TPointRec));
+    mapped_ = points_.size() + n;
+  }
+
+  TPoints points_;
+  std::size_t expected_;
+  std::size_t mapped_ = 0;
+};
 
 // Counts the point lines of a text file piece by piece as it is read: lines
 // that hold a character above a blank; a trailing line without a line end
@@ -98,7 +191,8 @@ inline bool ReadNumber(const char*& p, const char* end, long double& value) {
     return true;
   }
   bool ok;
-  p = ReadNumberTokenPadded(p, end, value, ok);
+  const char* next = ReadNumberTokenPadded(p, end, value, ok);
+  if (ok) p = next;  // a bad token stays where it starts, for the message
   return ok;
 }
 
@@ -126,63 +220,75 @@ void FitViewFromSums(TPHolder& cloud, long double sx, long double sy, long doubl
   CopyCameraRec(cloud.HomeCamera, cloud.Camera);
 }
 
-// Shared by the two text loaders; `withIntensity` reads a fourth number.
-bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) {
-  // A failed load must never cost the user the points already held: look at
-  // the file before the cloud is touched.
-  if (!FileIsRegular(fileName)) {
-    cloud.LastError = LangText(TextErrorMissing);
-    return false;
-  }
-  TFileReader file(fileName);
-  if (!file.IsRegular()) {  // replaced by something else since the check
-    cloud.LastError = LangText(TextErrorMissing);
-    return false;
-  }
-  const std::size_t size = file.Size();
-  // One read of the whole file, into memory left uninitialised: the file
-  // fills it. The lines are counted piece by piece while each piece is still
-  // in the cache.
-  std::unique_ptr<char[]> data(new char[size + NumberTokenPadding]);
-  PrefaultForWriting(data.get(), size);
+// The text of a file read to its end (the size the system reports is only a
+// first guess: files under /proc report 0), its point lines counted piece by
+// piece while each piece is still in the cache. NumberTokenPadding zero
+// bytes follow the text, which ends at a Ctrl+Z.
+struct TPointText {
+  std::unique_ptr<char[]> data;
+  std::size_t length = 0;
+  std::size_t lines = 0;
+};
+
+// False with errno set when reading fails.
+bool ReadPointText(TFileReader& file, TPointText& text) {
+  // A byte more than the reported size, so the end shows without a second
+  // buffer; at least a good piece, as files under /proc (which report 0)
+  // must be read with one call, a second one at an offset reads nothing.
+  std::size_t capacity = std::max(file.Size() + 1, std::size_t{1} << 16);
+  text.data.reset(new char[capacity + NumberTokenPadding]);
+  PrefaultForWriting(text.data.get(), capacity);
   TPointLineCounter counter;
   constexpr std::size_t Piece = std::size_t{1} << 20;
-  std::size_t length = 0;
-  while (length < size) {
-    const std::size_t want = std::min(Piece, size - length);
-    const long long got = file.ReadFull(data.get() + length, want);
-    if (got < 0) {
-      cloud.LastError = LangText(TextErrorBadFile);
-      return false;
+  for (;;) {
+    if (text.length == capacity) {
+      const std::size_t larger = std::max(capacity * 2, Piece);
+      std::unique_ptr<char[]> grown(new char[larger + NumberTokenPadding]);
+      std::memcpy(grown.get(), text.data.get(), text.length);
+      text.data = std::move(grown);
+      capacity = larger;
     }
-    const char* piece = data.get() + length;
+    const std::size_t want = std::min(Piece, capacity - text.length);
+    const long long got = file.ReadFull(text.data.get() + text.length, want);
+    if (got < 0) return false;
+    const char* piece = text.data.get() + text.length;
     const char* stop = counter.Feed(piece, piece + got);
-    length += static_cast<std::size_t>(stop - piece);
-    if (stop != piece + got || static_cast<std::size_t>(got) < want) break;  // Ctrl+Z or shorter
+    text.length += static_cast<std::size_t>(stop - piece);
+    if (stop != piece + got || static_cast<std::size_t>(got) < want) break;  // Ctrl+Z or the end
   }
-  const std::size_t n = counter.Count();
-  const char* p = data.get();
-  const char* end = p + length;
   // Blank bytes behind the text end every token there (see ReadNumber).
-  std::memset(data.get() + length, 0, NumberTokenPadding);
+  std::memset(text.data.get() + text.length, 0, NumberTokenPadding);
+  text.lines = counter.Count();
+  return true;
+}
 
-  cloud.Clear();
-  // Filled slot by slot; on a bad token only the points completed so far
-  // remain, so there are no all-zero records.
-  cloud.Points.reserve(n);
-  PrefaultForWriting(cloud.Points.data(), n * sizeof(TPointRec));
+// Shared by the two text loaders; `withIntensity` reads a fourth number.
+bool LoadTextFrom(TFileReader& file, TPHolder& cloud, const std::string& fileName,
+                  bool withIntensity) {
+  TPointText text;
+  if (!ReadPointText(file, text)) return RefuseFile(cloud, fileName, errno);
+  const std::size_t n = text.lines;
+  if (n > static_cast<std::size_t>(INT32_MAX)) return RefuseFile(cloud, fileName, EFBIG);
+  const char* const begin = text.data.get();
+  const char* p = begin;
+  const char* end = begin + text.length;
+
+  TPointSink sink(n);
   // Summed while each record is still in the cache (see FitViewFromSums).
   long double sx = 0, sy = 0, sz = 0;
   for (std::size_t i = 0; i < n; ++i) {
     long double x, y, z, intensity = 0;
-    if (!ReadNumber(p, end, x) || !ReadNumber(p, end, y) || !ReadNumber(p, end, z) ||
-        (withIntensity && !ReadNumber(p, end, intensity))) {
-      cloud.FillCount = cloud.PointCount();
-      cloud.LastError = LangText(TextErrorBadFile);
-      return false;
+    if (!ReadNumber(p, end, x) || !ReadNumber(p, end, y) || !ReadNumber(p, end, z))
+      return RefuseToken(cloud, fileName, begin, p, end);
+    if (withIntensity) {
+      const char* at = p;
+      // An intensity beyond the range of its 64-bit real is as bad as a
+      // coordinate beyond the extended range: it never becomes infinite.
+      if (!ReadNumber(p, end, intensity) || std::isinf(static_cast<double>(intensity)))
+        return RefuseToken(cloud, fileName, begin, at, end);
     }
     SkipRestOfLine(p, end);
-    TPointRec& rec = cloud.Points.emplace_back();
+    TPointRec& rec = sink.Next();
     rec.Display = {x, -y, z};
     rec.Input = {x, y, z};
     rec.Intensity = static_cast<double>(intensity);
@@ -192,15 +298,25 @@ bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) 
     sy += -y;
     sz += z;
   }
+  text.data.reset();  // before the old points go too
+  cloud.Points.swap(sink.Points());
+  std::vector<TPHolder::TPadBytes>().swap(cloud.PadBytes);
   cloud.FillCount = cloud.PointCount();
   FitViewFromSums(cloud, sx, sy, sz);
   cloud.Name = fileName;
   return true;
 }
 
-// Offsets of the pad bytes within a binary record, in record order.
-constexpr std::size_t PadOffsets[16] = {30, 31, 62, 63, 74, 75, 76, 77,
-                                        78, 79, 110, 111, 132, 133, 134, 135};
+bool LoadText(TPHolder& cloud, const std::string& fileName, bool withIntensity) {
+  if (!FileIsRegular(fileName)) return RefuseMissing(cloud, fileName);
+  TFileReader file(fileName);
+  if (!file.IsRegular()) return RefuseMissing(cloud, fileName);  // replaced since the check
+  try {
+    return LoadTextFrom(file, cloud, fileName, withIntensity);
+  } catch (const std::bad_alloc&) {
+    return RefuseFile(cloud, fileName, ENOMEM);
+  }
+}
 
 // The record's 10-byte reals are the x87 register images the point holds: a
 // plain copy, inlined, instead of a decoding call per value.
@@ -211,10 +327,6 @@ inline void DecodeExt80Into(const uint8_t* in, long double& value) {
 
 void DecodeVec(const uint8_t* in, TVec3& v) {
   for (std::size_t k = 0; k < 3; ++k) DecodeExt80Into(in + k * Ext80Size, v[k]);
-}
-
-void EncodeVec(const TVec3& v, uint8_t* out) {
-  for (std::size_t k = 0; k < 3; ++k) EncodeExt80(v[k], out + k * Ext80Size);
 }
 
 void DecodeRecord(const uint8_t* r, TPointRec& p) {
@@ -228,18 +340,100 @@ void DecodeRecord(const uint8_t* r, TPointRec& p) {
   DecodeExt80Into(r + 122, p.Win.y);
 }
 
-void EncodeRecord(const TPointRec& p, const TPHolder::TPadBytes* pads, uint8_t* r) {
-  std::memset(r, 0, DatRecordSize);
+// The counterpart of DecodeExt80Into.
+inline void EncodeExt80From(const long double& value, uint8_t* out) {
+  std::memcpy(out, &value, Ext80Size);
+}
+
+inline void EncodeVec(const TVec3& v, uint8_t* out) {
+  for (std::size_t k = 0; k < 3; ++k) EncodeExt80From(v[k], out + k * Ext80Size);
+}
+
+// Every byte of the record written once, the pad bytes from `pads` (16, in
+// record order) or zero.
+inline void EncodeRecord(const TPointRec& p, const uint8_t* pads, uint8_t* r) {
+  static constexpr uint8_t NoPads[16] = {};
+  if (pads == nullptr) pads = NoPads;
   EncodeVec(p.Display, r + 0);
+  std::memcpy(r + 30, pads + 0, 2);
   EncodeVec(p.Input, r + 32);
+  std::memcpy(r + 62, pads + 2, 2);
   std::memcpy(r + 64, &p.Intensity, sizeof p.Intensity);
   r[72] = p.Selected ? 1 : 0;
   r[73] = p.Visible ? 1 : 0;
+  std::memcpy(r + 74, pads + 4, 6);
   EncodeVec(p.Color, r + 80);
-  EncodeExt80(p.Win.x, r + 112);
-  EncodeExt80(p.Win.y, r + 122);
-  if (pads != nullptr)
-    for (std::size_t k = 0; k < 16; ++k) r[PadOffsets[k]] = (*pads)[k];
+  std::memcpy(r + 110, pads + 10, 2);
+  EncodeExt80From(p.Win.x, r + 112);
+  EncodeExt80From(p.Win.y, r + 122);
+  std::memcpy(r + 132, pads + 12, 4);
+}
+
+// The pad bytes of a record (30-31, 62-63, 74-79, 110-111, 132-135) in
+// record order; true when any of them is not zero.
+inline bool ReadPads(const uint8_t* r, TPHolder::TPadBytes& pads) {
+  uint8_t* out = pads.data();
+  std::memcpy(out + 0, r + 30, 2);
+  std::memcpy(out + 2, r + 62, 2);
+  std::memcpy(out + 4, r + 74, 6);
+  std::memcpy(out + 10, r + 110, 2);
+  std::memcpy(out + 12, r + 132, 4);
+  uint64_t low, high;
+  std::memcpy(&low, out, 8);
+  std::memcpy(&high, out + 8, 8);
+  return (low | high) != 0;
+}
+
+bool LoadDatFrom(TFileReader& file, TPHolder& cloud, const std::string& fileName) {
+  const std::size_t expected = file.Size() / DatRecordSize;
+  // A count beyond the cloud's 32-bit count fails before any memory is taken.
+  if (expected > static_cast<std::size_t>(INT32_MAX)) return RefuseFile(cloud, fileName, EFBIG);
+  TPointSink sink(expected);
+  // Empty while every pad byte read so far was zero, then one entry per point.
+  std::vector<TPHolder::TPadBytes> pads;
+  bool withPads = false;
+  // Records come in blocks that stay in the cache while they are decoded;
+  // the file is read to its end, whatever size the system reported.
+  constexpr std::size_t BlockRecords = 4096;
+  constexpr std::size_t BlockBytes = BlockRecords * DatRecordSize;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockBytes]);
+  long double sx = 0, sy = 0, sz = 0;  // see FitViewFromSums
+  std::size_t partial = 0;
+  for (;;) {
+    const long long got = file.ReadFull(block.get(), BlockBytes);
+    if (got < 0) return RefuseFile(cloud, fileName, errno);
+    const std::size_t records = static_cast<std::size_t>(got) / DatRecordSize;
+    if (sink.Size() + records > static_cast<std::size_t>(INT32_MAX))
+      return RefuseFile(cloud, fileName, EFBIG);
+    for (std::size_t j = 0; j < records; ++j) {
+      const uint8_t* r = block.get() + j * DatRecordSize;
+      TPointRec& p = sink.Next();
+      DecodeRecord(r, p);
+      sx += p.Display[0];
+      sy += p.Display[1];
+      sz += p.Display[2];
+      TPHolder::TPadBytes recordPads;
+      const bool anyPad = ReadPads(r, recordPads);
+      if (!withPads && anyPad) {
+        withPads = true;
+        pads.reserve(std::max(expected, sink.Size()));
+        pads.resize(sink.Size() - 1);
+      }
+      if (withPads) pads.push_back(recordPads);
+    }
+    if (static_cast<std::size_t>(got) < BlockBytes) {
+      partial = static_cast<std::size_t>(got) % DatRecordSize;
+      break;
+    }
+  }
+  block.reset();
+  cloud.Points.swap(sink.Points());
+  cloud.PadBytes.swap(pads);
+  cloud.FillCount = 0;
+  FitViewFromSums(cloud, sx, sy, sz);
+  if (partial != 0 && msglog != nullptr)
+    msglog->Add(fileName + ": " + LangText(TextPartialRecord) + " " + std::to_string(partial));
+  return true;
 }
 
 // Selected points' input coordinates, fixed with 4 decimals, CR LF lines.
@@ -262,58 +456,31 @@ bool TPHolder::LoadTxt(const std::string& fileName) { return LoadText(*this, fil
 bool TPHolder::LoadXyzi(const std::string& fileName) { return LoadText(*this, fileName, true); }
 
 bool TPHolder::LoadDat(const std::string& fileName) {
-  if (!FileIsRegular(fileName)) return false;
+  if (!FileIsRegular(fileName)) return RefuseMissing(*this, fileName);
   TFileReader file(fileName);
-  if (!file.IsRegular()) return false;
-  const std::size_t count = file.Size() / DatRecordSize;
-  Clear();
-  Points.reserve(count);
-  PrefaultForWriting(Points.data(), count * sizeof(TPointRec));
-  // Records come in blocks that stay in the cache while they are decoded.
-  constexpr std::size_t BlockRecords = 4096;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
-  long double sx = 0, sy = 0, sz = 0;  // see FitViewFromSums
-  for (std::size_t first = 0; first < count; first += BlockRecords) {
-    const std::size_t records = std::min(BlockRecords, count - first);
-    const long long got = file.ReadFull(block.get(), records * DatRecordSize);
-    if (got != static_cast<long long>(records * DatRecordSize)) {
-      Clear();
-      return false;
-    }
-    for (std::size_t j = 0; j < records; ++j) {
-      const uint8_t* r = block.get() + j * DatRecordSize;
-      TPointRec& p = Points.emplace_back();
-      DecodeRecord(r, p);
-      sx += p.Display[0];
-      sy += p.Display[1];
-      sz += p.Display[2];
-      // The pad bytes are 30-31, 62-63, 74-79, 110-111 and 132-135.
-      uint64_t w74;
-      uint32_t w132;
-      uint16_t w30, w62, w110;
-      std::memcpy(&w30, r + 30, 2);
-      std::memcpy(&w62, r + 62, 2);
-      std::memcpy(&w74, r + 72, 8);  // flags in the low two bytes
-      std::memcpy(&w110, r + 110, 2);
-      std::memcpy(&w132, r + 132, 4);
-      const bool anyPad = (w30 | w62 | w110 | w132 | (w74 >> 16)) != 0;
-      if (anyPad && PadBytes.empty()) PadBytes.resize(count);
-      if (!PadBytes.empty())
-        for (std::size_t k = 0; k < 16; ++k) PadBytes[first + j][k] = r[PadOffsets[k]];
-    }
+  if (!file.IsRegular()) return RefuseMissing(*this, fileName);
+  try {
+    return LoadDatFrom(file, *this, fileName);
+  } catch (const std::bad_alloc&) {
+    return RefuseFile(*this, fileName, ENOMEM);
   }
-  FitViewFromSums(*this, sx, sy, sz);
-  return true;
 }
 
 bool TPHolder::SaveDat(const std::string& fileName) {
   if (Points.empty()) return false;
   const bool withPads = PadBytes.size() == Points.size();
-  std::string data(Points.size() * DatRecordSize, '\0');
-  auto* bytes = reinterpret_cast<uint8_t*>(data.data());
-  for (std::size_t i = 0; i < Points.size(); ++i)
-    EncodeRecord(Points[i], withPads ? &PadBytes[i] : nullptr, bytes + i * DatRecordSize);
-  WriteFileReplacing(fileName, data);
+  // Encoded block by block into the file: no copy of the whole cloud.
+  constexpr std::size_t BlockRecords = 4096;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
+  TReplacingWriter file(fileName);
+  for (std::size_t first = 0; first < Points.size(); first += BlockRecords) {
+    const std::size_t records = std::min(BlockRecords, Points.size() - first);
+    for (std::size_t j = 0; j < records; ++j)
+      EncodeRecord(Points[first + j], withPads ? PadBytes[first + j].data() : nullptr,
+                   block.get() + j * DatRecordSize);
+    file.Write(block.get(), records * DatRecordSize);
+  }
+  file.Commit();
   return true;
 }
 

@@ -95,8 +95,9 @@ bool TRepository::CopyHiddenTo(int32_t k) {
 bool TRepository::LoadTxt(const std::string& fileName) { return ActiveSlot->LoadTxt(fileName); }
 
 bool TRepository::LoadXyzi(const std::string& fileName) {
-  bool ok = ActiveSlot->LoadXyzi(fileName);
-  ActiveSlot->ColorByIntensity();
+  // A failed load leaves the cloud as it was, colours included.
+  const bool ok = ActiveSlot->LoadXyzi(fileName);
+  if (ok) ActiveSlot->ColorByIntensity();
   return ok;
 }
 

@@ -44,7 +44,7 @@ class TRepository {
 
   // ---- forwarders to the active cloud
   bool LoadTxt(const std::string& fileName);
-  bool LoadXyzi(const std::string& fileName);  // then ColorByIntensity, whatever the result
+  bool LoadXyzi(const std::string& fileName);  // then ColorByIntensity when it loaded
   bool LoadDat(const std::string& fileName);
   bool SaveDat(const std::string& fileName);
   bool ExportSelected(const std::string& fileName);

@@ -49,10 +49,11 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[159], "Kelmo");
   EXPECT_EQ(pack.lang[173], "Size of coss");
   EXPECT_EQ(pack.lang[176], "Exporting lines.");
+  EXPECT_EQ(pack.lang[177], "line");
   EXPECT_EQ(pack.lang[178], "Points not used: non-finite: ");
-  for (std::size_t i : {177, 181}) EXPECT_EQ(pack.lang[i], "") << i;
   EXPECT_EQ(pack.lang[179], "Loading ...");  // status line while a file is read
   EXPECT_EQ(pack.lang[180], "Saving ...");
+  EXPECT_EQ(pack.lang[181], "ends with a partial record, bytes ignored:");
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -117,7 +118,7 @@ TEST_F(LangPackFiles, ShortPackIsAcceptedAndMissingTextsAreEnglish) {
   EXPECT_EQ(pack.lang[1], "[ver CZ]");
   EXPECT_EQ(pack.lang[3], "Soubor");
   EXPECT_EQ(pack.lang[4], "Open *.txt");
-  EXPECT_EQ(pack.Text(181), "");
+  EXPECT_EQ(pack.Text(181), "ends with a partial record, bytes ignored:");
 }
 
 TEST_F(LangPackFiles, WrongMagicLineIsRejected) {

@@ -1,6 +1,8 @@
 #include "Platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -96,6 +98,88 @@ TEST(Files, ReplacingWriteKeepsTheOldFileOnFailure) {
   fs::remove_all(dir);
 }
 
+mode_t ModeOf(const fs::path& p) {
+  struct stat st{};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(Files, ReplacingWriteKeepsThePermissionBits) {
+  fs::path dir = FreshDir("mode");
+  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+    fs::path file = dir / ("m" + std::to_string(mode));
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    WriteFileReplacing(file.string(), "new");
+    EXPECT_EQ(Slurp(file), "new") << std::oct << mode;
+    EXPECT_EQ(ModeOf(file), mode) << std::oct << mode;
+  }
+  // A new file gets what the umask allows.
+  const mode_t mask = ::umask(027);
+  WriteFileReplacing((dir / "fresh").string(), "x");
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(dir / "fresh"), 0640u);
+  fs::remove_all(dir);
+}
+
+TEST(Files, ReplacingWriteGoesThroughSymbolicLinks) {
+  fs::path dir = FreshDir("links");
+  fs::create_directories(dir / "data");
+  fs::path target = dir / "data" / "points.dat";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const struct {
+    const char* what;
+    fs::path link;
+    fs::path to;  // as written into the link
+  } cases[] = {
+      {"relative link", dir / "rel.dat", "data/points.dat"},
+      {"absolute link", dir / "abs.dat", target},
+      {"link to a link", dir / "chain.dat", "rel.dat"},
+  };
+  for (const auto& c : cases) fs::create_symlink(c.to, c.link);
+  for (const auto& c : cases) {
+    WriteFileReplacing(c.link.string(), c.what);
+    EXPECT_TRUE(fs::is_symlink(c.link)) << c.what;
+    EXPECT_EQ(fs::read_symlink(c.link), c.to) << c.what;
+    EXPECT_EQ(Slurp(target), c.what) << c.what;
+    EXPECT_EQ(ModeOf(target), 0640u) << c.what;
+  }
+  // A dangling link names the file to create; a loop of links is an error.
+  fs::create_symlink("data/new.dat", dir / "dangling.dat");
+  WriteFileReplacing((dir / "dangling.dat").string(), "made");
+  EXPECT_EQ(Slurp(dir / "data" / "new.dat"), "made");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.dat"));
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  EXPECT_THROW(WriteFileReplacing((dir / "loop1").string(), "x"), EInOutError);
+  // Nothing but the files named above is left in either folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+TEST(Files, StreamedWriteReplacesOnlyOnCommit) {
+  fs::path dir = FreshDir("stream");
+  fs::path file = dir / "out.bin";
+  std::ofstream(file) << "old";
+  {
+    TReplacingWriter writer(file.string());
+    writer.Write("ab", 2);
+    writer.Write("cd", 2);
+    EXPECT_EQ(Slurp(file), "old");  // not yet
+    writer.Commit();
+  }
+  EXPECT_EQ(Slurp(file), "abcd");
+  {
+    TReplacingWriter abandoned(file.string());  // e.g. an error while encoding
+    abandoned.Write("xyz", 3);
+  }
+  EXPECT_EQ(Slurp(file), "abcd");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
 TEST(Files, ReadWholeFile) {
   fs::path dir = FreshDir("read");
   fs::path file = dir / "in.bin";
@@ -108,6 +192,12 @@ TEST(Files, ReadWholeFile) {
   EXPECT_EQ(ReadWholeFile(dir.string(), failed), "");  // a folder opens but reads nothing
   EXPECT_TRUE(failed);
   fs::remove_all(dir);
+  // Files under /proc report the size 0: read to their end all the same.
+  const std::string own = ReadWholeFile("/proc/self/auxv");
+  EXPECT_FALSE(own.empty());
+  EXPECT_EQ(own, Slurp("/proc/self/auxv"));
+  if (FileIsRegular("/proc/sys/kernel/pid_max"))  // answers only a first read
+    EXPECT_EQ(ReadWholeFile("/proc/sys/kernel/pid_max"), Slurp("/proc/sys/kernel/pid_max"));
 }
 
 TEST(Random, FixedStartSeedAndRange) {

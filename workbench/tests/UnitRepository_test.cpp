@@ -160,19 +160,27 @@ TEST(Repository, ForwardersReachTheActiveCloud) {
   EXPECT_EQ(repo.Cloud(0)->PointCount(), 0);
 }
 
-TEST(Repository, XyziLoadColoursByIntensityEvenWhenItFails) {
+TEST(Repository, XyziLoadColoursByIntensityOnlyWhenItLoads) {
   static TLangPack pack;
-  if (pack.lang.size() < 182) pack.lang.resize(182);
   lpack = &pack;
   namespace fs = std::filesystem;
   fs::path file = fs::temp_directory_path() / ("orvana_repo_" + std::to_string(::getpid()) + ".xyzi");
-  std::ofstream(file) << "0 0 0 0\n1 0 0 5\n2 0 0 10\nbad\n";
+  std::ofstream(file) << "0 0 0 0\n1 0 0 5\n2 0 0 10\n";
   TRepository repo;
-  EXPECT_FALSE(repo.LoadXyzi(file.string()));
-  ASSERT_EQ(repo.PointCount(), 3);  // the points before the bad line stay
+  ASSERT_TRUE(repo.LoadXyzi(file.string()));
+  ASSERT_EQ(repo.PointCount(), 3);
   EXPECT_EQ(repo.ActiveSlot->Points[0].Color, (TVec3{1, 1, 0}));
   EXPECT_EQ(repo.ActiveSlot->Points[1].Color, (TVec3{0, 1, 0}));
   EXPECT_EQ(repo.ActiveSlot->Points[2].Color, (TVec3{1, 0, 0}));
+
+  // A failed load keeps the points with the colours they had.
+  repo.ActiveSlot->Points[1].Color = {0, 0, 1};
+  std::ofstream(file) << "7 7 7 100\n8 8 8 200\nbad\n";
+  EXPECT_FALSE(repo.LoadXyzi(file.string()));
+  ASSERT_EQ(repo.PointCount(), 3);
+  EXPECT_EQ(repo.ActiveSlot->Points[0].Color, (TVec3{1, 1, 0}));
+  EXPECT_EQ(repo.ActiveSlot->Points[1].Color, (TVec3{0, 0, 1}));
+  EXPECT_EQ(repo.ActiveSlot->Points[2].Input, (TVec3{2, 0, 0}));
   fs::remove(file);
 }
 

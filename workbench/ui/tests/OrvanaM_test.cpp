@@ -349,6 +349,44 @@ TEST_F(FileCommands, FailedLoadReportsAndKeepsThePoints) {
   }
 }
 
+TEST_F(FileCommands, BadPointFileLeavesTheCloudAndTheViewAsTheyWere) {
+  Answer("seven.txt");
+  WriteFile("seven.txt", "0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 1 0\n1 0 1\n0 1 1\n");
+  Trigger("Open");
+  ASSERT_EQ(repository->PointCount(), 7);
+  TPHolder* cloud = repository->ActiveSlot;
+  cloud->Points[2].Selected = true;
+  cloud->Points[5].Visible = false;
+  const std::string name = cloud->GetName();
+  const QImage before = OGLwin->grabFramebuffer();
+  const struct {
+    const char* command;
+    const char* file;
+    std::string content;
+    std::string where;  // after the file name in the reason
+  } cases[] = {
+      {"Open", "garbage.txt", "hello world\n", ", line 1: \"hello\""},
+      {"Open", "bom.txt", "\xEF\xBB\xBF" "1 2 3\n", ", line 1: \"\\xEF\\xBB\\xBF1\""},
+      {"Open", "header.txt", "x y z\n1 2 3\n", ", line 1: \"x\""},
+      {"Open", "comma.txt", "1 2 3\n1,5 2 3\n", ", line 2: \"1,5\""},
+      {"Open", "nan.txt", "1 2 3\n4 nan 6\n", ", line 2: \"nan\""},
+      {"Otevtxyzi1", "big.xyzi", "1 2 3 4\n1 2 3 1e400\n", ", line 2: \"1e400\""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteFile(c.file, c.content);
+    Answer(c.file);
+    Trigger(c.command);
+    EXPECT_EQ(Row(0), "Points not loaded.") << c.file;
+    EXPECT_EQ(Row(1), "Error in file of points. " + path + c.where) << c.file;
+    EXPECT_EQ(repository->ActiveSlot, cloud) << c.file;
+    EXPECT_EQ(cloud->PointCount(), 7) << c.file;
+    EXPECT_EQ(cloud->GetName(), name) << c.file;
+    EXPECT_TRUE(cloud->Points[2].Selected) << c.file;
+    EXPECT_FALSE(cloud->Points[5].Visible) << c.file;
+    EXPECT_EQ(OGLwin->grabFramebuffer(), before) << c.file;
+  }
+}
+
 TEST_F(FileCommands, SavesWithNothingToWriteLogNothing) {
   msglog->Add("marker");
   Answer("empty.dat");
