@@ -2,15 +2,10 @@
 // in fresh temporary folders: each must end in its result or in a clear error text, and no
 // output of kelmo may hold "nan" or "inf".
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,52 +19,13 @@
 
 #include "figure_factory.h"
 #include "finite_output.h"
+#include "kelmo_job_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class JobFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelmo-faults-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write_input(const std::string& text) {
-        std::ofstream(dir / "input.txt", std::ios::binary) << text;
-    }
-    std::string read(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Runs kelmo in the folder with standard error into console.txt and, when `file_limit`
-    // is given, files limited to that many bytes (a full disk: writes beyond it fail).
-    // A run that does not end within two minutes is killed and counts as failed.
-    int run(long file_limit = -1) {
-        const std::string console = (dir / "console.txt").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
-            if (file_limit >= 0) {
-                signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
-                const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-            }
-            alarm(120);
-            execl(TEST_BIN_DIR "/kelmo", "kelmo", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    fs::path dir;
-};
+using JobFaults = KelmoJobFolder;
 
 // The numbers of the parameter lines of a result block ("value  deviation", or "value"
 // without redundancy), in order.
@@ -247,7 +203,7 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     // temporary file is left, and both failed files are named.
     fs::remove(dir / "output.txt");
     std::ofstream(dir / "output.txt") << "old result";
-    EXPECT_EQ(run(1000), 2);
+    EXPECT_EQ(run(nullptr, 1000), 2);
     EXPECT_EQ(read("output.txt"), "old result");
     EXPECT_EQ(read("console.txt"),
               "kelmo: the results couldn't be written: writing output.txt failed (is the disk full?)\n"

@@ -1,7 +1,6 @@
 // Black-box tests of the built kelmo: it runs in a fresh temporary folder as its current
 // directory, with no arguments, and is judged by output.txt and its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,36 +11,13 @@
 #include <string>
 
 #include "figure_factory.h"
+#include "kelmo_job_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Kelmo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelmo-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write_input(const std::string& text) {
-        std::ofstream(dir / "input.txt", std::ios::binary) << text;
-    }
-    std::string read(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Runs kelmo in the folder; returns its exit status.
-    int run(const std::string& arguments = "") {
-        const std::string command =
-            "cd '" + dir.string() + "' && '" TEST_BIN_DIR "/kelmo' " + arguments + " >console.txt 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    fs::path dir;
-};
+using Kelmo = KelmoJobFolder;
 
 #define NEEDS_FIGURE(keyword)                                                       \
     if (find_figure_kind(keyword) == nullptr) GTEST_SKIP() << keyword " not built yet"
