@@ -7,10 +7,11 @@
 // where extra rows of A hold conditions among the parameters with the weight 1e7. The
 // parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
 #include <cmath>
+#include <exception>
 #include <iomanip>
 #include <limits>
-#include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -349,27 +350,29 @@ void kelmo_base::solve() {
     // Every start; a failed one is skipped, and all failed end in the last failure.
     attempt_state best;
     bool have_best = false;
-    ke_exception last_failure("kelmo_base::solve", no_convergence_text);
-    std::unique_ptr<ke_exception_gmv> last_gmv_failure;
+    std::exception_ptr last_failure;
+    const auto failed = [&](const std::exception_ptr& failure, const std::string& what) {
+        last_failure = failure;
+        log << "\n\nAttempt " << attempts_made << " " << what;
+    };
     while (attempts_made < max_attempts) {
         ++attempts_made;
         bool converged = false;
         try {
             converged = run_attempt();
         } catch (const ke_exception& e) {
-            last_failure = e;
-            last_gmv_failure.reset();
-            log << "\n\nAttempt " << attempts_made << " failed in " << e.where << ": " << e.description;
+            failed(std::current_exception(), "failed in " + e.where + ": " + e.description);
             continue;
         } catch (const ke_exception_gmv& e) {
-            last_gmv_failure = std::make_unique<ke_exception_gmv>(e);
-            log << "\n\nAttempt " << attempts_made << " failed in " << e.where << ": " << e.description;
+            failed(std::current_exception(), "failed in " + e.where + ": " + e.description);
+            continue;
+        } catch (const linalg::Exception::matvec& e) {
+            failed(std::current_exception(), "failed in the matrix library: " + e.description);
             continue;
         }
         if (!converged) {
-            last_failure = ke_exception("kelmo_base::solve", no_convergence_text);
-            last_gmv_failure.reset();
-            log << "\n\nAttempt " << attempts_made << " did not converge";
+            failed(std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text)),
+                   "did not converge");
             continue;
         }
         log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
@@ -381,10 +384,7 @@ void kelmo_base::solve() {
                 own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
                 own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations};
     }
-    if (!have_best) {
-        if (last_gmv_failure) throw *last_gmv_failure;
-        throw last_failure;
-    }
+    if (!have_best) std::rethrow_exception(last_failure);
     shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
     w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
     local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
