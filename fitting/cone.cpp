@@ -1,10 +1,11 @@
 #include "cone.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
+#include "start_values.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ constexpr Float pi = 3.14159265358979323846;
 
 const char* const cone_equation =
     "The equation of cone (by ISO 10360-6) is (1/2)*(x^2+y^2-(r-z*tg(psi/2))^2)=0";
-// The solver's text for a fit that did not converge.
-const std::string no_solution_text =
-    "Bad approximate solution, The solution couldn't be found, the maximum number of "
-    "iteration was exceeded";
-
 const char* const cone_legend =
     "Computed parameters and their standard deviations are (in order "
     "psi[rad],mpsi[rad],R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
@@ -67,7 +63,9 @@ void cone::init() {
     nc = 1;
     equations = n + nc;
     name = "cone";
+    // A start can converge to a wrong cone on a short one: all routes run, the best is kept.
     max_attempts = 3;
+    keep_best_attempt = true;
     reference_point_of_points(ref);
 }
 
@@ -113,51 +111,31 @@ void cone::inner_iteration_cfs() {
 void cone::ApproxSolution() {
     Vec no_constants;
     shape(1) = 0;
-    for (;;) {
-        const int this_route = next_route++;
-        try {
-            if (this_route == 0) {
-                // cylinder: R, X0, Y0, Z0, omega, fi
-                const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
-                shape(2) = cyl(1);
-                for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
-                angles(1) = cyl(5);
-                angles(2) = cyl(6);
-            } else if (this_route == 1) {
-                // line_3d: X0, Y0, Z0, omega, fi; R the mean distance from that axis.
-                const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
-                for (int j = 1; j <= 3; ++j) shift(j) = line(j);
-                angles(1) = line(4);
-                angles(2) = line(5);
-                const Float d[3] = {std::sin(line(5)), -std::sin(line(4)) * std::cos(line(5)),
-                                    std::cos(line(4)) * std::cos(line(5))};
-                const Mat& pts = points;
-                Float sum = 0;
-                for (int k = 1; k <= n; ++k) {
-                    Float v[3], along = 0;
-                    for (int j = 0; j < 3; ++j) {
-                        v[j] = pts(k, j + 1) - line(j + 1);
-                        along += v[j] * d[j];
-                    }
-                    Float across = 0;
-                    for (int j = 0; j < 3; ++j) across += (v[j] - along * d[j]) * (v[j] - along * d[j]);
-                    sum += std::sqrt(across);
-                }
-                shape(2) = n > 0 ? sum / n : 0;
-            } else {
-                // circle_3d: R, X0, Y0, Z0, omega, fi
-                const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
-                shape(2) = circle(1);
-                for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
-                angles(1) = circle(5);
-                angles(2) = circle(6);
-            }
-            return;
-        } catch (const ke_exception& e) {
-            // A nested fit that finds no solution hands over to the next route; the last
-            // route's failures, and every other failure, fail the cone.
-            if (this_route >= 2 || e.description != no_solution_text) throw;
-        }
+    const int route = std::min(attempts_made, 3);
+    if (route <= 1) {
+        // cylinder: R, X0, Y0, Z0, omega, fi
+        const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
+        shape(2) = cyl(1);
+        for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
+        angles(1) = cyl(5);
+        angles(2) = cyl(6);
+    } else if (route == 2) {
+        // line_3d: X0, Y0, Z0, omega, fi; R the mean distance of the points from that axis.
+        const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
+        for (int j = 1; j <= 3; ++j) shift(j) = line(j);
+        angles(1) = line(4);
+        angles(2) = line(5);
+        const Float p[3] = {line(1), line(2), line(3)};
+        const Float d[3] = {std::sin(line(5)), -std::sin(line(4)) * std::cos(line(5)),
+                            std::cos(line(4)) * std::cos(line(5))};
+        shape(2) = mean_distance_from_axis(points, p, d);
+    } else {
+        // circle_3d: R, X0, Y0, Z0, omega, fi
+        const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
+        shape(2) = circle(1);
+        for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
+        angles(1) = circle(5);
+        angles(2) = circle(6);
     }
 }
 

@@ -27,9 +27,9 @@ public:
     void write_heading(std::ostream& out) override;
     // psi = 0 and the rest from a nested fit, one route per solver attempt: a cylinder (the
     // cylinder's R, axis and axis point), a line_3d (its axis, R the mean distance of the
-    // points from it), a circle_3d (its radius, centre and normal). A cylinder does not fit
-    // every cone: a long wide cone or one nearly flat can leave the cylinder without a
-    // solution, and a route whose nested fit finds none hands over to the next one at once.
+    // points from it), a circle_3d (its radius, centre and normal). The solver runs all three
+    // and keeps the best: a short cone can lead one route to a wrong cone, and a long wide
+    // or nearly flat one can leave a nested fit without a solution (that attempt then fails).
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -38,7 +38,6 @@ public:
 
 private:
     void init();
-    int next_route = 0;  // 0 cylinder, 1 line_3d, 2 (and later) circle_3d
 };
 
 class cone_angle : public cone {

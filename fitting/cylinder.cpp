@@ -1,8 +1,10 @@
 #include "cylinder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelmo_parametric_base.h"
+#include "start_values.h"
 
 void axis_point_constraint(kelmo_base& f, const Float ref[3]) {
     const int row = f.n * f.dim + 1;
@@ -47,7 +49,10 @@ void cylinder::init() {
     nc = 1;
     equations = n + nc;
     name = "cylinder";
-    max_attempts = 2;
+    // Each start can meet a wrong cylinder when the points are about as long as they are wide:
+    // the solver runs them all and keeps the best.
+    max_attempts = 4;
+    keep_best_attempt = true;
     reference_point_of_points(ref);
 }
 
@@ -94,34 +99,39 @@ void cylinder::inner_iteration_no_cfs() {
     }
 }
 
-void cylinder::approx_from_nested_fit() {
+void cylinder::approx_axis() {
     Vec no_constants;
     if (attempts_made <= 1) {
         // line_3d: X0, Y0, Z0, omega, fi
         const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
-        for (int j = 0; j < 3; ++j) ref[j] = line(j + 1);
+        for (int j = 1; j <= 3; ++j) shift(j) = line(j);
         angles(1) = line(4);
         angles(2) = line(5);
-    } else {
+    } else if (attempts_made == 2) {
         // circle_3d: R, X0, Y0, Z0, omega, fi
         const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
-        for (int j = 0; j < 3; ++j) ref[j] = circle(j + 2);
+        for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
         angles(1) = circle(5);
         angles(2) = circle(6);
+    } else {
+        // The second (attempt 3) or third (attempt 4) principal direction through the
+        // centroid. The first is the axis of the line_3d fit already.
+        const principal_axes axes = principal_directions(points);
+        const Float* d = axes.scatter.vectors[std::min(attempts_made - 2, 2)];
+        for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1];
+        Float omega = 0, fi = 0;
+        direction_to_angles(d, omega, fi);
+        angles(1) = omega;
+        angles(2) = fi;
     }
-    for (int j = 1; j <= 3; ++j) shift(j) = ref[j - 1];
 }
 
 void cylinder::ApproxSolution() {
-    const Mat& pts = points;
-    approx_from_nested_fit();
-    Float sum = 0;
-    for (int k = 1; k <= n; ++k) {
-        const Float dx = pts(k, 1) - ref[0], dy = pts(k, 2) - ref[1],
-                    dz = pts(k, 3) - ref[2];
-        sum += std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
-    shape(1) = n > 0 ? sum / n : 0;
+    approx_axis();
+    const Float p[3] = {shift(1), shift(2), shift(3)};
+    const Float d[3] = {std::sin(angles(2)), -std::sin(angles(1)) * std::cos(angles(2)),
+                        std::cos(angles(1)) * std::cos(angles(2))};
+    shape(1) = mean_distance_from_axis(points, p, d);
 }
 
 void cylinder::write_heading(std::ostream& out) {
@@ -153,7 +163,7 @@ void cylinder_radius::init() {
 }
 
 void cylinder_radius::ApproxSolution() {
-    approx_from_nested_fit();
+    approx_axis();
     shape(1) = R0;
 }
 

@@ -38,18 +38,24 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
-    // Attempt 1 from a nested line_3d fit, any later attempt from a nested circle_3d fit.
+    // The axis of attempt 1 from a nested line_3d fit (the points' direction of largest
+    // spread), of attempt 2 from a nested circle_3d fit, of attempts 3 and 4 along the other
+    // two principal directions of the points through their centroid; R the mean distance of
+    // the points from that axis. On a cylinder about as long as it is wide the points' long
+    // direction is not the axis, so no one start finds it every time.
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     // The general search, but a point exactly on the axis gets the closed-form foot point.
     void inner_iteration_no_cfs() override;
 
-    Float ref[3] = {0, 0, 0};  // reference point: the centroid, then the approximate axis point
+    // Reference point: the centroid. The same for every start, so the reported axis point (the
+    // one nearest to it) does not depend on the start that was kept.
+    Float ref[3] = {0, 0, 0};
 
 protected:
-    // Fills ref, R and the angles from the nested fit of this attempt.
-    void approx_from_nested_fit();
+    // Fills the shift and the angles from the start of this attempt.
+    void approx_axis();
 
 private:
     void init();

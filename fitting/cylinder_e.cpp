@@ -4,6 +4,7 @@
 
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
+#include "start_values.h"
 
 cylinder_e::cylinder_e(Mat& points, Vec& constants, Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 2, 3, 3) {
@@ -64,12 +65,16 @@ void cylinder_e::ApproxSolution() {
     Vec no_constants;
     // cylinder: R, X0, Y0, Z0, omega, fi
     const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
-    shape(1) = cyl(1);
-    shape(2) = cyl(1);
     for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
     angles(1) = cyl(5);
     angles(2) = cyl(6);
-    angles(3) = 0;
+    // A = B would leave kappa undetermined (it jumps by about pi per iteration): the section's
+    // own spread gives both semi-axes and the direction of the longer.
+    const Float p[3] = {cyl(2), cyl(3), cyl(4)};
+    const section_spread spread = spread_across_axis(points, p, cyl(5), cyl(6));
+    shape(1) = spread.semi_major;
+    shape(2) = spread.semi_minor;
+    angles(3) = spread.kappa;
 }
 
 void cylinder_e::write_heading(std::ostream& out) {

@@ -15,7 +15,8 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
-    // From a nested cylinder fit: A = B = R, kappa = 0.
+    // The axis from a nested cylinder fit; A, B and kappa from the spread of the points
+    // across that axis (A along the larger spread).
     void ApproxSolution() override;
     void linearize(int i) override;
     // The general search, but a point exactly on the axis (where the gradient vanishes and

@@ -213,6 +213,13 @@ public:
     std::int32_t iterations = 0;
     std::int32_t max_attempts = 1;
     std::int32_t attempts_made = 0;
+    // When set, the solver runs every one of the max_attempts starts of the figure's own
+    // ApproxSolution() and keeps the converged attempt with the smallest sig0apo, instead of
+    // stopping at the first that converges: for figures whose starts can each converge to a
+    // wrong local minimum. Starts from approximate values, a covariance or a subset of the
+    // points come from one nested fit and still stop at the first converged attempt.
+    bool keep_best_attempt = false;
+    std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;
 
 protected:
@@ -223,6 +230,8 @@ protected:
     Float sig0cont = 0;
 
 private:
+    // One attempt: the start, then the iteration. True when it converged.
+    bool run_attempt();
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
     void write_table_header();
     void write_iteration_line();

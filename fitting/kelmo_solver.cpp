@@ -7,9 +7,11 @@
 // where extra rows of A hold conditions among the parameters with the weight 1e7. The
 // parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
 #include <cmath>
+#include <exception>
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -248,6 +250,76 @@ void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
 
 }  // namespace
 
+namespace {
+
+// The parameters and everything the report and finish() read of one converged attempt.
+struct attempt_state {
+    Vec shape, shift, angles, x, dx, w, v;
+    Mat Cxx, A, local_points, foot_local, foot_global;
+    Mat R, R_omega, R_fi, R_kappa, R2;
+    Float sig0apo = 0;
+    std::int32_t iterations = 0;
+};
+
+const char* const no_convergence_text =
+    "Bad approximate solution, The solution couldn't be found, the maximum number of "
+    "iteration was exceeded";
+
+// A copy with storage of its own: the engine's matrices share storage on copy, and the live
+// ones are written through raw pointers.
+template <class M>
+M own_copy(const M& source) {
+    M copy = source;
+    copy.wbegin();
+    return copy;
+}
+
+}  // namespace
+
+bool kelmo_base::run_attempt() {
+    if (approx.dim() != 0) {
+        if (static_cast<int>(approx.dim()) != u)
+            throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
+        take_parameters(approx);
+    } else if (n > subset_size) {
+        // 100 distinct points, drawn with the calendar time in seconds as the seed.
+        std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+        std::vector<int> chosen;
+        chosen.reserve(subset_size);
+        while (static_cast<int>(chosen.size()) < subset_size) {
+            const int pick = static_cast<int>(generator() % static_cast<unsigned>(n)) + 1;
+            bool taken = false;
+            for (int earlier : chosen) taken = taken || earlier == pick;
+            if (!taken) chosen.push_back(pick);
+        }
+        Mat subset(subset_size, static_cast<linalg::Index>(dim));
+        const Mat& pts = points;
+        for (int k = 1; k <= subset_size; ++k)
+            for (int j = 1; j <= dim; ++j) subset(k, j) = pts(chosen[k - 1], j);
+        ApproxSolution_general(subset, constants);
+    } else if (covariance_known) {
+        ApproxSolution_general(points, constants);
+    } else {
+        ApproxSolution();
+    }
+
+    write_table_header();
+    prepare_iteration();
+    iterations = 0;
+    step_not_finite = false;
+    bool converged = false;
+    do {
+        ++iterations;
+        iteration_clock_start = kelmo_elapsed_ms();
+        solve_in_local_frame();
+        outer_iteration();
+        adjustment();
+        if (step_not_finite) break;  // a NaN never counts as convergence
+        converged = !is_not_converged();
+    } while (!converged && iterations < max_iterations);
+    return converged;
+}
+
 void kelmo_base::solve() {
     if (redundancy() < 0)
         throw ke_exception("kelmo_base::solve", "There is no enough points to create the asked figure");
@@ -259,60 +331,71 @@ void kelmo_base::solve() {
     log.precision(8);
     write_heading(log);
 
-    for (;;) {
-        ++attempts_made;
-        if (approx.dim() != 0) {
-            if (static_cast<int>(approx.dim()) != u)
-                throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
-            take_parameters(approx);
-        } else if (n > subset_size) {
-            // 100 distinct points, drawn with the calendar time in seconds as the seed.
-            std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-            std::vector<int> chosen;
-            chosen.reserve(subset_size);
-            while (static_cast<int>(chosen.size()) < subset_size) {
-                const int pick = static_cast<int>(generator() % static_cast<unsigned>(n)) + 1;
-                bool taken = false;
-                for (int earlier : chosen) taken = taken || earlier == pick;
-                if (!taken) chosen.push_back(pick);
+    // Only the figure's own starts differ from attempt to attempt.
+    const bool run_all = keep_best_attempt && approx.dim() == 0 && n <= subset_size && !covariance_known;
+    if (!run_all) {
+        for (;;) {
+            ++attempts_made;
+            if (run_attempt()) {
+                attempt_kept = attempts_made;
+                finish();
+                clock_end = kelmo_elapsed_ms();
+                solved = true;
+                return;
             }
-            Mat subset(subset_size, static_cast<linalg::Index>(dim));
-            const Mat& pts = points;
-            for (int k = 1; k <= subset_size; ++k)
-                for (int j = 1; j <= dim; ++j) subset(k, j) = pts(chosen[k - 1], j);
-            ApproxSolution_general(subset, constants);
-        } else if (covariance_known) {
-            ApproxSolution_general(points, constants);
-        } else {
-            ApproxSolution();
+            if (attempts_made >= max_attempts) throw ke_exception("kelmo_base::solve", no_convergence_text);
         }
-
-        write_table_header();
-        prepare_iteration();
-        iterations = 0;
-        step_not_finite = false;
-        bool converged = false;
-        do {
-            ++iterations;
-            iteration_clock_start = kelmo_elapsed_ms();
-            solve_in_local_frame();
-            outer_iteration();
-            adjustment();
-            if (step_not_finite) break;  // a NaN never counts as convergence
-            converged = !is_not_converged();
-        } while (!converged && iterations < max_iterations);
-
-        if (converged) {
-            finish();
-            clock_end = kelmo_elapsed_ms();
-            solved = true;
-            return;
-        }
-        if (attempts_made >= max_attempts)
-            throw ke_exception("kelmo_base::solve",
-                               "Bad approximate solution, The solution couldn't be found, the "
-                               "maximum number of iteration was exceeded");
     }
+
+    // Every start; a failed one is skipped, and all failed end in the last failure.
+    attempt_state best;
+    bool have_best = false;
+    std::exception_ptr last_failure;
+    const auto failed = [&](const std::exception_ptr& failure, const std::string& what) {
+        last_failure = failure;
+        log << "\n\nAttempt " << attempts_made << " " << what;
+    };
+    while (attempts_made < max_attempts) {
+        ++attempts_made;
+        bool converged = false;
+        try {
+            converged = run_attempt();
+        } catch (const ke_exception& e) {
+            failed(std::current_exception(), "failed in " + e.where + ": " + e.description);
+            continue;
+        } catch (const ke_exception_gmv& e) {
+            failed(std::current_exception(), "failed in " + e.where + ": " + e.description);
+            continue;
+        } catch (const linalg::Exception::matvec& e) {
+            failed(std::current_exception(), "failed in the matrix library: " + e.description);
+            continue;
+        }
+        if (!converged) {
+            failed(std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text)),
+                   "did not converge");
+            continue;
+        }
+        log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
+        if (have_best && !(sig0apo < best.sig0apo)) continue;
+        have_best = true;
+        attempt_kept = attempts_made;
+        best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
+                own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
+                own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
+                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations};
+    }
+    if (!have_best) std::rethrow_exception(last_failure);
+    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
+    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
+    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
+    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
+    sig0apo = best.sig0apo;
+    iterations = best.iterations;
+    log << "\n\nKept attempt " << attempt_kept << " of " << max_attempts
+        << ": the converged attempt with the smallest sig0apo";
+    finish();
+    clock_end = kelmo_elapsed_ms();
+    solved = true;
 }
 
 void kelmo_base::prepare_iteration() {

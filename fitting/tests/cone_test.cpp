@@ -165,9 +165,10 @@ TEST(ConeFit, ReferenceFitsOfTheTestingSystem) {
     });
 }
 
-TEST(ConeFit, LongWideConeWhoseNestedCylinderFindsNoSolution) {
-    // Half angle 20 degrees, points from 1 to 6 along the axis from the apex: no cylinder
-    // fits this set, so the start comes from the next route.
+TEST(ConeFit, LongWideConeThatNoCylinderFits) {
+    // Half angle 20 degrees, points from 1 to 6 along the axis from the apex: the nested
+    // cylinder of the first route is far from this set (or finds no solution), and the best
+    // of the routes still gives the cone.
     const V3 apex = {1.5, -2.0, 3.0}, d = axis_of(0.2, 0.3);
     const V3 e1 = local_x_of(0.2, 0.3, 0), e2 = local_x_of(0.2, 0.3, M_PI / 2);
     Mat pts(40, 3);
@@ -178,7 +179,6 @@ TEST(ConeFit, LongWideConeWhoseNestedCylinderFindsNoSolution) {
                                                     scale(e2, r * std::sin(2 * M_PI * u))));
         for (int j = 1; j <= 3; ++j) pts(i + 1, j) = p[j - 1];
     }
-    EXPECT_THROW(fit("cylinder", pts), std::runtime_error);
     auto f = fit("cone", pts);
     expect_same_cone(f->figure->get_solution(), pts,
                      {apex[0], apex[1], apex[2], d[0], d[1], d[2], 0.7}, 1e-6);

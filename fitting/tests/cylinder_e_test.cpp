@@ -55,15 +55,20 @@ TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
     });
 }
 
-TEST(CylinderEApprox, StartsAsTheNestedCircularCylinder) {
+TEST(CylinderEApprox, StartsOnTheNestedCylinderWithTheSpreadOfTheSection) {
     start_and_nested<cylinder_e> start("surfaces/exact_cylinder_e_1.ds", "cylinder");
     const cylinder_e& f = start.figure;
     const Vec c = start.nested->figure->get_solution();
-    EXPECT_EQ(f.shape(1), f.shape(2));
-    EXPECT_EQ(f.angles(3), 0.0);
-    // Both nested fits start from the same line, so they end alike.
-    EXPECT_NEAR(f.shape(1), c(1), 1e-9);
+    const std::vector<double> ref = read_fit("surfaces/exact_cylinder_e_1.fit");
+    // The axis of the nested cylinder (both nested fits run the same starts).
     for (int j = 1; j <= 3; ++j) EXPECT_NEAR(f.shift(j), c(1 + j), 1e-9);
+    EXPECT_LT(line_angle(axis_of(f.angles(1), f.angles(2)), axis_of(c(5), c(6))), 1e-9);
+    // A = B would leave kappa undetermined: A is the larger spread, turned towards the long
+    // semi-axis, and both are near the true ones.
+    EXPECT_GT(f.shape(1), f.shape(2));
+    EXPECT_LT(line_angle(local_x_of(f.angles(1), f.angles(2), f.angles(3)), v3(ref, 8)), 0.2);
+    EXPECT_NEAR(f.shape(1), ref[6], 0.25 * ref[6]);
+    EXPECT_NEAR(f.shape(2), ref[7], 0.25 * ref[7]);
 }
 
 TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {

@@ -153,10 +153,11 @@ TEST(CylinderRadius, KeepsTheGivenRadiusOnANoisySet) {
     EXPECT_NEAR(f->figure->get_solution()(1), 0.55, 1e-6);
 }
 
-TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
-    // Points of a cylinder at three heights: a long one for the line route, a short band
-    // (whose points lie nearly in one plane) for the circle route. Both give the axis, and
-    // the reference point is their centre.
+TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
+    // Points of a cylinder at three heights: a long one, where the line (attempt 1) and the
+    // largest principal direction lie along the axis, and a short band (whose points lie
+    // nearly in one plane), where the circle (attempt 2) and the smallest principal direction
+    // (attempt 4) do. The reference point is the centroid, for every start.
     const V3 c = {1, 2, 3}, d = axis_of(0.3, -0.2);
     const V3 e1 = local_x_of(0.3, -0.2, 0);
     const V3 e2 = cross(d, e1);
@@ -173,23 +174,32 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
     };
     Mat pts = band(0.3);
     Vec none, no_approx;
-    for (int attempt : {1, 2}) {
-        SCOPED_TRACE(attempt);
-        Mat mine = band(attempt == 1 ? 4.0 : 0.3);
+    struct Case {
+        int attempt;
+        double spacing;
+        bool along_axis;  // the start's axis is the cylinder's, else across it
+    } cases[] = {{1, 4.0, true}, {2, 0.3, true}, {3, 0.3, false}, {4, 0.3, true}, {1, 0.3, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.attempt);
+        SCOPED_TRACE(k.spacing);
+        Mat mine = band(k.spacing);
         cylinder f(mine, none, no_approx);
-        f.attempts_made = attempt;
+        f.attempts_made = k.attempt;
         f.ApproxSolution();
+        const double angle = line_angle(axis_of(f.angles(1), f.angles(2)), d);
         // The nested fits stop at a correction of 1e-5.
-        EXPECT_LT(line_angle(axis_of(f.angles(1), f.angles(2)), d), 1e-4);
+        if (k.along_axis)
+            EXPECT_LT(angle, 1e-4);
+        else
+            EXPECT_GT(angle, 1.5);
         for (int j = 1; j <= 3; ++j) {
             EXPECT_NEAR(f.shift(j), c[j - 1], 1e-4);
-            EXPECT_EQ(f.shift(j), f.ref[j - 1]);
+            EXPECT_NEAR(f.ref[j - 1], c[j - 1], 1e-12);
         }
     }
-    // The short band through the solver: the line's axis lies across the band, the fit from
-    // it does not converge, and the second attempt starts from the circle.
+    // The short band through the solver: every start runs, the best is the true cylinder.
     auto solved = fit("cylinder", band(0.3));
-    EXPECT_EQ(solved->figure->attempts_made, 2);
+    EXPECT_EQ(solved->figure->attempts_made, 4);
     const Vec x = solved->figure->get_solution();
     EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);
@@ -204,23 +214,27 @@ TEST(CylinderApprox, FirstAttemptFromALineLaterFromACircle) {
               "There is no enough points to create the asked figure");
 }
 
-TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheReferencePoint) {
+TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheStartAxis) {
     const Mat pts = read_points("surfaces/exact_cylinder_2.ds");
     Mat mine = pts;
     Vec none, no_approx, fixed(1);
     fixed(1) = 0.75;
-    cylinder f(mine, none, no_approx);
-    f.attempts_made = 1;
-    f.ApproxSolution();
-    double sum = 0;
-    for (int k = 1; k <= f.n; ++k)
-        sum += norm(sub(V3{pts(k, 1), pts(k, 2), pts(k, 3)}, V3{f.ref[0], f.ref[1], f.ref[2]}));
-    EXPECT_NEAR(f.shape(1), sum / f.n, 1e-12);
-    cylinder_radius g(mine, fixed, no_approx);
-    g.attempts_made = 1;
-    g.ApproxSolution();
-    EXPECT_EQ(g.shape(1), 0.75);
-    for (int j = 1; j <= 3; ++j) EXPECT_EQ(g.shift(j), f.shift(j));
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        cylinder f(mine, none, no_approx);
+        f.attempts_made = attempt;
+        f.ApproxSolution();
+        const V3 p = {f.shift(1), f.shift(2), f.shift(3)}, d = axis_of(f.angles(1), f.angles(2));
+        double sum = 0;
+        for (int k = 1; k <= f.n; ++k)
+            sum += norm(cross(sub(V3{pts(k, 1), pts(k, 2), pts(k, 3)}, p), d));
+        EXPECT_NEAR(f.shape(1), sum / f.n, 1e-12);
+        cylinder_radius g(mine, fixed, no_approx);
+        g.attempts_made = attempt;
+        g.ApproxSolution();
+        EXPECT_EQ(g.shape(1), 0.75);
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(g.shift(j), f.shift(j));
+    }
 }
 
 TEST(CylinderReport, AxisDirectionOnlyOnceSolved) {

@@ -2,12 +2,14 @@
 // directory, with no arguments, and is judged by output.txt and its exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "figure_factory.h"
@@ -154,6 +156,41 @@ std::string golden(const std::string& name) {
     std::ifstream in(std::string(TEST_DATA_DIR) + "/golden/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Kelmo, ShortCylinderFindsItsTrueAxis) {
+    NEEDS_FIGURE("cylinder");
+    // A noise-free cylinder of radius 1 and length 2 about the axis through (1, 2, 3) along
+    // (2, 2, 1) / 3: its points' long direction lies across the axis, so the start from a
+    // line alone found a wrong cylinder.
+    const double r2 = std::sqrt(2.0);
+    const double d[3] = {2.0 / 3, 2.0 / 3, 1.0 / 3}, e1[3] = {1 / r2, -1 / r2, 0},
+                 e2[3] = {1 / (3 * r2), 1 / (3 * r2), -4 / (3 * r2)};
+    std::ostringstream job;
+    job.precision(17);
+    job << "cylinder\n";
+    for (int k = 0; k < 40; ++k) {
+        const double t = k * 2.399963229728653, h = -1 + 2 * std::fmod(k * 0.618033988749895, 1.0);
+        for (int j = 0; j < 3; ++j)
+            job << (j + 1) + h * d[j] + std::cos(t) * e1[j] + std::sin(t) * e2[j] << (j == 2 ? "\n" : " ");
+    }
+    write_input(job.str());
+    ASSERT_EQ(run(), 0);
+    const std::string out = read("output.txt");
+    // R is the first number after the note on small numbers.
+    const std::size_t at = out.find("displayed as \"0\")\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    double radius = 0;
+    std::istringstream(out.substr(at + 18)) >> radius;
+    EXPECT_NEAR(radius, 1.0, 1e-6) << out;  // printed with 6 digits
+    std::smatch axis;
+    ASSERT_TRUE(std::regex_search(out, axis, std::regex("axis is: \\s*3 1\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)")))
+        << out;
+    double dot = 0;
+    for (int j = 0; j < 3; ++j) dot += std::stod(axis[j + 1]) * d[j];
+    EXPECT_NEAR(std::fabs(dot), 1.0, 1e-5);
+    EXPECT_NE(read("output_details.txt").find("the converged attempt with the smallest sig0apo"),
+              std::string::npos);
 }
 
 TEST_F(Kelmo, GoldenSphereRun) {

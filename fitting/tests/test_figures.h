@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 #include "kelmo_base.h"
 
@@ -30,6 +31,8 @@ public:
     }
     void ApproxSolution() override {
         ++approx_calls;
+        if (throw_on_attempt == attempts_made)
+            throw ke_exception("shift_figure::ApproxSolution", "no start on this attempt");
         for (int k = 1; k <= dim; ++k)
             shift(k) = (nan_on_attempt == attempts_made) ? std::numeric_limits<Float>::quiet_NaN()
                                                         : start;
@@ -63,6 +66,10 @@ public:
     Float start = 0;            // every start coordinate of the figure's own approximation
     int nan_on_attempt = -1;    // this attempt starts from NaN
     Float wobble = 0;           // foot points jump by +-wobble every iteration
+    int throw_on_attempt = -1;  // the start of this attempt throws
+    // Attempt k puts the foot points at spread[k-1] * (point - centroid) from the shift: the
+    // fit converges to the centroid with residuals (1 - spread) * (point - centroid).
+    std::vector<Float> spread;
     int approx_calls = 0, general_foot_calls = 0, closed_foot_calls = 0, finish_calls = 0;
 
 private:
@@ -74,8 +81,15 @@ private:
     }
     void place_feet() {
         const Float jump = (iterations % 2 == 0 ? wobble : -wobble);
-        for (int i = 1; i <= n; ++i)
-            for (int j = 1; j <= dim; ++j) foot_local(i, j) = jump;
+        const Float s = attempts_made >= 1 && attempts_made <= static_cast<int>(spread.size())
+                            ? spread[static_cast<std::size_t>(attempts_made - 1)]
+                            : 0;
+        const Mat& pts = points;
+        for (int j = 1; j <= dim; ++j) {
+            Float centroid = 0;
+            for (int i = 1; i <= n; ++i) centroid += pts(i, j) / n;
+            for (int i = 1; i <= n; ++i) foot_local(i, j) = jump + s * (pts(i, j) - centroid);
+        }
     }
 };
 
