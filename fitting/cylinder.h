@@ -44,6 +44,7 @@ public:
     void inner_iteration_cfs() override;
     // The general search, but a point exactly on the axis gets the closed-form foot point.
     void inner_iteration_no_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid, then the approximate axis point
 

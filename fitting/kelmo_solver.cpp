@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "coordinate_reduction.h"
 #include "kelmo_base.h"
 #include "kelmo_weights.h"
 
@@ -258,6 +259,8 @@ void kelmo_base::solve() {
     log << "\n" << kelmo_separator;
     log.precision(8);
     write_heading(log);
+    // Fit about the centroid of the points; the caller's points come back on every exit.
+    coordinate_reduction reduction(*this);
 
     for (;;) {
         ++attempts_made;
@@ -303,6 +306,7 @@ void kelmo_base::solve() {
         } while (!converged && iterations < max_iterations);
 
         if (converged) {
+            reduction.to_job_coordinates();
             finish();
             clock_end = kelmo_elapsed_ms();
             solved = true;
