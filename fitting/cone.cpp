@@ -199,3 +199,7 @@ void cone_angle::write_heading(std::ostream& out) {
     out << '\n' << cone_equation;
     out << '\n' << cone_legend;
 }
+
+void cone::translate_members(const Float* t) {
+    for (int j = 0; j < 3; ++j) ref[j] += t[j];
+}

@@ -33,6 +33,7 @@ public:
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 

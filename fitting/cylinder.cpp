@@ -184,3 +184,7 @@ void cylinder_radius::write_heading(std::ostream& out) {
         << "Computed parameters and their standard deviations are (in order "
            "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
 }
+
+void cylinder::translate_members(const Float* t) {
+    for (int j = 0; j < 3; ++j) ref[j] += t[j];
+}

@@ -48,6 +48,7 @@ public:
     void inner_iteration_cfs() override;
     // The general search, but a point exactly on the axis gets the closed-form foot point.
     void inner_iteration_no_cfs() override;
+    void translate_members(const Float* t) override;
 
     // Reference point: the centroid. The same for every start, so the reported axis point (the
     // one nearest to it) does not depend on the start that was kept.

@@ -87,3 +87,7 @@ void cylinder_e::write_heading(std::ostream& out) {
            "A,mA,B,mB,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad],kapa[rad],"
            "mkapa[rad])";
 }
+
+void cylinder_e::translate_members(const Float* t) {
+    for (int j = 0; j < 3; ++j) ref[j] += t[j];
+}

@@ -22,6 +22,7 @@ public:
     // The general search, but a point exactly on the axis (where the gradient vanishes and
     // the search would keep the point itself) gets the end of the shorter semi-axis.
     void inner_iteration_no_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 

@@ -112,6 +112,14 @@ public:
     // 10: refuse, before anything is fitted, a point set on which the figure has no unique
     //     fit (a circle through collinear points); the solver calls it first. Default: any.
     virtual void check_configuration();
+    // 11: the parameter vector `values` ([shape; shift; angles]) moved with a translation of
+    //     the coordinates by t (dim values), and when `cov` is given its covariance with it,
+    //     J cov J^T for J = d(moved)/d(values). Default: shift += t, J = I.
+    //     (coordinate_reduction.cpp; solve() fits about the centroid of the points.)
+    virtual void translate_parameters(Vec& values, Mat* cov, const Float* t) const;
+    // 12: positions the figure keeps in members (reference points, centroids) moved by t.
+    //     Default: none.
+    virtual void translate_members(const Float* t);
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -198,6 +206,11 @@ public:
     bool solved = false;
     bool covariance_known = false;
     bool closed_form_allowed = true;
+    // solve() fits about the centroid of the points and moves the result back (see
+    // coordinate_reduction.h). The two families set it: their figures map their parameters
+    // and members by translate_parameters / translate_members. A figure of its own that
+    // refers to input coordinates elsewhere (a constant that is a coordinate) leaves it off.
+    bool fits_about_centroid = false;
     Mat work1, work2, work3, work4, work5;  // family work matrices; work3 is dim x u
     Mat A;                                  // (n*dim + nc) x u design matrix
     Mat R_omega, R_fi, R_kappa, R;

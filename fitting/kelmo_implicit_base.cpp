@@ -35,11 +35,15 @@ Float small_determinant(const Float m[3][3], int order) {
 
 kelmo_implicit_base::kelmo_implicit_base(Mat& points, Vec& constants, Vec& approx, int a,
                                          int dim, int c)
-    : kelmo_base(points, constants, approx, a, dim, c) {}
+    : kelmo_base(points, constants, approx, a, dim, c) {
+    fits_about_centroid = true;
+}
 
 kelmo_implicit_base::kelmo_implicit_base(Mat& points, BandMat& covariance, Vec& constants,
                                          Vec& approx, int a, int dim, int c)
-    : kelmo_base(points, covariance, constants, approx, a, dim, c) {}
+    : kelmo_base(points, covariance, constants, approx, a, dim, c) {
+    fits_about_centroid = true;
+}
 
 void kelmo_implicit_base::resize_work_matrices() {
     if (u > max_parameters)

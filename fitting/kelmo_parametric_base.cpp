@@ -7,11 +7,15 @@
 
 kelmo_parametric_base::kelmo_parametric_base(Mat& points, Vec& constants, Vec& approx, int a,
                                              int dim, int c)
-    : kelmo_base(points, constants, approx, a, dim, c) {}
+    : kelmo_base(points, constants, approx, a, dim, c) {
+    fits_about_centroid = true;
+}
 
 kelmo_parametric_base::kelmo_parametric_base(Mat& points, BandMat& covariance, Vec& constants,
                                              Vec& approx, int a, int dim, int c)
-    : kelmo_base(points, covariance, constants, approx, a, dim, c) {}
+    : kelmo_base(points, covariance, constants, approx, a, dim, c) {
+    fits_about_centroid = true;
+}
 
 void kelmo_parametric_base::resize_work_matrices() {
     curve_parameters.reset(n);

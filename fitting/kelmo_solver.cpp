@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "coordinate_reduction.h"
 #include "kelmo_base.h"
 #include "kelmo_weights.h"
 
@@ -330,6 +331,8 @@ void kelmo_base::solve() {
     log << "\n" << kelmo_separator;
     log.precision(8);
     write_heading(log);
+    // Fit about the centroid of the points; the caller's points come back on every exit.
+    coordinate_reduction reduction(*this);
 
     // Only the figure's own starts differ from attempt to attempt.
     const bool run_all = keep_best_attempt && approx.dim() == 0 && n <= subset_size && !covariance_known;
@@ -338,6 +341,7 @@ void kelmo_base::solve() {
             ++attempts_made;
             if (run_attempt()) {
                 attempt_kept = attempts_made;
+                reduction.to_job_coordinates();
                 finish();
                 clock_end = kelmo_elapsed_ms();
                 solved = true;
@@ -393,6 +397,7 @@ void kelmo_base::solve() {
     iterations = best.iterations;
     log << "\n\nKept attempt " << attempt_kept << " of " << max_attempts
         << ": the converged attempt with the smallest sig0apo";
+    reduction.to_job_coordinates();
     finish();
     clock_end = kelmo_elapsed_ms();
     solved = true;

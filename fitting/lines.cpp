@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coordinate_reduction.h"
+
 namespace {
 
 // The index (1-based) of the principal direction of a scatter matrix of order m: the
@@ -115,6 +117,11 @@ void line_2d::write_heading(std::ostream& out) {
                "X0,mX0,Y0,mY0,kappa[rad],mkappa[rad])");
 }
 
+void line_2d::translate_members(const Float* t) {
+    cx += t[0];
+    cy += t[1];
+}
+
 // ---- line_3d -------------------------------------------------------------------------------
 
 line_3d::line_3d(Mat& points, Vec& constants, Vec& approx)
@@ -173,8 +180,10 @@ void line_3d::ApproxSolution() {
     const Float c[3] = {cx, cy, cz};
     Float d[3];
     principal_direction(scatter_matrix(points, n, 3, c), 3, d);
-    // Point the direction away from the centroid's side of the origin.
-    if (d[0] * cx + d[1] * cy + d[2] * cz > 0)
+    // Point the direction away from the centroid's side of the origin (of the input
+    // coordinates: the solve runs about the centroid).
+    const Float* o = job_origin();
+    if (d[0] * (cx - o[0]) + d[1] * (cy - o[1]) + d[2] * (cz - o[2]) > 0)
         for (Float& e : d) e = -e;
     Float omega = 0, fi = 0;
     direction_to_angles(d, omega, fi);
@@ -188,4 +197,10 @@ void line_3d::write_heading(std::ostream& out) {
     write_tail(out, "The equation of line_3d (by ISO 10360-6) is x=0, y=0, z=u",
                "Computed constants and their mean errors are (in order "
                "X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])");
+}
+
+void line_3d::translate_members(const Float* t) {
+    cx += t[0];
+    cy += t[1];
+    cz += t[2];
 }

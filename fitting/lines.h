@@ -23,6 +23,7 @@ public:
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float cx = 0, cy = 0;  // centroid of the points
 
@@ -40,6 +41,7 @@ public:
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float cx = 0, cy = 0, cz = 0;  // centroid of the points
 

@@ -1,8 +1,10 @@
 #include "plane.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
+#include "coordinate_reduction.h"
 #include "point_configuration.h"
 
 namespace {
@@ -16,9 +18,26 @@ void unit_normal(Float* abcd) {
     for (int k = 0; k < 4; ++k) abcd[k] /= len;
 }
 
-// D <= 0: the normal points away from the origin.
+// The plane function at the origin of the input coordinates: D there. The solve runs
+// about the points' centroid, where the origin lies elsewhere (see job_origin). A plane
+// through the origin gives 0 within the rounding of the sum, whose sign means nothing: 0.
+Float value_at_origin(const Float* abcd) {
+    const Float* o = job_origin();
+    const Float value = abcd[0] * o[0] + abcd[1] * o[1] + abcd[2] * o[2] + abcd[3];
+    const Float size = std::fabs(abcd[0] * o[0]) + std::fabs(abcd[1] * o[1]) +
+                       std::fabs(abcd[2] * o[2]) + std::fabs(abcd[3]);
+    return std::fabs(value) <= 8 * std::numeric_limits<Float>::epsilon() * size ? 0 : value;
+}
+
+// D <= 0 in input coordinates: the normal points away from the origin. A plane through the
+// origin has no such side; its normal gets its largest component positive (the first of
+// those equal within rounding), so the answer does not hang on the rounding of D.
 void away_from_origin(Float* abcd) {
-    if (abcd[3] > 0)
+    const Float value = value_at_origin(abcd);
+    int lead = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(abcd[k]) > std::fabs(abcd[lead]) + 1e-9) lead = k;
+    if (value > 0 || (value == 0 && abcd[lead] < 0))
         for (int k = 0; k < 4; ++k) abcd[k] = -abcd[k];
 }
 
@@ -160,6 +179,11 @@ void plane::inner_iteration_cfs() {
     }
 }
 
+void plane::resize_work_matrices() {
+    kelmo_implicit_base::resize_work_matrices();
+    if (approx.dim() == 0 && !covariance_known) ApproxSolution();
+}
+
 void plane::finish() {
     plane_coefficients.reset(4, 1);
     plane_covariance.reset(4, 4);
@@ -168,6 +192,26 @@ void plane::finish() {
         plane_coefficients(r, 1) = x(r);
         for (int s = 1; s <= 4; ++s) plane_covariance(r, s) = cxx(r, s);
     }
+}
+
+void plane::translate_parameters(Vec& values, Mat* cov, const Float* t) const {
+    const Float abc[3] = {values(1), values(2), values(3)};
+    values(4) -= abc[0] * t[0] + abc[1] * t[1] + abc[2] * t[2];
+    if (cov == nullptr) return;
+    // J is the identity but for row 4, dD'/d(A, B, C, D) = (-t, 1): J C J^T changes row
+    // and column 4 by -t . (rows/columns 1..3 of C).
+    Mat& C = *cov;
+    const int size = static_cast<int>(C.rows());
+    Vec row4(static_cast<linalg::Index>(size));
+    for (int s = 1; s <= size; ++s)
+        row4(s) = C(4, s) - t[0] * C(1, s) - t[1] * C(2, s) - t[2] * C(3, s);
+    const Float c44 = row4(4) - t[0] * row4(1) - t[1] * row4(2) - t[2] * row4(3);
+    for (int s = 1; s <= size; ++s) C(4, s) = C(s, 4) = row4(s);
+    C(4, 4) = c44;
+}
+
+void plane::translate_members(const Float* t) {
+    for (int k = 0; k < 3; ++k) centroid[k] += t[k];
 }
 
 // ---- plane_vertical -------------------------------------------------------------------------
@@ -218,28 +262,22 @@ void plane_vertical::ApproxSolution() {
         for (int k = 1; k <= 4; ++k) shape(k) = abcd[k - 1];
         return;
     }
-    plane::ApproxSolution();
-    Float len = std::sqrt(shape(1) * shape(1) + shape(2) * shape(2));
-    if (!(len > 1e-6)) {
-        // Points near one horizontal plane: the free plane's normal is vertical and says
-        // nothing. The best vertical plane is then the best line through the points seen
-        // from above: its normal is across the major axis of their horizontal scatter.
-        const Mat& pts = points;
-        Float sxx = 0, sxy = 0, syy = 0;
-        for (int i = 1; i <= n; ++i) {
-            const Float ex = pts(i, 1) - centroid[0], ey = pts(i, 2) - centroid[1];
-            sxx += ex * ex, sxy += ex * ey, syy += ey * ey;
-        }
-        const Float major = std::atan2(2 * sxy, sxx - syy) / 2;
-        shape(1) = -std::sin(major);
-        shape(2) = std::cos(major);
-        shape(4) = -(shape(1) * centroid[0] + shape(2) * centroid[1]);
-        if (shape(4) > 0) shape(1) = -shape(1), shape(2) = -shape(2), shape(4) = -shape(4);
-        len = 1;
+    // The distance of a point from a vertical plane is that of its horizontal position from
+    // the plane's trace seen from above: the best vertical plane is the best line through
+    // the points seen from above, its normal across the major axis of their horizontal
+    // scatter. This is the solution itself, so the iteration only confirms it.
+    plane::ApproxSolution();  // the centroid
+    const Mat& pts = points;
+    Float sxx = 0, sxy = 0, syy = 0;
+    for (int i = 1; i <= n; ++i) {
+        const Float ex = pts(i, 1) - centroid[0], ey = pts(i, 2) - centroid[1];
+        sxx += ex * ex, sxy += ex * ey, syy += ey * ey;
     }
-    shape(3) = 0;
-    shape(1) /= len;
-    shape(2) /= len;
+    const Float major = std::atan2(2 * sxy, sxx - syy) / 2;
+    Float abcd[4] = {-std::sin(major), std::cos(major), 0, 0};
+    abcd[3] = -(abcd[0] * centroid[0] + abcd[1] * centroid[1]);
+    away_from_origin(abcd);
+    for (int k = 1; k <= 4; ++k) shape(k) = abcd[k - 1];
 }
 
 void plane_vertical::linearize(int i) {
@@ -285,7 +323,7 @@ void plane_horizontal::ApproxSolution() {
     shape(2) = 0;
     shape(3) = 1;
     shape(4) = -(sum / n);
-    if (shape(4) > 0) {
+    if (job_origin()[2] + shape(4) > 0) {
         shape(3) = -1;
         shape(4) = -shape(4);
     }
@@ -354,7 +392,8 @@ void plane_normal_to_vector::ApproxSolution() {
         sum += given_normal[0] * pts(i, 1) + given_normal[1] * pts(i, 2) +
                given_normal[2] * pts(i, 3);
     Float D_ = -(sum / n);
-    if (D_ > 0) {
+    const Float abcd[4] = {given_normal[0], given_normal[1], given_normal[2], D_};
+    if (value_at_origin(abcd) > 0) {
         for (Float& g : given_normal) g = -g;
         D_ = -D_;
     }

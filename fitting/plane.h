@@ -23,7 +23,17 @@ public:
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
+    // Without approximate values from the job, the start is the figure's own closed form
+    // over all points, also where the solver started from a fit on a subset of them: the
+    // fit runs about the centroid, where D barely moves, so the normal alone decides when
+    // the iteration stops, and D in input coordinates carries the normal's remaining error
+    // times the distance of the points from the origin.
+    void resize_work_matrices() override;
     void finish() override;
+    // The shift is held at 0 in every frame, so a translation by t moves D alone:
+    // D' = D - (A, B, C) . t.
+    void translate_parameters(Vec& values, Mat* cov, const Float* t) const override;
+    void translate_members(const Float* t) override;
 
     Float centroid[3] = {0, 0, 0};
     Mat plane_coefficients;  // 4 x 1: A, B, C, D of the solution
@@ -42,8 +52,9 @@ public:
     plane_vertical(Mat& points, Vec& constants, Vec& approx);
     plane_vertical(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
 
-    // plane's, then C = 0 and (A, B) normalised; with two points the vertical plane through
-    // both, (A, B) along (-(y2 - y1), x2 - x1).
+    // The best line through the points seen from above (its normal across the major axis of
+    // their horizontal scatter), C = 0; with two points the vertical plane through both,
+    // (A, B) along (-(y2 - y1), x2 - x1).
     void ApproxSolution() override;
     void check_configuration() override;
     void linearize(int i) override;

@@ -355,3 +355,11 @@ void circle_2d_radius::linearize(int i) {
     circle_2d::linearize(i);
     if (i == 1) fixed_radius_row(*this, R0);
 }
+
+void sphere::translate_members(const Float* t) {
+    for (int k = 0; k < 3; ++k) centroid[k] += t[k];
+}
+
+void circle_2d::translate_members(const Float* t) {
+    for (int k = 0; k < 2; ++k) centroid[k] += t[k];
+}

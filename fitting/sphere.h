@@ -23,6 +23,7 @@ public:
     void inner_iteration_cfs() override;
     // The general search, after the check that no point lies at the centre.
     void inner_iteration_no_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float centroid[3] = {0, 0, 0};  // of the points, written by ApproxSolution
 
@@ -59,6 +60,7 @@ public:
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     void inner_iteration_no_cfs() override;
+    void translate_members(const Float* t) override;
 
     Float centroid[2] = {0, 0};
 
