@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Ext80.h"
 #include "Platform.h"
@@ -280,25 +281,28 @@ bool TOLines::LoadFromFile(const std::string& path) {
   TFileReader file(path);
   // A path that stopped being a regular file in between counts as missing.
   if (!file.IsRegular()) return false;
-  const std::size_t count = file.Size() / LineRecSize;
-  Lines.clear();
-  Lines.reserve(count);
-  std::vector<uint8_t> block(std::min(count, RecordsPerBlock) * LineRecSize);
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t n = std::min(count - done, RecordsPerBlock);
-    const long long want = static_cast<long long>(n * LineRecSize);
-    if (file.ReadFull(block.data(), n * LineRecSize) != want) {
-      // The file failed or shrank under us: no half-read store.
-      Lines.clear();
-      return false;
+  // Read into new storage and swap only when the whole file is in: a failed
+  // load leaves the user's lines as they were. The file is read to its end in
+  // blocks rather than sized from the reported length (a sparse or special
+  // file may report anything); bytes after the last whole record are ignored.
+  TLines loaded;
+  try {
+    std::vector<uint8_t> block(RecordsPerBlock * LineRecSize);
+    for (;;) {
+      const long long got = file.ReadFull(block.data(), block.size());
+      if (got < 0) return false;
+      const std::size_t records = static_cast<std::size_t>(got) / LineRecSize;
+      for (std::size_t k = 0; k < records; ++k) {
+        TLineRec line;
+        DecodeLineRec(block.data() + k * LineRecSize, line);
+        loaded.push_back(line);
+      }
+      if (static_cast<std::size_t>(got) < block.size()) break;
     }
-    for (std::size_t k = 0; k < n; ++k) {
-      TLineRec line;
-      DecodeLineRec(block.data() + k * LineRecSize, line);
-      Lines.push_back(line);
-    }
-    done += n;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  Lines.swap(loaded);
   return true;
 }
 

@@ -117,8 +117,8 @@ class TOLines {
   void AddPoint(const TVec3& p, bool polyline);
 
   // Line files. Load: false with the lines untouched when there is no such
-  // file; false with no lines when its records cannot be read; a file that
-  // cannot be opened throws EInOutError (Platform.h) before anything
+  // file or its records cannot be read (also when memory runs out); a file
+  // that cannot be opened throws EInOutError (Platform.h) before anything
   // changes. Save: false without touching any file when there are no lines;
   // a file that cannot be written throws EInOutError and the old file stays.
   bool LoadFromFile(const std::string& path);

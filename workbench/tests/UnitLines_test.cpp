@@ -196,6 +196,16 @@ TEST_F(LineFiles, MissingFileOrFolderLeavesTheLinesAlone) {
   EXPECT_EQ(store.Count(), 1);
 }
 
+// /proc/self/mem is a regular file of reported size 0 whose first bytes cannot
+// be read: the load fails and the lines the user had are still there.
+TEST_F(LineFiles, FailedReadLeavesTheLinesAsTheyWere) {
+  store.AddLine({1, 1, 1}, {2, 2, 2}, {1, 1, 1});
+  store.AddLine({3, 3, 3}, {4, 4, 4}, {1, 1, 1});
+  EXPECT_FALSE(store.LoadFromFile("/proc/self/mem"));
+  ASSERT_EQ(store.Count(), 2);
+  EXPECT_EQ(store.Lines[1].InputB, (TVec3{4, 4, 4}));
+}
+
 // Holds every free file descriptor of the process (under a lowered soft
 // limit), so that the next open fails with EMFILE whoever runs the test;
 // gives them back and restores the limit when it goes.
