@@ -246,10 +246,28 @@ void TLangPack::SaveToFile(const std::string& path) const {
   WriteFileReplacing(path, data);
 }
 
+bool TLangPack::Switch(const std::string& folder) {
+  if (PackActive) {
+    PackActive = false;
+    SetDefault();
+    return true;
+  }
+  if (LoadFromFile(folder + PackName)) {
+    PackActive = true;
+    return true;
+  }
+  SetDefault();
+  return false;
+}
+
 void TLangPack::Apply() const {
   if (ApplyHook) ApplyHook(*this);
 }
 
 const std::string& TLangPack::Text(std::size_t n) const {
   return n < lang.size() ? lang[n] : DefaultText(n);
+}
+
+const std::string& LangText(std::size_t n) {
+  return lpack != nullptr ? lpack->Text(n) : TLangPack::DefaultText(n);
 }

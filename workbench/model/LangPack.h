@@ -29,6 +29,12 @@ class TLangPack {
   // Writes the texts into the windows through ApplyHook (installed by the
   // desktop program; the model knows no window).
   void Apply() const;
+  // The language button: an active pack gives way to the English texts;
+  // otherwise the pack PackName in folder (ending in '/') becomes active when
+  // it loads, and a pack that does not load leaves the English texts. True
+  // when the table changed and the windows must take it again: a refused
+  // pack leaves them showing the English texts they already show.
+  bool Switch(const std::string& folder);
 
   // Text n; the English default when the list has no such line, empty beyond
   // the table.
@@ -43,3 +49,8 @@ class TLangPack {
 };
 
 extern TLangPack* lpack;
+
+// Text n of the table in use: lpack's when there is one, else the built-in
+// English text (also before the desktop program has made its table, as in
+// the model's own tests). The one way the program reads a text by number.
+const std::string& LangText(std::size_t n);

@@ -24,6 +24,7 @@
 
 #include "Ext80.h"
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "NumText.h"
 #include "NumTextToken.h"
 #include "Platform.h"
@@ -32,17 +33,8 @@
 
 namespace {
 
-constexpr int TextErrorBadFile = 61;  // "Error in file of points."
-constexpr int TextErrorMissing = 62;  // "File does not exists."
-constexpr int TextLine = 177;         // "line"
-constexpr int TextPartialRecord = 181;  // "ends with a partial record, bytes ignored:"
 constexpr std::size_t DatRecordSize = 136;
 constexpr char CtrlZ = 26;
-
-std::string LangText(int n) {
-  if (lpack == nullptr || n < 0 || static_cast<std::size_t>(n) >= lpack->lang.size()) return {};
-  return lpack->lang[static_cast<std::size_t>(n)];
-}
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 

@@ -4,17 +4,12 @@
 #include <numbers>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "PointHolder.h"
 
 namespace {
-
-const std::string& Lang(int n) {
-  static const std::string none;
-  if (lpack == nullptr || static_cast<std::size_t>(n) >= lpack->lang.size()) return none;
-  return lpack->lang[static_cast<std::size_t>(n)];
-}
 
 // Digits kept by the fixed form: distances and coordinates, angles.
 constexpr int LengthDigits = 10;
@@ -95,18 +90,18 @@ void TPHolder::InfoLines(TMultitext& lines) const {
     return s;
   };
   lines.clear();
-  lines.push_back(Lang(55));
+  lines.push_back(LangText(TextCloudInfo));
   lines.push_back("PointHolder: " + Name);
-  lines.push_back(Lang(56) + " " + std::to_string(total));
-  lines.push_back(Lang(57) + " " + std::to_string(visible));
-  lines.push_back(Lang(58) + " " + std::to_string(selected));
-  lines.push_back(Lang(59) + coords(max));
-  lines.push_back(Lang(60) + coords(min));
+  lines.push_back(LangText(TextActiveTotal) + " " + std::to_string(total));
+  lines.push_back(LangText(TextVisibleTotal) + " " + std::to_string(visible));
+  lines.push_back(LangText(TextSelectedTotal) + " " + std::to_string(selected));
+  lines.push_back(LangText(TextMaxCoords) + coords(max));
+  lines.push_back(LangText(TextMinCoords) + coords(min));
 }
 
 std::string TPHolder::SelectedCountText() const {
   int32_t last = 0;
-  return Lang(44) + " = " + std::to_string(CountSelected(last));
+  return LangText(TextSelectedPoints) + " = " + std::to_string(CountSelected(last));
 }
 
 void TPHolder::PointInfoLines(TMultitext& lines) const {
@@ -116,17 +111,17 @@ void TPHolder::PointInfoLines(TMultitext& lines) const {
     PointInfoOf(last, lines);
     return;
   }
-  lines.assign(1, count == 0 ? Lang(52) : Lang(51));
+  lines.assign(1, count == 0 ? LangText(TextNoneSelected) : LangText(TextMoreThanOne));
 }
 
 void TPHolder::PointInfoOf(int32_t i, TMultitext& lines) const {
   const TPointRec& p = Points[static_cast<std::size_t>(i)];
   lines.clear();
-  lines.push_back(Lang(53) + " " + std::to_string(i));
+  lines.push_back(LangText(TextPointNo) + " " + std::to_string(i));
   lines.push_back("X = " + FormatGeneral(p.Input[0]));
   lines.push_back("Y = " + FormatGeneral(p.Input[1]));
   lines.push_back("Z = " + FormatGeneral(p.Input[2]));
-  lines.push_back(Lang(54) + " = " + FormatGeneral(p.Intensity));
+  lines.push_back(LangText(TextIntensity) + " = " + FormatGeneral(p.Intensity));
 }
 
 bool TPHolder::FindTwoSelected(int32_t& first, int32_t& second) const {
@@ -159,8 +154,9 @@ bool TPHolder::Distance(long double& d, int32_t kind) const {
 
 std::string TPHolder::DistanceText(int32_t kind) const {
   long double d = 0;
-  if (kind < 0 || kind > 2 || !Distance(d, kind)) return Lang(47);
-  return Lang(48 + kind) + " = " + FormatFixed(d, LengthDigits) + "m";
+  if (kind < 0 || kind > 2 || !Distance(d, kind)) return LangText(TextWrongPointCount);
+  return LangText(TextDistanceKinds + static_cast<std::size_t>(kind)) + " = " +
+         FormatFixed(d, LengthDigits) + "m";
 }
 
 // The vector runs from the lower-numbered selected point to the other one,
@@ -180,7 +176,8 @@ bool TPHolder::Angle(long double& a, int32_t kind) const {
 
 std::string TPHolder::AngleText(int32_t kind) const {
   long double a = 0;
-  if (kind < 0 || kind > 1 || !Angle(a, kind)) return Lang(47);
+  if (kind < 0 || kind > 1 || !Angle(a, kind)) return LangText(TextWrongPointCount);
   const long double gon = a * 200 / std::numbers::pi_v<long double>;
-  return Lang(45 + kind) + " = " + FormatFixed(gon, AngleDigits) + "g";
+  return LangText(TextAngleKinds + static_cast<std::size_t>(kind)) + " = " +
+         FormatFixed(gon, AngleDigits) + "g";
 }

@@ -13,27 +13,12 @@
 #include <system_error>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "NumText.h"
 #include "UnitRepository.h"
 #include "msg.h"
 
 namespace {
-
-const std::string& LangText(int n) {
-  const auto i = static_cast<std::size_t>(n);
-  return lpack != nullptr ? lpack->Text(i) : TLangPack::DefaultText(i);
-}
-
-// Language texts of the dialog.
-constexpr int TextRange = 141;      // "Range/m"; 142 .. 147 the six angle keys
-constexpr int TextSurface = 148;    // "Surface"
-constexpr int TextKindNames = 133;  // "Plane" .. "Eliptic Cone"
-constexpr int TextTitle = 150;      // "--- Virtual Scanner ---"
-constexpr int TextScannerOk = 151;  // 152 bad
-constexpr int TextScanningOk = 153; // 154 bad
-constexpr int TextSurfaceOk = 155;  // 156 bad
-constexpr int TextScanning = 157;
-constexpr int TextDone = 158;
 
 const std::string& Row(const std::vector<std::string>& values, std::size_t row) {
   static const std::string empty;
@@ -107,7 +92,9 @@ TValueRows ScanningRows() {
 
 TValueRows SurfaceRows(int kind) {
   const bool known = kind >= 0 && kind < SurfaceKindCount;
-  TValueRows rows{{LangText(TextSurface), known ? LangText(TextKindNames + kind) : std::string()},
+  const std::string name =
+      known ? LangText(TextSurfaceKinds + static_cast<std::size_t>(kind)) : std::string();
+  TValueRows rows{{LangText(TextSurface), name},
                   {"alfa/gon", "10,000"},
                   {"beta/gon", "10,000"},
                   {"gama/gon", "10,000"}};
@@ -265,11 +252,11 @@ bool ScanButtonPress(const std::vector<std::string>& scanner,
                      const std::vector<std::string>& scanning,
                      const std::vector<std::string>& surface, int kind, TRepository& repo,
                      TMsg& log, const std::function<void()>& afterLog) {
-  const auto say = [&](int text) {
+  const auto say = [&](std::size_t text) {
     log.Add(LangText(text));
     if (afterLog) afterLog();
   };
-  say(TextTitle);
+  say(TextScannerTitle);
 
   TScannerParams scannerParams;
   TScanningParams scanningParams;

@@ -3,21 +3,11 @@
 #include <string>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "Platform.h"
 #include "UnitRepository.h"
 #include "msg.h"
 #include "unitDelaunay.h"
-
-namespace {
-
-constexpr std::size_t TextNonFinite = 178;  // "Points not used: non-finite: "
-constexpr std::size_t TextDone = 158;       // "... Done ..."
-
-const std::string& LangText(std::size_t n) {
-  return lpack != nullptr ? lpack->Text(n) : TLangPack::DefaultText(n);
-}
-
-}  // namespace
 
 std::size_t TriangulateSelected(TRepository& repo, uint64_t cloudId, const TVec3& colour,
                                 TMsg& log) {

@@ -2,18 +2,8 @@
 #include "UnitRepositoryGrid.h"
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "UnitRepository.h"
-
-namespace {
-
-// Read at the time of filling, so a language switch shows at the next fill.
-const std::string& Lang(std::size_t n) {
-  return lpack != nullptr ? lpack->Text(n) : TLangPack::DefaultText(n);
-}
-
-enum : std::size_t { ActiveText = 103, YesText = 108, NoText = 109 };
-
-}  // namespace
 
 const std::string& TGridText::Cell(int32_t col, int32_t row) const {
   static const std::string empty;
@@ -30,14 +20,15 @@ void TRepository::FillGrid(TGridText& grid) const {
   grid.ColWidths = {50, 250, 100, 100, 100};
   grid.DefaultRowHeight = 18;
   grid.Cells.assign(static_cast<std::size_t>(Count()) + 1, {});
-  for (std::size_t c = 0; c < 5; ++c) grid.Cells[0].push_back(Lang(ActiveText + c));
+  // Read at the time of filling, so a language switch shows at the next fill.
+  for (std::size_t c = 0; c < 5; ++c) grid.Cells[0].push_back(LangText(TextGridActive + c));
   for (int32_t i = 0; i < Count(); ++i) {
     const TPHolder* cloud = clouds_[static_cast<std::size_t>(i)];
     int32_t total = 0, visible = 0, selected = 0;
     TVec3 max{}, min{};
     cloud->Statistics(total, visible, selected, max, min);
     grid.Cells[static_cast<std::size_t>(i) + 1] = {
-        Lang(i == activeIndex_ ? YesText : NoText), cloud->GetName(), std::to_string(total),
+        LangText(i == activeIndex_ ? TextYes : TextNo), cloud->GetName(), std::to_string(total),
         std::to_string(selected), std::to_string(total - visible)};
   }
 }

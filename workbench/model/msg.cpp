@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 
 TMsg* msglog = nullptr;
 
 namespace {
-
-constexpr std::size_t BlockNoteText = 40;  // "Information is in Messages window."
 
 const std::string& EmptyCell() {
   static const std::string empty;
@@ -41,7 +40,7 @@ void TMsg::AddBlock(const TMultitext& lines) {
   Add(";");
   for (std::size_t i = lines.size(); i > 1; --i) Add(lines[i - 1]);
   Add("--- " + (lines.empty() ? std::string() : lines[0]) + " ---");
-  SetStatus(lpack != nullptr ? lpack->Text(BlockNoteText) : TLangPack::DefaultText(BlockNoteText));
+  SetStatus(LangText(TextSeeMessages));
 }
 
 void TMsg::HoldRefresh() { ++holds_; }

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "Platform.h"
 #include "UnitRepository.h"
 #include "msg.h"
 #include "unitDelaunayMesh.h"
 
 namespace {
-
-constexpr std::size_t InsertingText = 175;  // "Inserting points."
-constexpr std::size_t ExportingText = 176;  // "Exporting lines."
-
-const std::string& LangText(std::size_t n) {
-  return lpack != nullptr ? lpack->Text(n) : TLangPack::DefaultText(n);
-}
 
 bool SameEdge(const TEdgeRec& e, const TEdgeRec& f) {
   return (e.a == f.a && e.b == f.b) || (e.a == f.b && e.b == f.a);
@@ -265,7 +259,7 @@ void TDelaunay::Triangulate(TMsg* log, bool removeSuper, bool useEdgeFilter, lon
   MakeSuperTriangle(superScale);
   if (log != nullptr) {
     log->Add("Delaunay:");
-    log->Add(LangText(InsertingText));
+    log->Add(LangText(TextInserting));
   }
   const std::string last = std::to_string(n - 1);
   for (uint32_t i = 0; i < n; ++i) {
@@ -284,7 +278,7 @@ void TDelaunay::Triangulate(TMsg* log, bool removeSuper, bool useEdgeFilter, lon
   }
   if (removeSuper) RemoveSuperTriangles();
   if (useEdgeFilter) RemoveLongEdges(maxEdge);
-  if (log != nullptr) log->Add(LangText(ExportingText));
+  if (log != nullptr) log->Add(LangText(TextExporting));
 }
 
 void TDelaunay::BuildLines() {

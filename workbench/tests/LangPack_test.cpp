@@ -171,6 +171,65 @@ TEST_F(LangPackFiles, UnwritableTargetThrows) {
   EXPECT_THROW(pack.SaveToFile((dir_ / "no" / "such" / "langpack.pck").string()), EInOutError);
 }
 
+// The one lookup every message goes through: the table in use, else English.
+TEST(LangPack, LangTextReadsTheTableInUseOrTheEnglishDefault) {
+  TLangPack czech;
+  czech.lang[31] = "Body nenacteny.";
+  TLangPack shortPack;
+  shortPack.lang.resize(10);
+  const struct {
+    const char* what;
+    TLangPack* table;
+    std::size_t n;
+    const char* text;
+  } cases[] = {
+      {"no table yet", nullptr, 31, "Points not loaded."},
+      {"no table yet, beyond the built-in texts", nullptr, 5000, ""},
+      {"a table", &czech, 31, "Body nenacteny."},
+      {"a table shorter than the number", &shortPack, 31, "Points not loaded."},
+  };
+  TLangPack* const saved = lpack;
+  for (const auto& c : cases) {
+    lpack = c.table;
+    EXPECT_EQ(LangText(c.n), c.text) << c.what;
+  }
+  lpack = saved;
+}
+
+// The language button's command, without a window: what the table holds
+// afterwards and whether the windows must take it again.
+TEST_F(LangPackFiles, SwitchTogglesBetweenThePackAndEnglish) {
+  const std::string good = "Orvana LangPack\r\n[ver CZ]\r\n\r\nSoubor\r\n";
+  const struct {
+    const char* what;
+    bool activeBefore;
+    const char* file;  // nullptr: no pack file
+    bool reapply;
+    bool activeAfter;
+    const char* text1;
+    const char* text3;
+  } cases[] = {
+      {"active pack goes back to English", true, good.c_str(), true, false, "[ver EN]", "File"},
+      {"short pack loads, the rest stays English", false, good.c_str(), true, true, "[ver CZ]",
+       "Soubor"},
+      {"no pack file keeps English", false, nullptr, false, false, "[ver EN]", "File"},
+      {"wrong magic line keeps English", false, "Orvana langpack\r\n[ver CZ]\r\n", false,
+       false, "[ver EN]", "File"},
+      {"empty pack keeps English", false, "", false, false, "[ver EN]", "File"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "langpackCZ.pck");
+    if (c.file != nullptr) Write("langpackCZ.pck", c.file);
+    TLangPack pack;
+    pack.PackActive = c.activeBefore;
+    EXPECT_EQ(pack.Switch(dir_.string() + "/"), c.reapply) << c.what;
+    EXPECT_EQ(pack.PackActive, c.activeAfter) << c.what;
+    EXPECT_EQ(pack.Text(1), c.text1) << c.what;
+    EXPECT_EQ(pack.Text(3), c.text3) << c.what;
+    if (!c.activeAfter) EXPECT_EQ(pack.lang, TLangPack().lang) << c.what;
+  }
+}
+
 TEST(LangPack, ApplyCallsTheInstalledWriterOnly) {
   TLangPack pack;
   EXPECT_NO_THROW(pack.Apply());  // nothing installed: nothing happens

@@ -11,9 +11,11 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "LangPack.h"
 #include "OrvanaM.h"
+#include "SelectionCommands.h"
 #include "SinglePts.h"
 #include "UiSupport.h"
 #include "UnitColors.h"
@@ -42,7 +44,7 @@ class Writer {
 
   // The caption of a named control: button, label, group frame, menu,
   // menu item or file dialog.
-  void Captions(QObject* window, std::initializer_list<Target> targets) const {
+  void Captions(QObject* window, std::initializer_list<Target> targets) {
     if (window == nullptr) return;
     for (const auto& [name, n] : targets) {
       QObject* o = window->findChild<QObject*>(QString::fromLatin1(name));
@@ -59,14 +61,20 @@ class Writer {
         label->setText(text);
       } else if (auto* dialog = qobject_cast<TFileDialog*>(o)) {
         dialog->Title = text;
+      } else {
+        Missing(window, name);
       }
     }
   }
 
-  void Hints(QObject* window, std::initializer_list<Target> targets) const {
+  void Hints(QObject* window, std::initializer_list<Target> targets) {
     if (window == nullptr) return;
-    for (const auto& [name, n] : targets)
-      if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(name))) w->setToolTip(T(n));
+    for (const auto& [name, n] : targets) {
+      if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(name)))
+        w->setToolTip(T(n));
+      else
+        Missing(window, name);
+    }
   }
 
   QStringList Range(int first, int count) const {
@@ -75,11 +83,18 @@ class Writer {
     return items;
   }
 
+  std::vector<std::string> TakeMissing() { return std::move(missing_); }
+
  private:
+  void Missing(const QObject* window, const char* name) {
+    missing_.push_back(window->objectName().toStdString() + "." + name);
+  }
+
   const TLangPack& pack_;
+  std::vector<std::string> missing_;
 };
 
-void MainWindow(const Writer& w) {
+void MainWindow(Writer& w) {
   if (Orvana_main == nullptr) return;
   Orvana_main->setWindowTitle(QStringLiteral("Orvana ") + w.T(1));
   w.Captions(Orvana_main, {{"Soubor1", 3},
@@ -113,7 +128,7 @@ void MainWindow(const Writer& w) {
                            {"SaveDialog2", 39}});
 }
 
-void ColoursWindow(const Writer& w) {
+void ColoursWindow(Writer& w) {
   if (fColors == nullptr) return;
   w.Caption(fColors, 66);
   w.Captions(fColors, {{"GroupBox1", 67},
@@ -125,13 +140,12 @@ void ColoursWindow(const Writer& w) {
                        {"SpeedButton21", 73}});
   // The items are renamed in place: an open colours window stays open and
   // keeps its current colour.
-  if (auto* list = fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1"))) {
-    const QStringList names = w.Range(74, 7);
-    for (int i = 0; i < names.size() && i < list->count(); ++i) list->setItemText(i, names[i]);
-  }
+  QComboBox* list = fColors->ComboBoxEx1;
+  const QStringList names = w.Range(74, 7);
+  for (int i = 0; i < names.size() && i < list->count(); ++i) list->setItemText(i, names[i]);
 }
 
-void RepositoryWindow(const Writer& w) {
+void RepositoryWindow(Writer& w) {
   if (fRepository == nullptr) return;
   w.Captions(fRepository, {{"SpeedButton6", 92},
                            {"SpeedButton1", 93},
@@ -141,44 +155,36 @@ void RepositoryWindow(const Writer& w) {
                            {"SpeedButton4", 97},
                            {"SpeedButton5", 98}});
   // The pop-up menus share item names across menus: look in each menu.
-  const struct {
-    const char* menu;
-    std::initializer_list<Target> items;
-  } menus[] = {{"PopupMenu1", {{"Selected", 99}, {"invisible", 100}}},
-               {"PopupMenu2", {{"MenuItem1", 99}, {"MenuItem2", 100}, {"all", 101}, {"vetev1", 102}}},
-               {"PopupMenu4", {{"MenuItem6", 99}, {"MenuItem7", 100}}},
-               {"PopupMenu3", {{"MenuItem3", 99}, {"MenuItem4", 100}, {"MenuItem5", 101}}}};
-  for (const auto& m : menus)
-    w.Captions(fRepository->findChild<QMenu*>(QString::fromLatin1(m.menu)), m.items);
-  if (auto* grid = fRepository->findChild<QTableWidget*>(QStringLiteral("StringGrid1"))) {
-    if (grid->rowCount() < 1) grid->setRowCount(1);
-    for (int c = 0; c < 5 && c < grid->columnCount(); ++c) {
-      QTableWidgetItem* cell = grid->item(0, c);
-      if (cell == nullptr) {
-        cell = new QTableWidgetItem;
-        grid->setItem(0, c, cell);
-      }
-      cell->setText(w.T(103 + c));
+  w.Captions(fRepository->PopupMenu1, {{"Selected", 99}, {"invisible", 100}});
+  w.Captions(fRepository->PopupMenu2,
+             {{"MenuItem1", 99}, {"MenuItem2", 100}, {"all", 101}, {"vetev1", 102}});
+  w.Captions(fRepository->PopupMenu4, {{"MenuItem6", 99}, {"MenuItem7", 100}});
+  w.Captions(fRepository->PopupMenu3, {{"MenuItem3", 99}, {"MenuItem4", 100}, {"MenuItem5", 101}});
+  QTableWidget* grid = fRepository->StringGrid1;
+  if (grid->rowCount() < 1) grid->setRowCount(1);
+  for (int c = 0; c < 5 && c < grid->columnCount(); ++c) {
+    QTableWidgetItem* cell = grid->item(0, c);
+    if (cell == nullptr) {
+      cell = new QTableWidgetItem;
+      grid->setItem(0, c, cell);
     }
+    cell->setText(w.T(103 + c));
   }
 }
 
-void SelectionWindow(const Writer& w) {
+void SelectionWindow(Writer& w) {
   if (fSelect == nullptr) return;
   w.Captions(fSelect, {{"SpeedButton1", 114}, {"SpeedButton2", 115}, {"SpeedButton3", 116}});
   w.Caption(fSelect, 16);
-  if (auto* modes = fSelect->findChild<TRadioGroup*>(QStringLiteral("RadioGroup1"))) {
-    modes->SetItems(w.Range(110, 4));
-    modes->SetItemIndex(0);
-  }
+  fSelect->RadioGroup1->SetItems(w.Range(110, 4));
+  fSelect->SetSelectionMode(smNew);
 }
 
-void ScannerWindow(const Writer& w) {
+void ScannerWindow(Writer& w) {
   if (fOmbrik == nullptr) return;
   w.Caption(fOmbrik, 128);
   w.Captions(fOmbrik, {{"GroupBox1", 129}, {"GroupBox2", 130}, {"GroupBox3", 131}, {"BitBtn1", 132}});
-  auto* kinds = fOmbrik->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-  if (kinds == nullptr) return;
+  QComboBox* kinds = fOmbrik->ComboBox1;
   const QStringList names = w.Range(133, 6);
   if (kinds->count() == names.size()) {
     // Renamed in place, so the chosen kind and the dialog's surface
@@ -191,7 +197,7 @@ void ScannerWindow(const Writer& w) {
   }
 }
 
-void SettingsWindow(const Writer& w) {
+void SettingsWindow(Writer& w) {
   if (fSettings == nullptr) return;
   w.Caption(fSettings, 23);
   w.Captions(fSettings, {{"GroupBox1", 160}, {"GroupBox2", 161}, {"Label3", 162}, {"Label2", 163},
@@ -203,8 +209,8 @@ void SettingsWindow(const Writer& w) {
 
 }  // namespace
 
-void ApplyLanguage(const TLangPack& pack) {
-  const Writer w(pack);
+std::vector<std::string> ApplyLanguage(const TLangPack& pack) {
+  Writer w(pack);
   MainWindow(w);
   w.Captions(SinglePoints, {{"SpeedButton1", 63}, {"SpeedButton2", 64}, {"SpeedButton3", 65}});
   ColoursWindow(w);
@@ -234,6 +240,10 @@ void ApplyLanguage(const TLangPack& pack) {
                         {"ToolButton23", 159}});
   w.Caption(fMsg, 20);
   SettingsWindow(w);
+  return w.TakeMissing();
 }
 
-void InstallLanguageApply() { TLangPack::ApplyHook = ApplyLanguage; }
+void InstallLanguageApply() {
+  // The program keeps working with a missing control; the tests ask for the names.
+  TLangPack::ApplyHook = [](const TLangPack& pack) { ApplyLanguage(pack); };
+}

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -16,6 +15,7 @@
 #include <QToolButton>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "SinglePts.h"
 #include "TriangulateCommand.h"
 #include "UiSupport.h"
@@ -38,24 +38,9 @@ TOrvana_main* Orvana_main = nullptr;
 
 namespace {
 
-// Language texts of the file commands.
-constexpr int TextLoaded = 29;          // "Loaded"
-constexpr int TextPoints = 30;          // "points."
-constexpr int TextNotLoaded = 31;       // "Points not loaded."
-constexpr int TextLoadCanceled = 32;    // "Loading canceled ..."
-constexpr int TextFileSaved = 33;       // "File saved."
-constexpr int TextLinesSaved = 34;      // "Lines saved ..."
-constexpr int TextLinesNotSaved = 35;   // "Lines not saved ..."
-constexpr int TextLinesLoaded = 36;     // "Lines loaded..."
-constexpr int TextLinesNotLoaded = 37;  // "Lines not loaded..."
-constexpr int TextLoading = 179;        // "Loading ...": status line while a file is read
-constexpr int TextSaving = 180;         // "Saving ..."
-
 const char* const LangPackOut = "langpack.pck";
 const char* const SceneFile = "_szena.txt";
 constexpr int CyanItem = 4;
-
-const std::string& Text(int n) { return lpack->Text(static_cast<std::size_t>(n)); }
 
 void Log(const std::string& message) {
   if (msglog != nullptr) msglog->Add(message);
@@ -270,15 +255,15 @@ QString TOrvana_main::StatusText() const { return StatusLabel->text(); }
 
 void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
   if (!OpenDialog1->Execute()) {
-    Log(Text(TextLoadCanceled));
+    Log(LangText(TextLoadCanceled));
     return;
   }
-  BusyScope busy(Text(TextLoading));
+  BusyScope busy(LangText(TextLoading));
   if (!(repository->*loader)(ToFileName(OpenDialog1->FileName))) {
-    Log(Text(TextNotLoaded));
+    Log(LangText(TextNotLoaded));
     return;
   }
-  Log(Text(TextLoaded) + " " + std::to_string(repository->PointCount()) + " " + Text(TextPoints));
+  Log(LangText(TextLoaded) + " " + std::to_string(repository->PointCount()) + " " + LangText(TextPoints));
   ShowWindow(OGLwin);
   OGLwin->FormPaint();
   PumpMessages();
@@ -286,8 +271,8 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
 
 void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&)) {
   if (!SaveDialog1->Execute()) return;
-  BusyScope busy(Text(TextSaving));
-  if ((repository->*writer)(ToFileName(SaveDialog1->FileName))) Log(Text(TextFileSaved));
+  BusyScope busy(LangText(TextSaving));
+  if ((repository->*writer)(ToFileName(SaveDialog1->FileName))) Log(LangText(TextFileSaved));
 }
 
 void TOrvana_main::OpenClick() { LoadPoints(&TRepository::LoadTxt); }
@@ -299,9 +284,9 @@ void TOrvana_main::SelToFileClick() { SavePoints(&TRepository::ExportSelected); 
 void TOrvana_main::Nastlin1Click() {
   if (!OpenDialog2->Execute()) return;
   TOLines& lines = *repository->ActiveSlot->Lines;
-  BusyScope busy(Text(TextLoading));
+  BusyScope busy(LangText(TextLoading));
   const bool loaded = lines.LoadFromFile(ToFileName(OpenDialog2->FileName));
-  Log(Text(loaded ? TextLinesLoaded : TextLinesNotLoaded));
+  Log(LangText(loaded ? TextLinesLoaded : TextLinesNotLoaded));
   OGLwin->FormPaint();
   PumpMessages();
 }
@@ -310,9 +295,9 @@ void TOrvana_main::Uloitlin1Click() {
   if (!SaveDialog2->Execute()) return;
   TOLines& lines = *repository->ActiveSlot->Lines;
   if (lines.Count() == 0) return;
-  BusyScope busy(Text(TextSaving));
+  BusyScope busy(LangText(TextSaving));
   const bool saved = lines.SaveToFile(ToFileName(SaveDialog2->FileName));
-  Log(Text(saved ? TextLinesSaved : TextLinesNotSaved));
+  Log(LangText(saved ? TextLinesSaved : TextLinesNotSaved));
 }
 
 void TOrvana_main::closeClick() { QCoreApplication::quit(); }
@@ -387,7 +372,7 @@ void TOrvana_main::ToolButton25Click() {
   const uint64_t cloud = repository->CloudId(repository->ActiveIndex());
   TVec3 colour;
   ColorOfIndex(fColors != nullptr ? fColors->ColorIndex() : 255, colour);
-  BusyScope busy(lpack->Text(175));  // "Inserting points."; lets messages run
+  BusyScope busy(LangText(TextInserting));  // lets messages run
   TriangulateSelected(*repository, cloud, colour, *msglog);
 }
 
@@ -398,29 +383,16 @@ void TOrvana_main::ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardMod
     lpack->SaveToFile(LangPackOut);
     return;
   }
-  if (lpack->PackActive) {
-    lpack->PackActive = false;
-    lpack->SetDefault();
-    lpack->Apply();
-    return;
-  }
-  if (lpack->LoadFromFile(ExeFolder() + lpack->PackName)) {
-    lpack->Apply();
-    lpack->PackActive = true;
-  } else {
-    // The windows still show the built-in texts: nothing to apply.
-    lpack->SetDefault();
-  }
+  if (lpack->Switch(ExeFolder())) lpack->Apply();
 }
 
 void TOrvana_main::ToolBar1DblClick() {
   {
-    BusyScope busy(Text(TextLoading));
+    BusyScope busy(LangText(TextLoading));
     repository->LoadTxt(SceneFile);
   }
   ShowWindow(fColors);
-  if (auto* colours = fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1")))
-    colours->setCurrentIndex(CyanItem);
+  fColors->SetColorIndex(CyanItem);
   OGLWinClick();
 }
 

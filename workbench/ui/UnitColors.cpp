@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "OrvanaM.h"
+#include "SelectionCommands.h"
 #include "Typesy.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
@@ -80,21 +81,15 @@ uint8_t TfColors::ColorIndex() const {
   return static_cast<uint8_t>(ComboBoxEx1->currentIndex() & 0xFF);
 }
 
-// Points in the point mode, the line store in the line mode; the other modes
-// colour nothing.
+void TfColors::SetColorIndex(int i) { ComboBoxEx1->setCurrentIndex(i); }
+
 void TfColors::SpeedButton1Click() {
-  if (workmode->Mode == wmPoints)
-    repository->SetColor(true, true, ColorIndex());
-  else if (workmode->Mode == wmLines)
-    repository->ActiveSlot->Lines->SetColor(ColorIndex(), true);
+  ColorBySelection(*repository, workmode->Mode, true, ColorIndex());
   AfterCommand();
 }
 
 void TfColors::SpeedButton2Click() {
-  if (workmode->Mode == wmPoints)
-    repository->SetColor(false, true, ColorIndex());
-  else if (workmode->Mode == wmLines)
-    repository->ActiveSlot->Lines->SetColor(ColorIndex(), false);
+  ColorBySelection(*repository, workmode->Mode, false, ColorIndex());
   AfterCommand();
 }
 

@@ -19,6 +19,8 @@ class TfColors : public QWidget {
   // The colour index of the current item; no chosen item (-1) gives 255,
   // which is white.
   uint8_t ColorIndex() const;
+  // Makes item i the current colour (as a pick in the list does).
+  void SetColorIndex(int i);
 
   void SpeedButton1Click();   // colour the selected items
   void SpeedButton2Click();   // colour the unselected items

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "OrvanaM.h"
 #include "ScanSetup.h"
 #include "UnitMsg.h"
@@ -20,16 +21,6 @@
 TfOmbrik* fOmbrik = nullptr;
 
 namespace {
-
-constexpr int TextParameter = 139;  // column titles: "Parameter", "Value"
-constexpr int TextValue = 140;
-constexpr int TextSphereName = 149;  // row 1 of the surface list as created
-constexpr int SurfaceTexts = 133;    // "Plane" .. "Eliptic Cone"
-
-QString LangText(int n) {
-  const auto i = static_cast<std::size_t>(n);
-  return FromText(lpack != nullptr ? lpack->Text(i) : TLangPack::DefaultText(i));
-}
 
 constexpr int RowHeight = 18;
 
@@ -113,7 +104,8 @@ TfOmbrik::TfOmbrik(QWidget* parent) : QWidget(parent) {
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(false);
-  for (int i = 0; i < SurfaceKindCount; ++i) ComboBox1->addItem(LangText(SurfaceTexts + i));
+  for (int i = 0; i < SurfaceKindCount; ++i)
+    ComboBox1->addItem(FromText(LangText(TextSurfaceKinds + static_cast<std::size_t>(i))));
   ComboBox1->setCurrentIndex(skSphere);
   ComboBox1->setGeometry(32, 184, 121, 21);
 
@@ -135,12 +127,12 @@ TfOmbrik::TfOmbrik(QWidget* parent) : QWidget(parent) {
 
 void TfOmbrik::FormCreate() {
   for (TValueListEditor* l : {SkenerV, SkenovaniV, PlochaV})
-    l->SetTitles(LangText(TextParameter), LangText(TextValue));
+    l->SetTitles(FromText(LangText(TextParameter)), FromText(LangText(TextValue)));
   for (const TValueRow& r : ScannerRows()) SkenerV->InsertRow(FromText(r.key), FromText(r.value));
   for (const TValueRow& r : ScanningRows())
     SkenovaniV->InsertRow(FromText(r.key), FromText(r.value));
   FillSurface(skSphere);
-  PlochaV->SetValue(1, LangText(TextSphereName));
+  PlochaV->SetValue(1, FromText(LangText(TextSphereName)));
 }
 
 void TfOmbrik::FillSurface(int kind) {
@@ -155,7 +147,7 @@ void TfOmbrik::ComboBox1Change() {
 }
 
 void TfOmbrik::BitBtn1Click() {
-  BusyScope busy(lpack->Text(157));  // "... scanning ..."
+  BusyScope busy(LangText(TextScanning));
   if (Orvana_main != nullptr) Orvana_main->protocolClick();
   // Read before anything lets messages run, so the kind and the surface rows
   // are those of one moment.

@@ -18,6 +18,10 @@ void AfterCommand() {
 
 }  // namespace
 
+int TfSelect::SelectionMode() const { return RadioGroup1->ItemIndex(); }
+
+void TfSelect::SetSelectionMode(int mode) { RadioGroup1->SetItemIndex(mode); }
+
 TfSelect::TfSelect(QWidget* parent) : QWidget(parent) {
   MakeToolWindow(this, "fSelect", QString());
   auto* layout = new QVBoxLayout(this);

@@ -11,6 +11,10 @@ class TfSelect : public QWidget {
  public:
   explicit TfSelect(QWidget* parent = nullptr);
   TRadioGroup* RadioGroup1;  // rectangle mode: new, add, delete, invert
+
+  // The chosen rectangle mode (TSelectionMode order), -1 when none is chosen.
+  int SelectionMode() const;
+  void SetSelectionMode(int mode);
 };
 
 extern TfSelect* fSelect;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "LangPack.h"
+#include "LangTexts.h"
+#include "SelectionCommands.h"
 #include "SinglePts.h"
 #include "Typesy.h"
 #include "UnitRepGrid.h"
@@ -50,8 +52,6 @@ unsigned ShiftState(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
 void Log(const std::string& text) {
   if (msglog != nullptr) msglog->Add(text);
 }
-
-const std::string& Lang(std::size_t n) { return lpack->Text(n); }
 
 }  // namespace
 
@@ -207,9 +207,9 @@ void TOGLwin::FormMouseDown(Qt::MouseButton button, int32_t x, int32_t y) {
       int32_t i = 0;
       if (repository->TargetNearest(x, ClientHeight() - y, i)) {
         Invalidate(this);
-        Log(Lang(41) + " " + std::to_string(i) + " " + Lang(42));
+        Log(LangText(TextPoint) + " " + std::to_string(i) + " " + LangText(TextSelectedAsTarget));
       } else {
-        Log(Lang(43));
+        Log(LangText(TextNoTarget));
       }
       break;
     }
@@ -294,16 +294,7 @@ void TOGLwin::RectangleSelection(int32_t x, int32_t y) {
   const int32_t h = ClientHeight();
   const int32_t left = std::min(x, LeftAnchor.X), right = std::max(x, LeftAnchor.X);
   const int32_t top = h - std::min(y, LeftAnchor.Y), bottom = h - std::max(y, LeftAnchor.Y);
-  const int item = fSelect->RadioGroup1->ItemIndex();
-  if (item == 0) repository->ClearSelection();
-  if (item >= 0 && item <= 3) {
-    const bool value = item <= 1;
-    const bool invert = item == 3;
-    if (workmode->Mode == wmPoints)
-      repository->SelectInRect(top, left, bottom, right, value, invert);
-    else if (workmode->Mode == wmLines)
-      repository->ActiveSlot->Lines->SelectInRect(top, left, bottom, right, value, invert);
-  }
+  SelectRectangle(*repository, workmode->Mode, fSelect->SelectionMode(), top, left, bottom, right);
   Invalidate(this);
 }
 
@@ -314,10 +305,10 @@ void TOGLwin::FormMouseWheel(int delta, unsigned set) {
 
 void TOGLwin::FormKeyUp(int key) {
   switch (key) {
-    case Qt::Key_N: fSelect->RadioGroup1->SetItemIndex(0); break;
-    case Qt::Key_P: fSelect->RadioGroup1->SetItemIndex(1); break;
-    case Qt::Key_O: fSelect->RadioGroup1->SetItemIndex(2); break;
-    case Qt::Key_I: fSelect->RadioGroup1->SetItemIndex(3); break;
+    case Qt::Key_N: fSelect->SetSelectionMode(smNew); break;
+    case Qt::Key_P: fSelect->SetSelectionMode(smAdd); break;
+    case Qt::Key_O: fSelect->SetSelectionMode(smDelete); break;
+    case Qt::Key_I: fSelect->SetSelectionMode(smInvert); break;
     case Qt::Key_S: {
       std::string text;
       repository->SelectedCountText(text);

@@ -8,13 +8,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string>
 
 #include "LangPack.h"
+#include "LangTexts.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "UiSupport.h"
@@ -257,12 +257,12 @@ void TfKelmo::SpeedButton6Click() {
   }
   if (item < 0) return;
   // "Kelmo ..." while the fit runs.
-  BusyScope busy((lpack != nullptr ? lpack->Text(159) : TLangPack::DefaultText(159)) + " ...");
+  BusyScope busy(LangText(TextKelmo) + " ...");
   if (!kelmo.WriteInput(item, constants)) return;
   // The fitting program runs to its end before anything else happens here.
   kelmo.Run();
   kelmo.DeleteInput();
-  fProtokol->Memo1->setPlainText(FromText(kelmo.ShowOutput()));
+  fProtokol->ShowText(kelmo.ShowOutput());
   kelmo.DeleteOutput();
   ShowWindow(fProtokol);
 }

@@ -50,3 +50,5 @@ TfProtokol::TfProtokol(QWidget* parent) : QWidget(parent) {
 }
 
 void TfProtokol::ToolButton2Click() { Memo1->clear(); }
+
+void TfProtokol::ShowText(const std::string& text) { Memo1->setPlainText(FromText(text)); }

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
@@ -13,6 +15,8 @@ class TfProtokol : public QWidget {
   explicit TfProtokol(QWidget* parent = nullptr);
 
   void ToolButton2Click();  // clears the report
+  // Replaces the report by text (the fitting program's output file).
+  void ShowText(const std::string& text);
 
   QToolBar* ToolBar1;
   QToolButton* ToolButton1;  // no action

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LangPack.h"
 #include "OrvanaGuiFixture.h"
 #include "UnitRepository.h"
 #include "msg.h"
@@ -23,7 +24,7 @@ class Functions : public OrvanaGui {
     ASSERT_NE(b, nullptr) << name;
     b->click();
   }
-  static std::string Text(int n) { return lpack->lang[static_cast<std::size_t>(n)]; }
+  static std::string Text(int n) { return LangText(static_cast<std::size_t>(n)); }
   static std::vector<std::string> Log(int rows) {
     std::vector<std::string> r;
     for (int i = 0; i < rows; ++i) r.push_back(msglog->Cell(i));

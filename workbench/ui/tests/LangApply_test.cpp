@@ -5,6 +5,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "LangApply.h"
 #include "OrvanaGuiFixture.h"
 #include "Platform.h"
 #include "SinglePts.h"
@@ -105,6 +110,35 @@ TEST_F(Language, StartUpWritesTheEnglishTextsIntoEveryWindow) {
   QStringList header;
   for (int c = 0; c < 5; ++c) header << (grid->item(0, c) ? grid->item(0, c)->text() : QString());
   EXPECT_EQ(header, (QStringList{"Active", "Name", "Number of points", "Selected", "Invisible"}));
+}
+
+// A control renamed in a window would lose its caption without a word: the
+// writer names every control it cannot find.
+TEST_F(Language, EveryNamedControlOfEveryWindowIsFound) {
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           Orvana_main, SinglePoints, fColors, fFunctions, fRepository, fSelect, fView,
+           fVisibility, fOmbrik, fMsg, fSettings})
+    ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ApplyLanguage(*lpack), std::vector<std::string>{});
+  EXPECT_EQ(ApplyLanguage(TLangPack()), std::vector<std::string>{});
+}
+
+TEST_F(Language, RenamedControlIsNamedAndTheOtherCaptionsStillChange) {
+  QToolButton* renamed = fColors->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+  ASSERT_NE(renamed, nullptr);
+  renamed->setObjectName(QStringLiteral("SpeedButtonX"));
+  Orvana_main->findChild<QToolButton*>(QStringLiteral("ToolButton8"))
+      ->setObjectName(QStringLiteral("ToolButtonX"));
+  EXPECT_EQ(ApplyLanguage(*lpack),
+            (std::vector<std::string>{"fColors.SpeedButton1", "Orvana_main.ToolButton8"}));
+
+  // The program itself goes on: the switch writes every caption it finds.
+  WritePack(NumberedPack());
+  PlainClick();
+  EXPECT_TRUE(lpack->PackActive);
+  EXPECT_EQ(Caption(fColors, "SpeedButton2"), QStringLiteral("T69"));
+  EXPECT_EQ(renamed->text(), QStringLiteral("Selected"));
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Language, CtrlAloneWritesThePackAnythingElseSwitches) {
