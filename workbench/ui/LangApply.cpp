@@ -15,7 +15,6 @@
 
 #include "LangPack.h"
 #include "OrvanaM.h"
-#include "SelectionCommands.h"
 #include "SinglePts.h"
 #include "UiSupport.h"
 #include "UnitColors.h"
@@ -26,6 +25,7 @@
 #include "UnitSettings.h"
 #include "UnitView.h"
 #include "UnitVisibility.h"
+#include "ViewCommands.h"
 #include "unitFunctions.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "UnitView.h"
 #include "UnitVisibility.h"
 #include "UnitWorkMode.h"
+#include "ViewCommands.h"
 #include "msg.h"
 #include "uOGLwin.h"
 #include "unitFKelmo.h"
@@ -335,11 +336,7 @@ void TOrvana_main::aboutClick() {
 // ---- tool bar
 
 void TOrvana_main::SetModeClick(int mode) {
-  workmode->SetMode(static_cast<uint8_t>(mode));
-  // Entering either line mode starts a fresh line; the other modes leave a
-  // half-entered one waiting.
-  if (mode == wmLineTwoClicks || mode == wmPolyline)
-    repository->ActiveSlot->Lines->Buffer.Reset();
+  EnterWorkMode(*workmode, *repository, static_cast<uint8_t>(mode));
 }
 
 void TOrvana_main::ToolButton21Click() {

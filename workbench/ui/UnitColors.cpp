@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "OrvanaM.h"
-#include "SelectionCommands.h"
 #include "Typesy.h"
 #include "UiSupport.h"
 #include "UnitRepository.h"
 #include "UnitWorkMode.h"
+#include "ViewCommands.h"
 #include "uOGLwin.h"
 
 TfColors* fColors = nullptr;

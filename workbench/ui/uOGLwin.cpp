@@ -11,16 +11,14 @@
 #include <cmath>
 #include <string>
 
-#include "LangPack.h"
-#include "LangTexts.h"
-#include "SelectionCommands.h"
 #include "SinglePts.h"
 #include "Typesy.h"
-#include "UnitRepGrid.h"
 #include "UiSupport.h"
+#include "UnitRepGrid.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
 #include "UnitWorkMode.h"
+#include "ViewCommands.h"
 #include "msg.h"
 
 TOGLwin* OGLwin = nullptr;
@@ -204,13 +202,9 @@ void TOGLwin::FormMouseDown(Qt::MouseButton button, int32_t x, int32_t y) {
       RightAnchor = {x, y};
       break;
     case Qt::MiddleButton: {
-      int32_t i = 0;
-      if (repository->TargetNearest(x, ClientHeight() - y, i)) {
-        Invalidate(this);
-        Log(LangText(TextPoint) + " " + std::to_string(i) + " " + LangText(TextSelectedAsTarget));
-      } else {
-        Log(LangText(TextNoTarget));
-      }
+      std::string message;
+      if (TargetInView(*repository, x, ClientHeight() - y, message)) Invalidate(this);
+      Log(message);
       break;
     }
     default:
@@ -260,34 +254,9 @@ void TOGLwin::FormMouseUp(Qt::MouseButton button, int32_t x, int32_t y) {
 }
 
 void TOGLwin::Click(int32_t x, int32_t y) {
-  TPHolder* cloud = repository->ActiveSlot;
-  int32_t i = 0;
-  switch (workmode->Mode) {
-    case wmPoints:
-      repository->ToggleNearest(x, y);
-      Invalidate(this);
-      break;
-    case wmSinglePoint:
-      if (repository->NearestPoint(x, y, i)) {
-        TVec3 p{};
-        repository->GetDisplayCoords(i, p);
-        repository->ActiveSingles->Add(p);
-        if (SinglePoints != nullptr) SinglePoints->ShowActive();
-        Invalidate(this);
-      }
-      break;
-    case wmLines:
-      cloud->Lines->ToggleNearest(x, y);
-      Invalidate(this);
-      break;
-    case wmLineTwoClicks:
-    case wmPolyline:
-      if (repository->NearestPoint(x, y, i))
-        cloud->Lines->AddPoint(cloud->GetPointRec(i).Input, workmode->Mode == wmPolyline);
-      break;
-    default:
-      break;
-  }
+  const TClickResult result = ClickInView(*repository, workmode->Mode, x, y);
+  if (result.SinglePoints && SinglePoints != nullptr) SinglePoints->ShowActive();
+  if (result.Repaint) Invalidate(this);
 }
 
 void TOGLwin::RectangleSelection(int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "FitCommand.h"
 #include "LangPack.h"
 #include "LangTexts.h"
 #include "NumText.h"
@@ -251,18 +252,20 @@ void TfKelmo::SpeedButton6Click() {
   TKelmo kelmo(repository, folder);
   std::string constants;
   const int item = ItemIndex();
-  if (item == 2 && !RadiusConstants(ToText(LabeledEdit1->text()), constants)) {
-    LabeledEdit1->setText(QStringLiteral("Error"));
-    return;
+  switch (ChooseFit(item, ToText(LabeledEdit1->text()), constants)) {
+    case TFitChoice::BadRadius:
+      LabeledEdit1->setText(QStringLiteral("Error"));
+      return;
+    case TFitChoice::NoFigure:
+      return;
+    case TFitChoice::Ready:
+      break;
   }
-  if (item < 0) return;
-  // "Kelmo ..." while the fit runs.
+  // "Kelmo ..." while the fit runs; the fitting program runs to its end
+  // before anything else happens here.
   BusyScope busy(LangText(TextKelmo) + " ...");
-  if (!kelmo.WriteInput(item, constants)) return;
-  // The fitting program runs to its end before anything else happens here.
-  kelmo.Run();
-  kelmo.DeleteInput();
-  fProtokol->ShowText(kelmo.ShowOutput());
-  kelmo.DeleteOutput();
+  std::string report;
+  if (!RunFit(kelmo, item, constants, report)) return;
+  fProtokol->ShowText(report);
   ShowWindow(fProtokol);
 }
