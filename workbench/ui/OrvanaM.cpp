@@ -393,6 +393,15 @@ void TOrvana_main::ToolBar1DblClick() {
   OGLWinClick();
 }
 
+bool TOrvana_main::RandomColorsRunning() const { return Timer1->isActive(); }
+
+void TOrvana_main::SetRandomColorsRunning(bool on) {
+  if (on)
+    Timer1->start();
+  else
+    Timer1->stop();
+}
+
 void TOrvana_main::Timer1Timer() {
   repository->RandomColors();
   OGLwin->FormPaint();

@@ -62,6 +62,10 @@ class TOrvana_main : public QMainWindow {
   void ToolButton24MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
   void ToolBar1DblClick();
   void Timer1Timer();  // random colours, while Timer1 runs
+  // The colours window's random colours: whether Timer1 runs; starting it
+  // gives the first new colours one interval later.
+  bool RandomColorsRunning() const;
+  void SetRandomColorsRunning(bool on);
 
   QToolBar* ToolBar1;
   QToolButton* ToolButton25 = nullptr;  // triangulation: disabled while it runs

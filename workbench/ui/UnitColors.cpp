@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,14 +109,13 @@ void TfColors::GroupBox1Click() {
 }
 
 void TfColors::SpeedButton21Click() {
-  QTimer* timer = Orvana_main->Timer1;
-  if (timer->isActive()) {
-    timer->stop();
+  if (Orvana_main->RandomColorsRunning()) {
+    Orvana_main->SetRandomColorsRunning(false);
     repository->ResetColors();
     AfterCommand();
   } else {
     // The first tick repaints, 50 ms from now.
-    timer->start();
+    Orvana_main->SetRandomColorsRunning(true);
   }
 }
 
