@@ -15,12 +15,14 @@ inline constexpr std::size_t TextLinesSaved = 34;      // "Lines saved ..."
 inline constexpr std::size_t TextLinesNotSaved = 35;   // "Lines not saved ..."
 inline constexpr std::size_t TextLinesLoaded = 36;     // "Lines loaded..."
 inline constexpr std::size_t TextLinesNotLoaded = 37;  // "Lines not loaded..."
-inline constexpr std::size_t TextLoading = 179;        // "Loading ...": status line while a file is read
+// "Loading ...": the status line while a file is read.
+inline constexpr std::size_t TextLoading = 179;
 inline constexpr std::size_t TextSaving = 180;         // "Saving ..."
 inline constexpr std::size_t TextErrorBadFile = 61;    // "Error in file of points."
 inline constexpr std::size_t TextErrorMissing = 62;    // "File does not exists."
 inline constexpr std::size_t TextLine = 177;           // "line"
-inline constexpr std::size_t TextPartialRecord = 181;  // "ends with a partial record, bytes ignored:"
+// "ends with a partial record, bytes ignored:"
+inline constexpr std::size_t TextPartialRecord = 181;
 
 // The message log.
 inline constexpr std::size_t TextSeeMessages = 40;  // "Information is in Messages window."
@@ -32,7 +34,7 @@ inline constexpr std::size_t TextNoTarget = 43;          // "Target point did no
 inline constexpr std::size_t TextSelectedPoints = 44;    // "Selected points"
 inline constexpr std::size_t TextAngleKinds = 45;        // "Zenith angle", "Direction"
 inline constexpr std::size_t TextWrongPointCount = 47;   // "Wrong number of points."
-inline constexpr std::size_t TextDistanceKinds = 48;     // "Slope", "Horizontal", "Vertical distance"
+inline constexpr std::size_t TextDistanceKinds = 48;     // "Slope distance" .. "Vertical distance"
 inline constexpr std::size_t TextMoreThanOne = 51;       // "Selected more than one point..."
 inline constexpr std::size_t TextNoneSelected = 52;      // "No points selected ..."
 inline constexpr std::size_t TextPointNo = 53;           // "Point No."
@@ -55,7 +57,7 @@ inline constexpr std::size_t TextParameter = 139;     // column titles: "Paramet
 inline constexpr std::size_t TextValue = 140;
 inline constexpr std::size_t TextRange = 141;         // "Range/m"; the six angle keys follow
 inline constexpr std::size_t TextSurface = 148;       // "Surface"
-inline constexpr std::size_t TextSphereName = 149;    // "Sphere": row 1 of the surface list as created
+inline constexpr std::size_t TextSphereName = 149;    // "Sphere": the new surface list's row 1
 inline constexpr std::size_t TextScannerTitle = 150;  // "--- Virtual Scanner ---"
 inline constexpr std::size_t TextScannerOk = 151;     // 152: the scanner's parameters are wrong
 inline constexpr std::size_t TextScanningOk = 153;    // 154: the scanning's parameters are wrong

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "LangTexts.h"
 #include "Platform.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,36 @@ TEST_F(LangPackFiles, UnwritableTargetThrows) {
   EXPECT_THROW(pack.SaveToFile((dir_ / "no" / "such" / "langpack.pck").string()), EInOutError);
 }
 
+// A wrong number behind a name would show another message in every language.
+TEST(LangTexts, EachNameReadsItsEnglishText) {
+  const struct {
+    std::size_t n;
+    const char* text;
+  } cases[] = {
+      {TextLoaded, "Loaded"},
+      {TextLinesNotLoaded, "Lines not loaded..."},
+      {TextLoading, "Loading ..."},
+      {TextErrorMissing, "File does not exists."},
+      {TextPartialRecord, "ends with a partial record, bytes ignored:"},
+      {TextSeeMessages, "Information is in Messages window."},
+      {TextNoTarget, "Target point did not selected."},
+      {TextAngleKinds + 1, "Direction"},
+      {TextWrongPointCount, "Wrong number of points."},
+      {TextDistanceKinds + 2, "Vertical distance"},
+      {TextMinCoords, "Minimal coordinates  :"},
+      {TextGridActive + 4, "Invisible"},
+      {TextNo, "no"},
+      {TextSurfaceKinds + 5, "Eliptic Cone"},
+      {TextRange + 6, "Z.step/gon"},
+      {TextSphereName, "Sphere"},
+      {TextSurfaceOk + 1, "Wrong definition of the parametres of the surface."},
+      {TextDone, "... Done ..."},
+      {TextKelmo, "Kelmo"},
+      {TextNonFinite, "Points not used: non-finite: "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TLangPack::DefaultText(c.n), c.text) << c.n;
+}
+
 // The one lookup every message goes through: the table in use, else English.
 TEST(LangPack, LangTextReadsTheTableInUseOrTheEnglishDefault) {
   TLangPack czech;
@@ -226,7 +257,9 @@ TEST_F(LangPackFiles, SwitchTogglesBetweenThePackAndEnglish) {
     EXPECT_EQ(pack.PackActive, c.activeAfter) << c.what;
     EXPECT_EQ(pack.Text(1), c.text1) << c.what;
     EXPECT_EQ(pack.Text(3), c.text3) << c.what;
-    if (!c.activeAfter) EXPECT_EQ(pack.lang, TLangPack().lang) << c.what;
+    if (!c.activeAfter) {
+      EXPECT_EQ(pack.lang, TLangPack().lang) << c.what;
+    }
   }
 }
 

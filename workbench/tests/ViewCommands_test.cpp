@@ -121,7 +121,8 @@ TEST_F(ViewClick, ClickActsByTheWorkMode) {
     int32_t singles;
     int16_t buffer;
   } cases[] = {
-      {"point mode toggles the nearest", wmPoints, 11, 9, {true, false}, true, 0, TPLineBuff::Empty},
+      {"point mode toggles the nearest", wmPoints, 11, 9, {true, false}, true, 0,
+       TPLineBuff::Empty},
       {"point mode beside every point", wmPoints, 500, 500, {true, false}, false, 0,
        TPLineBuff::Empty},
       {"single-point mode adds the nearest", wmSinglePoint, 10, 10, {true, true}, false, 1,
@@ -165,8 +166,8 @@ TEST_F(ViewClick, OnlyTheLineEntryModesStartAFreshLine) {
     EnterWorkMode(workMode, repo, mode);
     EXPECT_EQ(workMode.Mode, mode);
     const bool fresh = mode == wmLineTwoClicks || mode == wmPolyline;
-    EXPECT_EQ(repo.ActiveSlot->Lines->Buffer.State, fresh ? TPLineBuff::Empty : TPLineBuff::FirstHeld)
-        << int{mode};
+    const int16_t want = fresh ? TPLineBuff::Empty : TPLineBuff::FirstHeld;
+    EXPECT_EQ(repo.ActiveSlot->Lines->Buffer.State, want) << int{mode};
   }
 }
 

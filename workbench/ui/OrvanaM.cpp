@@ -264,7 +264,8 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
     Log(LangText(TextNotLoaded));
     return;
   }
-  Log(LangText(TextLoaded) + " " + std::to_string(repository->PointCount()) + " " + LangText(TextPoints));
+  Log(LangText(TextLoaded) + " " + std::to_string(repository->PointCount()) + " " +
+      LangText(TextPoints));
   ShowWindow(OGLwin);
   OGLwin->FormPaint();
   PumpMessages();
