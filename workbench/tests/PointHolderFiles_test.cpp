@@ -454,9 +454,10 @@ TEST_F(PointFiles, FilesThatReportNoSizeAreReadToTheirEnd) {
   TPHolder records("r");
   ASSERT_TRUE(records.LoadDat(binary));
   EXPECT_EQ(static_cast<std::size_t>(records.PointCount()), bytes.size() / 136);
-  if (bytes.size() % 136 != 0)
+  if (bytes.size() % 136 != 0) {
     EXPECT_EQ(log_.Cell(0), binary + ": ends with a partial record, bytes ignored: " +
                                 std::to_string(bytes.size() % 136));
+  }
 }
 
 TEST_F(PointFiles, BinaryNaNsComeBackAsStored) {
