@@ -16,14 +16,14 @@ void zeroed(Mat& M, int rows, int cols) {
 
 }  // namespace
 
-kelmo_implicit_base::kelmo_implicit_base(Mat& points, Vec& constants, Vec& approx, int a,
+kelmo_implicit_base::kelmo_implicit_base(const Mat& points, const Vec& constants, const Vec& approx, int a,
                                          int dim, int c)
     : kelmo_base(points, constants, approx, a, dim, c) {
     fits_about_centroid = true;
 }
 
-kelmo_implicit_base::kelmo_implicit_base(Mat& points, BandMat& covariance, Vec& constants,
-                                         Vec& approx, int a, int dim, int c)
+kelmo_implicit_base::kelmo_implicit_base(const Mat& points, const BandMat& covariance, const Vec& constants,
+                                         const Vec& approx, int a, int dim, int c)
     : kelmo_base(points, covariance, constants, approx, a, dim, c) {
     fits_about_centroid = true;
 }

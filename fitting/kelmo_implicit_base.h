@@ -35,8 +35,8 @@ inline constexpr int max_implicit_parameters = 16;
 
 class kelmo_implicit_base : public kelmo_base {
 public:
-    kelmo_implicit_base(Mat& points, Vec& constants, Vec& approx, int a, int dim, int c);
-    kelmo_implicit_base(Mat& points, BandMat& covariance, Vec& constants, Vec& approx, int a,
+    kelmo_implicit_base(const Mat& points, const Vec& constants, const Vec& approx, int a, int dim, int c);
+    kelmo_implicit_base(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx, int a,
                         int dim, int c);
 
     // 2: gradient, work1, work2 (zeroed), work4 (zeroed), condition_dx, condition_dp, work5.
