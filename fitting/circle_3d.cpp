@@ -4,12 +4,12 @@
 
 #include "point_configuration.h"
 
-circle_3d::circle_3d(Mat& points, Vec& constants, Vec& approx)
+circle_3d::circle_3d(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_parametric_base(points, constants, approx, 1, 3, 2) {
     init();
 }
 
-circle_3d::circle_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+circle_3d::circle_3d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_parametric_base(points, covariance, constants, approx, 1, 3, 2) {
     init();
 }

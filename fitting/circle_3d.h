@@ -9,8 +9,8 @@
 
 class circle_3d : public kelmo_parametric_base {
 public:
-    circle_3d(Mat& points, Vec& constants, Vec& approx);
-    circle_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    circle_3d(const Mat& points, const Vec& constants, const Vec& approx);
+    circle_3d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;

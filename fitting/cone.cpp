@@ -48,12 +48,12 @@ void cone_foot_point(Float psi, Float r, Float x, Float y, Float z, Float foot[3
 
 // ---- cone ----------------------------------------------------------------------------------
 
-cone::cone(Mat& points, Vec& constants, Vec& approx)
+cone::cone(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 2, 3, 2) {
     init();
 }
 
-cone::cone(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+cone::cone(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 2, 3, 2) {
     init();
 }
@@ -149,11 +149,11 @@ void cone::write_heading(std::ostream& out) {
 
 // ---- cone_angle ----------------------------------------------------------------------------
 
-cone_angle::cone_angle(Mat& points, Vec& constants, Vec& approx) : cone(points, constants, approx) {
+cone_angle::cone_angle(const Mat& points, const Vec& constants, const Vec& approx) : cone(points, constants, approx) {
     init();
 }
 
-cone_angle::cone_angle(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+cone_angle::cone_angle(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : cone(points, covariance, constants, approx) {
     init();
 }

@@ -20,8 +20,8 @@ void cone_foot_point(Float psi, Float r, Float x, Float y, Float z, Float foot[3
 
 class cone : public kelmo_implicit_base {
 public:
-    cone(Mat& points, Vec& constants, Vec& approx);
-    cone(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    cone(const Mat& points, const Vec& constants, const Vec& approx);
+    cone(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
@@ -43,8 +43,8 @@ private:
 
 class cone_angle : public cone {
 public:
-    cone_angle(Mat& points, Vec& constants, Vec& approx);
-    cone_angle(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    cone_angle(const Mat& points, const Vec& constants, const Vec& approx);
+    cone_angle(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     // From a nested free cone, turned to open the way psi0 asks, with psi = psi0.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ostream>
-#include <utility>
 
 namespace {
 
@@ -14,9 +13,10 @@ thread_local Float origin_now[3] = {0, 0, 0};
 
 const Float* job_origin() { return origin_now; }
 
-coordinate_reduction::coordinate_reduction(kelmo_base& figure_) : figure(figure_) {
+coordinate_reduction::coordinate_reduction(kelmo_base& figure_)
+    : figure(figure_), job_points(figure_.points), job_approx(figure_.approx) {
     const int n = figure.n, dim = figure.dim;
-    const Mat& pts = figure.points;
+    const Mat& pts = job_points;
     bool finite = figure.fits_about_centroid && n > 0 && static_cast<int>(pts.rows()) == n &&
                   static_cast<int>(pts.cols()) == dim;
     for (int j = 0; j < dim && finite; ++j) {
@@ -46,24 +46,19 @@ coordinate_reduction::coordinate_reduction(kelmo_base& figure_) : figure(figure_
     if (!reduced) return;  // p - 0 is p: nothing to copy or move
 
     const Float minus_c[3] = {-c[0], -c[1], -c[2]};
-    {
-        // The caller's handle takes the only handle of the reduced copy, so the solver's
-        // writable access does not copy it again; job_points keeps the caller's storage.
-        Mat moved(static_cast<linalg::Index>(n), static_cast<linalg::Index>(dim));
-        const Float* p = pts.begin();
-        Float* r = moved.wbegin();
-        for (int i = 0; i < n; ++i, p += dim, r += dim)
-            for (int j = 0; j < dim; ++j) r[j] = p[j] - c[j];
-        job_points = figure.points;
-        figure.points = moved;
-    }
-    if (static_cast<int>(figure.approx.dim()) == figure.u) {
+    reduced_points.reset(static_cast<linalg::Index>(n), static_cast<linalg::Index>(dim));
+    const Float* p = pts.begin();
+    Float* r = reduced_points.wbegin();
+    for (int i = 0; i < n; ++i, p += dim, r += dim)
+        for (int j = 0; j < dim; ++j) r[j] = p[j] - c[j];
+    figure.points.seat(reduced_points);
+    const Vec& approx = job_approx;
+    if (static_cast<int>(approx.dim()) == figure.u) {
         // A count that does not match is refused by the solver, on the values as given.
-        Vec moved(figure.approx.dim());
-        for (linalg::Index k = 1; k <= moved.dim(); ++k) moved(k) = std::as_const(figure.approx)(k);
-        figure.translate_parameters(moved, nullptr, minus_c);
-        job_approx = figure.approx;
-        figure.approx = moved;
+        reduced_approx.reset(approx.dim());
+        for (linalg::Index k = 1; k <= approx.dim(); ++k) reduced_approx(k) = approx(k);
+        figure.translate_parameters(reduced_approx, nullptr, minus_c);
+        figure.approx.seat(reduced_approx);
         approx_reduced = true;
     }
     figure.translate_members(minus_c);
@@ -71,8 +66,8 @@ coordinate_reduction::coordinate_reduction(kelmo_base& figure_) : figure(figure_
 
 coordinate_reduction::~coordinate_reduction() {
     if (reduced) {
-        figure.points = job_points;
-        if (approx_reduced) figure.approx = job_approx;
+        figure.points.seat(job_points);
+        if (approx_reduced) figure.approx.seat(job_approx);
         if (!moved_back) figure.translate_members(c);
     }
     for (int j = 0; j < 3; ++j) origin_now[j] = outer_origin[j];
@@ -83,9 +78,10 @@ void coordinate_reduction::to_job_coordinates() {
     moved_back = true;
     figure.translate_parameters(figure.x, &figure.Cxx, c);
     const int a = figure.a, dim = figure.dim, u = figure.u;
-    for (int k = 1; k <= a; ++k) figure.shape(k) = std::as_const(figure.x)(k);
-    for (int k = 1; k <= dim; ++k) figure.shift(k) = std::as_const(figure.x)(a + k);
-    for (int k = a + dim + 1; k <= u; ++k) figure.angles(k - a - dim) = std::as_const(figure.x)(k);
+    const Vec& x = figure.x;
+    for (int k = 1; k <= a; ++k) figure.shape(k) = x(k);
+    for (int k = 1; k <= dim; ++k) figure.shift(k) = x(a + k);
+    for (int k = a + dim + 1; k <= u; ++k) figure.angles(k - a - dim) = x(k);
     if (static_cast<int>(figure.foot_global.rows()) == figure.n &&
         static_cast<int>(figure.foot_global.cols()) == dim) {
         Float* f = figure.foot_global.wbegin();

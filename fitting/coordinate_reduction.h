@@ -9,9 +9,9 @@
 // and figures whose parameters hold a position otherwise (the plane's D) map their own
 // parameters and covariance J Cxx J^T. Radii, angles and directions do not move.
 //
-// The guard lives for one solve(). It hands the caller's point matrix a reduced copy and the
-// approximate values their reduced form, and gives both their own storage back on every
-// exit, also by exception: the caller's numbers come back bit for bit, never as p - c + c.
+// The guard lives for one solve(). It points the figure's points and approximate values at
+// reduced copies of its own, and back at the caller's on every exit, also by exception: the
+// caller's matrices are never written, so their numbers stay bit for bit, never p - c + c.
 #pragma once
 
 #include "kelmo_base.h"
@@ -22,7 +22,7 @@ public:
     // then reports itself), reduces the points and the approximate values, moves the
     // figure's coordinate members by -c and writes c to the iteration log.
     explicit coordinate_reduction(kelmo_base& figure);
-    // Restores the caller's points and approximate values; without a call of
+    // Points the figure at the caller's points and approximate values again; without a call of
     // to_job_coordinates() before, also the figure's coordinate members.
     ~coordinate_reduction();
     coordinate_reduction(const coordinate_reduction&) = delete;
@@ -37,8 +37,10 @@ public:
 
 private:
     kelmo_base& figure;
-    Mat job_points;  // the caller's storage while the reduced copy stands in for it
-    Vec job_approx;
+    const Mat& job_points;  // the caller's, which the figure reads again after the solve
+    const Vec& job_approx;
+    Mat reduced_points;  // what the figure reads as its points while the guard lives
+    Vec reduced_approx;
     Float c[3] = {0, 0, 0};
     Float outer_origin[3] = {0, 0, 0};  // job_origin() before this reduction
     bool reduced = false;         // c is not 0: points, approximate values, members moved

@@ -34,12 +34,12 @@ void cylinder_foot_point(Float r, Float x, Float y, Float z, Float foot[3]) {
 
 // ---- cylinder ------------------------------------------------------------------------------
 
-cylinder::cylinder(Mat& points, Vec& constants, Vec& approx)
+cylinder::cylinder(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 1, 3, 2) {
     init();
 }
 
-cylinder::cylinder(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+cylinder::cylinder(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 1, 3, 2) {
     init();
 }
@@ -145,12 +145,12 @@ void cylinder::write_heading(std::ostream& out) {
 
 // ---- cylinder_radius -----------------------------------------------------------------------
 
-cylinder_radius::cylinder_radius(Mat& points, Vec& constants, Vec& approx)
+cylinder_radius::cylinder_radius(const Mat& points, const Vec& constants, const Vec& approx)
     : cylinder(points, constants, approx) {
     init();
 }
 
-cylinder_radius::cylinder_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+cylinder_radius::cylinder_radius(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : cylinder(points, covariance, constants, approx) {
     init();
 }

@@ -33,8 +33,8 @@ void cylinder_foot_point(Float r, Float x, Float y, Float z, Float foot[3]);
 
 class cylinder : public kelmo_implicit_base {
 public:
-    cylinder(Mat& points, Vec& constants, Vec& approx);
-    cylinder(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    cylinder(const Mat& points, const Vec& constants, const Vec& approx);
+    cylinder(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
@@ -64,8 +64,8 @@ private:
 
 class cylinder_radius : public cylinder {
 public:
-    cylinder_radius(Mat& points, Vec& constants, Vec& approx);
-    cylinder_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    cylinder_radius(const Mat& points, const Vec& constants, const Vec& approx);
+    cylinder_radius(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;

@@ -6,12 +6,12 @@
 #include "kelmo_parametric_base.h"
 #include "start_values.h"
 
-cylinder_e::cylinder_e(Mat& points, Vec& constants, Vec& approx)
+cylinder_e::cylinder_e(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 2, 3, 3) {
     init();
 }
 
-cylinder_e::cylinder_e(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+cylinder_e::cylinder_e(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 2, 3, 3) {
     init();
 }

@@ -10,8 +10,8 @@
 
 class cylinder_e : public kelmo_implicit_base {
 public:
-    cylinder_e(Mat& points, Vec& constants, Vec& approx);
-    cylinder_e(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    cylinder_e(const Mat& points, const Vec& constants, const Vec& approx);
+    cylinder_e(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;

@@ -62,8 +62,8 @@ const figure_kind* find_figure_kind(const std::string& keyword) {
     return nullptr;
 }
 
-std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, Mat& points,
-                                          BandMat* covariance, Vec& constants, Vec& approx) {
+std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, const Mat& points,
+                                          const BandMat* covariance, const Vec& constants, const Vec& approx) {
     const figure_kind* kind = find_figure_kind(keyword);
     if (kind == nullptr) return nullptr;
     if (static_cast<long long>(constants.dim()) < kind->min_constants)

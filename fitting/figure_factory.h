@@ -10,12 +10,12 @@
 
 // Creates a figure with the constructor that takes the covariance when `covariance` is not
 // null, else with the one without it.
-using figure_creator = std::unique_ptr<kelmo_base> (*)(Mat& points, BandMat* covariance,
-                                                       Vec& constants, Vec& approx);
+using figure_creator = std::unique_ptr<kelmo_base> (*)(const Mat& points, const BandMat* covariance,
+                                                       const Vec& constants, const Vec& approx);
 
 template <class Figure>
-std::unique_ptr<kelmo_base> make_figure(Mat& points, BandMat* covariance, Vec& constants,
-                                        Vec& approx) {
+std::unique_ptr<kelmo_base> make_figure(const Mat& points, const BandMat* covariance, const Vec& constants,
+                                        const Vec& approx) {
     if (covariance != nullptr)
         return std::make_unique<Figure>(points, *covariance, constants, approx);
     return std::make_unique<Figure>(points, constants, approx);
@@ -35,8 +35,8 @@ const figure_kind* find_figure_kind(const std::string& keyword);
 
 // A new figure of `keyword`, or nullptr when the keyword names no figure. A block with
 // fewer constants than the figure reads is refused before construction (ke_exception).
-std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, Mat& points,
-                                          BandMat* covariance, Vec& constants, Vec& approx);
+std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, const Mat& points,
+                                          const BandMat* covariance, const Vec& constants, const Vec& approx);
 
 // Figures outside the keyword table (the unit tests' own figures) are added here; they are
 // looked up after the table.

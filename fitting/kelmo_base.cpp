@@ -81,7 +81,7 @@ void init_parameters(kelmo_base& f) {
 
 }  // namespace
 
-kelmo_base::kelmo_base(Mat& points_, Vec& constants_, Vec& approx_, int a_, int dim_, int c_)
+kelmo_base::kelmo_base(const Mat& points_, const Vec& constants_, const Vec& approx_, int a_, int dim_, int c_)
     : points(points_),
       covariance(no_covariance()),
       approx(approx_),
@@ -93,7 +93,7 @@ kelmo_base::kelmo_base(Mat& points_, Vec& constants_, Vec& approx_, int a_, int 
     init_parameters(*this);
 }
 
-kelmo_base::kelmo_base(Mat& points_, BandMat& covariance_, Vec& constants_, Vec& approx_,
+kelmo_base::kelmo_base(const Mat& points_, const BandMat& covariance_, const Vec& constants_, const Vec& approx_,
                        int a_, int dim_, int c_)
     : points(points_),
       covariance(covariance_),
@@ -271,7 +271,7 @@ Float kelmo_base::wrap_angle(Float angle) {
 
 // ---- Nested fits -------------------------------------------------------------------------
 
-Vec kelmo_base::nested_solution(const std::string& keyword, Mat& pts, Vec& consts, Float* apo) {
+Vec kelmo_base::nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts, Float* apo) {
     Vec no_approx;
     std::unique_ptr<kelmo_base> figure = create_figure(keyword, pts, nullptr, consts, no_approx);
     if (!figure) throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");
@@ -280,7 +280,7 @@ Vec kelmo_base::nested_solution(const std::string& keyword, Mat& pts, Vec& const
     return figure->get_solution();
 }
 
-void kelmo_base::ApproxSolution_general(Mat& pts, Vec& consts) {
+void kelmo_base::ApproxSolution_general(const Mat& pts, const Vec& consts) {
     const Vec solution = nested_solution(name, pts, consts);
     if (static_cast<int>(solution.dim()) != u)
         throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");

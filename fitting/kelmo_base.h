@@ -23,6 +23,7 @@
 #include <string>
 
 #include "linalg.h"
+#include "seatable_ref.h"
 
 using linalg::BandMat;
 using linalg::Float;
@@ -80,8 +81,8 @@ public:
     // shape, shift, angles (zeroed), x and dx (u); covariance_known only for the second form.
     // Every figure class offers the same two forms with (points, [covariance,] constants,
     // approx) and fills a, dim, c itself; its constructor then sets n, nc, equations, name.
-    kelmo_base(Mat& points, Vec& constants, Vec& approx, int a, int dim, int c);
-    kelmo_base(Mat& points, BandMat& covariance, Vec& constants, Vec& approx, int a, int dim,
+    kelmo_base(const Mat& points, const Vec& constants, const Vec& approx, int a, int dim, int c);
+    kelmo_base(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx, int a, int dim,
                int c);
     kelmo_base(const kelmo_base&) = delete;
     kelmo_base& operator=(const kelmo_base&) = delete;
@@ -131,7 +132,7 @@ public:
     // Observations beyond the necessary ones: n + nc - dependent_constraints - u. The sig0
     // divide by it; at 0 no standard deviation can be computed, below 0 nothing is fitted.
     int redundancy() const { return equations - dependent_constraints - u; }
-    void ApproxSolution_general(Mat& pts, Vec& consts);
+    void ApproxSolution_general(const Mat& pts, const Vec& consts);
 
     // ---- Report (kelmo_report.cpp) ------------------------------------------------------
     std::ostream& report(std::ostream& out);
@@ -173,14 +174,16 @@ public:
     // parameter vector and, when `apo` is given, its sig0apo there. The nested figure is
     // destroyed also when it fails; its exception passes through.
     // "kelmo_base::ApproxSolution_general()"/"Unknown figure" when no such figure exists.
-    static Vec nested_solution(const std::string& keyword, Mat& pts, Vec& consts,
+    static Vec nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts,
                                Float* apo = nullptr);
 
     // ---- Members, in declaration order ----------------------------------------------------
-    Mat& points;          // n x dim measured coordinates
-    BandMat& covariance;  // order n*dim; an empty matrix unless built with covariance
-    Vec& approx;          // approximate values from the job file (length 0 when none)
-    Vec& constants;       // constants from the job file
+    // The job's data, owned by the caller and never written. points and approx are read
+    // through a reference that coordinate_reduction points at reduced copies for one solve.
+    seatable_ref<Mat> points;   // n x dim measured coordinates
+    const BandMat& covariance;  // order n*dim; an empty matrix unless built with covariance
+    seatable_ref<Vec> approx;   // approximate values from the job file (length 0 when none)
+    const Vec& constants;       // constants from the job file
     BandMat P;            // weight matrix, order n*dim + nc
     Mat local_points;     // n x dim, points in the local frame of this iteration
     Mat foot_local;       // n x dim, foot points in the local frame

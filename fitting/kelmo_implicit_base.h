@@ -30,15 +30,18 @@
 
 #include "kelmo_base.h"
 
+// Parameters an implicit figure may have: the design rows work in arrays of this width.
+inline constexpr int max_implicit_parameters = 16;
+
 class kelmo_implicit_base : public kelmo_base {
 public:
-    kelmo_implicit_base(Mat& points, Vec& constants, Vec& approx, int a, int dim, int c);
-    kelmo_implicit_base(Mat& points, BandMat& covariance, Vec& constants, Vec& approx, int a,
+    kelmo_implicit_base(const Mat& points, const Vec& constants, const Vec& approx, int a, int dim, int c);
+    kelmo_implicit_base(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx, int a,
                         int dim, int c);
 
     // 2: gradient, work1, work2 (zeroed), work4 (zeroed), condition_dx, condition_dp, work5.
     void resize_work_matrices() override;
-    // 6: rows 1 .. n*dim of A.
+    // 6: rows 1 .. n*dim of A (implicit_design_rows.cpp).
     void outer_iteration() override;
     // 7: every foot point by the Newton search with restarts and the two tests. A point
     //    whose search fails or whose foot point fails a test in four trials throws

@@ -5,14 +5,14 @@
 #include <limits>
 #include <string>
 
-kelmo_parametric_base::kelmo_parametric_base(Mat& points, Vec& constants, Vec& approx, int a,
+kelmo_parametric_base::kelmo_parametric_base(const Mat& points, const Vec& constants, const Vec& approx, int a,
                                              int dim, int c)
     : kelmo_base(points, constants, approx, a, dim, c) {
     fits_about_centroid = true;
 }
 
-kelmo_parametric_base::kelmo_parametric_base(Mat& points, BandMat& covariance, Vec& constants,
-                                             Vec& approx, int a, int dim, int c)
+kelmo_parametric_base::kelmo_parametric_base(const Mat& points, const BandMat& covariance, const Vec& constants,
+                                             const Vec& approx, int a, int dim, int c)
     : kelmo_base(points, covariance, constants, approx, a, dim, c) {
     fits_about_centroid = true;
 }

@@ -21,8 +21,8 @@
 
 class kelmo_parametric_base : public kelmo_base {
 public:
-    kelmo_parametric_base(Mat& points, Vec& constants, Vec& approx, int a, int dim, int c);
-    kelmo_parametric_base(Mat& points, BandMat& covariance, Vec& constants, Vec& approx, int a,
+    kelmo_parametric_base(const Mat& points, const Vec& constants, const Vec& approx, int a, int dim, int c);
+    kelmo_parametric_base(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx, int a,
                           int dim, int c);
 
     // 2: curve_parameters to n (kept when n is unchanged); tangent, work1, work2,

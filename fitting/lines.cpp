@@ -57,12 +57,12 @@ void write_tail(std::ostream& out, const char* equation, const char* legend) {
 
 // ---- line_2d -------------------------------------------------------------------------------
 
-line_2d::line_2d(Mat& points, Vec& constants, Vec& approx)
+line_2d::line_2d(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 0, 2, 1) {
     init();
 }
 
-line_2d::line_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+line_2d::line_2d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 0, 2, 1) {
     init();
 }
@@ -124,12 +124,12 @@ void line_2d::translate_members(const Float* t) {
 
 // ---- line_3d -------------------------------------------------------------------------------
 
-line_3d::line_3d(Mat& points, Vec& constants, Vec& approx)
+line_3d::line_3d(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_parametric_base(points, constants, approx, 0, 3, 2) {
     init();
 }
 
-line_3d::line_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+line_3d::line_3d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_parametric_base(points, covariance, constants, approx, 0, 3, 2) {
     init();
 }

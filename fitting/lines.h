@@ -16,8 +16,8 @@
 
 class line_2d : public kelmo_implicit_base {
 public:
-    line_2d(Mat& points, Vec& constants, Vec& approx);
-    line_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    line_2d(const Mat& points, const Vec& constants, const Vec& approx);
+    line_2d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
@@ -33,8 +33,8 @@ private:
 
 class line_3d : public kelmo_parametric_base {
 public:
-    line_3d(Mat& points, Vec& constants, Vec& approx);
-    line_3d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    line_3d(const Mat& points, const Vec& constants, const Vec& approx);
+    line_3d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;

@@ -45,12 +45,12 @@ void away_from_origin(Float* abcd) {
 
 // ---- plane ----------------------------------------------------------------------------------
 
-plane::plane(Mat& points, Vec& constants, Vec& approx)
+plane::plane(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 4, 3, 0) {
     init();
 }
 
-plane::plane(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+plane::plane(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 4, 3, 0) {
     init();
 }
@@ -216,12 +216,12 @@ void plane::translate_members(const Float* t) {
 
 // ---- plane_vertical -------------------------------------------------------------------------
 
-plane_vertical::plane_vertical(Mat& points, Vec& constants, Vec& approx)
+plane_vertical::plane_vertical(const Mat& points, const Vec& constants, const Vec& approx)
     : plane(points, constants, approx) {
     init();
 }
 
-plane_vertical::plane_vertical(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+plane_vertical::plane_vertical(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : plane(points, covariance, constants, approx) {
     init();
 }
@@ -291,13 +291,13 @@ void plane_vertical::linearize(int i) {
 
 // ---- plane_horizontal -----------------------------------------------------------------------
 
-plane_horizontal::plane_horizontal(Mat& points, Vec& constants, Vec& approx)
+plane_horizontal::plane_horizontal(const Mat& points, const Vec& constants, const Vec& approx)
     : plane(points, constants, approx) {
     init();
 }
 
-plane_horizontal::plane_horizontal(Mat& points, BandMat& covariance, Vec& constants,
-                                   Vec& approx)
+plane_horizontal::plane_horizontal(const Mat& points, const BandMat& covariance, const Vec& constants,
+                                   const Vec& approx)
     : plane(points, covariance, constants, approx) {
     init();
 }
@@ -342,13 +342,13 @@ void plane_horizontal::linearize(int i) {
 
 // ---- plane_normal_to_vector -----------------------------------------------------------------
 
-plane_normal_to_vector::plane_normal_to_vector(Mat& points, Vec& constants, Vec& approx)
+plane_normal_to_vector::plane_normal_to_vector(const Mat& points, const Vec& constants, const Vec& approx)
     : plane(points, constants, approx) {
     init();
 }
 
-plane_normal_to_vector::plane_normal_to_vector(Mat& points, BandMat& covariance,
-                                               Vec& constants, Vec& approx)
+plane_normal_to_vector::plane_normal_to_vector(const Mat& points, const BandMat& covariance,
+                                               const Vec& constants, const Vec& approx)
     : plane(points, covariance, constants, approx) {
     init();
 }

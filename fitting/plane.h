@@ -13,8 +13,8 @@
 
 class plane : public kelmo_implicit_base {
 public:
-    plane(Mat& points, Vec& constants, Vec& approx);
-    plane(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    plane(const Mat& points, const Vec& constants, const Vec& approx);
+    plane(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     // Normal = smallest principal direction of the scatter about the centroid; with exactly
@@ -49,8 +49,8 @@ private:
 
 class plane_vertical : public plane {
 public:
-    plane_vertical(Mat& points, Vec& constants, Vec& approx);
-    plane_vertical(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    plane_vertical(const Mat& points, const Vec& constants, const Vec& approx);
+    plane_vertical(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     // The best line through the points seen from above (its normal across the major axis of
     // their horizontal scatter), C = 0; with two points the vertical plane through both,
@@ -68,8 +68,8 @@ private:
 
 class plane_horizontal : public plane {
 public:
-    plane_horizontal(Mat& points, Vec& constants, Vec& approx);
-    plane_horizontal(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    plane_horizontal(const Mat& points, const Vec& constants, const Vec& approx);
+    plane_horizontal(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void ApproxSolution() override;
     void check_configuration() override;
@@ -85,8 +85,8 @@ private:
 class plane_normal_to_vector : public plane {
 public:
     // Refuse a block without points and a given vector that is zero or not finite.
-    plane_normal_to_vector(Mat& points, Vec& constants, Vec& approx);
-    plane_normal_to_vector(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    plane_normal_to_vector(const Mat& points, const Vec& constants, const Vec& approx);
+    plane_normal_to_vector(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void ApproxSolution() override;
     void check_configuration() override;

@@ -126,12 +126,12 @@ void write_three(std::ostream& out, const std::string& first, const char* equati
 
 // ---- sphere ---------------------------------------------------------------------------------
 
-sphere::sphere(Mat& points, Vec& constants, Vec& approx)
+sphere::sphere(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 1, 3, 0) {
     init();
 }
 
-sphere::sphere(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+sphere::sphere(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 1, 3, 0) {
     init();
 }
@@ -174,12 +174,12 @@ void sphere::inner_iteration_no_cfs() {
 
 // ---- sphere_radius --------------------------------------------------------------------------
 
-sphere_radius::sphere_radius(Mat& points, Vec& constants, Vec& approx)
+sphere_radius::sphere_radius(const Mat& points, const Vec& constants, const Vec& approx)
     : sphere(points, constants, approx) {
     init();
 }
 
-sphere_radius::sphere_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+sphere_radius::sphere_radius(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : sphere(points, covariance, constants, approx) {
     init();
 }
@@ -249,12 +249,12 @@ void sphere_radius::linearize(int i) {
 
 // ---- circle_2d ------------------------------------------------------------------------------
 
-circle_2d::circle_2d(Mat& points, Vec& constants, Vec& approx)
+circle_2d::circle_2d(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 1, 2, 0) {
     init();
 }
 
-circle_2d::circle_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+circle_2d::circle_2d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 1, 2, 0) {
     init();
 }
@@ -298,13 +298,13 @@ void circle_2d::inner_iteration_no_cfs() {
 
 // ---- circle_2d_radius -----------------------------------------------------------------------
 
-circle_2d_radius::circle_2d_radius(Mat& points, Vec& constants, Vec& approx)
+circle_2d_radius::circle_2d_radius(const Mat& points, const Vec& constants, const Vec& approx)
     : circle_2d(points, constants, approx) {
     init();
 }
 
-circle_2d_radius::circle_2d_radius(Mat& points, BandMat& covariance, Vec& constants,
-                                   Vec& approx)
+circle_2d_radius::circle_2d_radius(const Mat& points, const BandMat& covariance, const Vec& constants,
+                                   const Vec& approx)
     : circle_2d(points, covariance, constants, approx) {
     init();
 }

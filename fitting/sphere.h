@@ -13,8 +13,8 @@
 
 class sphere : public kelmo_implicit_base {
 public:
-    sphere(Mat& points, Vec& constants, Vec& approx);
-    sphere(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    sphere(const Mat& points, const Vec& constants, const Vec& approx);
+    sphere(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
@@ -33,8 +33,8 @@ private:
 
 class sphere_radius : public sphere {
 public:
-    sphere_radius(Mat& points, Vec& constants, Vec& approx);
-    sphere_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    sphere_radius(const Mat& points, const Vec& constants, const Vec& approx);
+    sphere_radius(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     // R = R0 at the centroid; with exactly three points the sphere of radius R0 through
@@ -51,8 +51,8 @@ private:
 
 class circle_2d : public kelmo_implicit_base {
 public:
-    circle_2d(Mat& points, Vec& constants, Vec& approx);
-    circle_2d(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    circle_2d(const Mat& points, const Vec& constants, const Vec& approx);
+    circle_2d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
@@ -70,8 +70,8 @@ private:
 
 class circle_2d_radius : public circle_2d {
 public:
-    circle_2d_radius(Mat& points, Vec& constants, Vec& approx);
-    circle_2d_radius(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    circle_2d_radius(const Mat& points, const Vec& constants, const Vec& approx);
+    circle_2d_radius(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
     // R = R0 at the centroid; with exactly two points the circle of radius R0 through them,

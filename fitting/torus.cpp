@@ -15,12 +15,12 @@ void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[
                                                          : d[j] * (r1 / v));
 }
 
-torus::torus(Mat& points, Vec& constants, Vec& approx)
+torus::torus(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 2, 3, 2) {
     init();
 }
 
-torus::torus(Mat& points, BandMat& covariance, Vec& constants, Vec& approx)
+torus::torus(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, covariance, constants, approx, 2, 3, 2) {
     init();
 }

@@ -13,8 +13,8 @@ void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[
 
 class torus : public kelmo_implicit_base {
 public:
-    torus(Mat& points, Vec& constants, Vec& approx);
-    torus(Mat& points, BandMat& covariance, Vec& constants, Vec& approx);
+    torus(const Mat& points, const Vec& constants, const Vec& approx);
+    torus(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;

@@ -18,7 +18,7 @@ namespace {
 // heading, and the closed-form foot points only where the figure has them.
 class test_figure : public kelmo_implicit_base {
 public:
-    test_figure(Mat& p, Vec& k, Vec& ap, int shape_count, int dimension, int angle_count,
+    test_figure(const Mat& p, const Vec& k, const Vec& ap, int shape_count, int dimension, int angle_count,
                 const char* figure_name, bool closed_form)
         : kelmo_implicit_base(p, k, ap, shape_count, dimension, angle_count) {
         n = static_cast<int>(points.rows());
@@ -34,7 +34,7 @@ public:
 // omega and fi: parameters R, X0, Y0, Z0, omega, fi. k scales F without changing the figure.
 class test_cylinder : public test_figure {
 public:
-    test_cylinder(Mat& p, Vec& k, Vec& ap, double scale = 1.0)
+    test_cylinder(const Mat& p, const Vec& k, const Vec& ap, double scale = 1.0)
         : test_figure(p, k, ap, 1, 3, 2, "test_cylinder", true), scale_(scale) {}
     void linearize(int i) override {
         const double R = shape(1);
@@ -67,7 +67,7 @@ private:
 // kappa. It has no closed-form foot point.
 class test_ellipse : public test_figure {
 public:
-    test_ellipse(Mat& p, Vec& k, Vec& ap) : test_figure(p, k, ap, 2, 2, 1, "test_ellipse", false) {}
+    test_ellipse(const Mat& p, const Vec& k, const Vec& ap) : test_figure(p, k, ap, 2, 2, 1, "test_ellipse", false) {}
     void linearize(int i) override {
         const double al = shape(1), be = shape(2);
         const double x = foot_local(i, 1), y = foot_local(i, 2);
@@ -88,7 +88,7 @@ public:
 // F = (x^2 + 1) / 2 has no zero: every Newton search runs out of steps.
 class test_nowhere : public test_figure {
 public:
-    test_nowhere(Mat& p, Vec& k, Vec& ap) : test_figure(p, k, ap, 0, 3, 0, "test_nowhere", false) {}
+    test_nowhere(const Mat& p, const Vec& k, const Vec& ap) : test_figure(p, k, ap, 0, 3, 0, "test_nowhere", false) {}
     void linearize(int i) override {
         const double x = foot_local(i, 1);
         F_foot = (x * x + 1) / 2;

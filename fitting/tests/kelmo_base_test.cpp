@@ -96,7 +96,7 @@ TEST(RotationsSwitchedOff, GiveTheIdentity) {
 // A figure whose three angles in space we can set freely (only the rotations are used).
 class angle_figure : public shift_figure {
 public:
-    angle_figure(Mat& p, Vec& k, Vec& a) : shift_figure(p, k, a) {
+    angle_figure(const Mat& p, const Vec& k, Vec& a) : shift_figure(p, k, a) {
         angles.reset(3);
         c = 3;
     }

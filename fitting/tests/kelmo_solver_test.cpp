@@ -235,8 +235,8 @@ int nested_rows = 0;
 
 class counting_shift : public shift_figure {
 public:
-    counting_shift(Mat& p, Vec& k, Vec& a) : shift_figure(p, k, a) { name = "test_counting"; }
-    counting_shift(Mat& p, BandMat& cov, Vec& k, Vec& a) : shift_figure(p, cov, k, a) {
+    counting_shift(const Mat& p, const Vec& k, const Vec& a) : shift_figure(p, k, a) { name = "test_counting"; }
+    counting_shift(const Mat& p, const BandMat& cov, const Vec& k, const Vec& a) : shift_figure(p, cov, k, a) {
         name = "test_counting";
     }
     void ApproxSolution() override {

@@ -139,7 +139,28 @@ TEST(OffsetReduction, CallersPointsComeBackBitForBit) {
         EXPECT_EQ(failed, c.fails);
         EXPECT_TRUE(same_bits(points, copy));
         EXPECT_EQ(points.begin(), original.begin()) << "the caller's own storage";
+        // A write through the caller's handle would have made its storage private first.
+        EXPECT_EQ(points.use_count(), 2) << "the caller's handle was written";
+        EXPECT_EQ(&f->points.get(), &points) << "the figure reads the caller's points again";
     }
+}
+
+TEST(OffsetReduction, CallersApproximateValuesAreNeverWritten) {
+    const offset_cases::point_set s = make_case("sphere", 3, 30, 1e-3);
+    const Mat points = placed(s, far_offset);
+    Vec constants;
+    // A start near the solution, in the job's coordinates: the fit's own result, moved a bit.
+    Vec approx = kelmo_base::nested_solution("sphere", points, constants);
+    for (linalg::Index k = 1; k <= approx.dim(); ++k) approx(k) += 1e-3;
+    const Vec original = approx;  // shares the storage
+    Vec given(4);
+    for (linalg::Index k = 1; k <= 4; ++k) given(k) = original(k);
+    std::unique_ptr<kelmo_base> f = create_figure("sphere", points, nullptr, constants, approx);
+    f->solve();
+    EXPECT_EQ(approx.begin(), original.begin());
+    EXPECT_EQ(approx.use_count(), 2) << "the caller's handle was written";
+    EXPECT_EQ(std::memcmp(approx.begin(), given.begin(), 4 * sizeof(Float)), 0);
+    EXPECT_EQ(&f->approx.get(), &approx);
 }
 
 // Approximate values given in the job's coordinates come out as the same fit.

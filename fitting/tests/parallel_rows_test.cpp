@@ -35,7 +35,7 @@ bool same_bits(const linalg::MatVecBase& x, const linalg::MatVecBase& y) {
 
 
 // Solves `keyword` on the points from `start` with the given thread count.
-std::unique_ptr<kelmo_base> solve(const std::string& keyword, Mat& points, Vec& constants,
+std::unique_ptr<kelmo_base> solve(const std::string& keyword, const Mat& points, const Vec& constants,
                                   Vec& start, int threads) {
     set_kelmo_threads(threads);
     std::unique_ptr<kelmo_base> figure = create_figure(keyword, points, nullptr, constants, start);

@@ -18,7 +18,7 @@ namespace {
 namespace rs = random_surfaces;
 
 // The solution of `keyword` on the points; a failure of the fit fails the test.
-Vec fit(const std::string& keyword, Mat& points, std::vector<double> constants = {}) {
+Vec fit(const std::string& keyword, const Mat& points, std::vector<double> constants = {}) {
     Vec consts(static_cast<linalg::Index>(constants.size())), no_approx;
     for (std::size_t k = 0; k < constants.size(); ++k) consts(static_cast<linalg::Index>(k + 1)) = constants[k];
     auto f = create_figure(keyword, points, nullptr, consts, no_approx);

@@ -174,7 +174,7 @@ struct started_on_axis {
     BandMat covariance;
     std::unique_ptr<Figure> figure;
 
-    started_on_axis(Mat& points, const std::vector<double>& shape, int u, bool general = false)
+    started_on_axis(const Mat& points, const std::vector<double>& shape, int u, bool general = false)
         : approx(static_cast<linalg::Index>(u)) {
         approx.set_zero();
         for (std::size_t k = 0; k < shape.size(); ++k)

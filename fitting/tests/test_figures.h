@@ -13,11 +13,11 @@
 // column of A, so the normal matrix is singular), a constraint row X0 = constants(1).
 class shift_figure : public kelmo_base {
 public:
-    shift_figure(Mat& p, Vec& k, Vec& ap, int shape_count = 0, int dimension = 3)
+    shift_figure(const Mat& p, const Vec& k, const Vec& ap, int shape_count = 0, int dimension = 3)
         : kelmo_base(p, k, ap, shape_count, dimension, 0) {
         init();
     }
-    shift_figure(Mat& p, BandMat& cov, Vec& k, Vec& ap, int shape_count = 0, int dimension = 3)
+    shift_figure(const Mat& p, const BandMat& cov, const Vec& k, const Vec& ap, int shape_count = 0, int dimension = 3)
         : kelmo_base(p, cov, k, ap, shape_count, dimension, 0) {
         init();
     }
@@ -97,7 +97,7 @@ private:
 // in input coordinates R2^T (i, 0) + shift. Points placed so for some kappa fit it exactly.
 class turn_figure : public kelmo_base {
 public:
-    turn_figure(Mat& p, Vec& k, Vec& ap) : kelmo_base(p, k, ap, 0, 2, 1) {
+    turn_figure(const Mat& p, const Vec& k, const Vec& ap) : kelmo_base(p, k, ap, 0, 2, 1) {
         n = static_cast<int>(points.rows());
         nc = 0;
         equations = n + nc;
