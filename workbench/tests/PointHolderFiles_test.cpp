@@ -13,6 +13,7 @@
 
 #include "Ext80.h"
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "ModelTestSupport.h"
@@ -31,8 +32,6 @@ class PointFiles : public TestFolder {
   PointFiles() : TestFolder("orvana_files_") {}
 
   void SetUp() override {
-    static TLangPack pack;  // the English texts
-    lpack = &pack;
     msglog = &log_;
     TestFolder::SetUp();
   }
@@ -42,6 +41,8 @@ class PointFiles : public TestFolder {
   }
 
   TMsg log_;
+  TLangPack pack_;  // the English texts
+  const TLanguageGuard language_{pack_};
 };
 
 std::vector<TVec3> Inputs(const TPHolder& cloud) {
@@ -454,9 +455,10 @@ TEST_F(PointFiles, FilesThatReportNoSizeAreReadToTheirEnd) {
   TPHolder records("r");
   ASSERT_TRUE(records.LoadDat(binary));
   EXPECT_EQ(static_cast<std::size_t>(records.PointCount()), bytes.size() / 136);
-  if (bytes.size() % 136 != 0)
+  if (bytes.size() % 136 != 0) {
     EXPECT_EQ(log_.Cell(0), binary + ": ends with a partial record, bytes ignored: " +
                                 std::to_string(bytes.size() % 136));
+  }
 }
 
 TEST_F(PointFiles, BinaryNaNsComeBackAsStored) {
