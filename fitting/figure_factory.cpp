@@ -3,7 +3,6 @@
 #include <vector>
 
 // ---- Figure headers: one line per figure class ------------------------------------------
-// (add the include of your figure here)
 #include "circle_3d.h"
 #include "lines.h"
 #include "plane.h"

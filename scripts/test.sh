@@ -17,7 +17,7 @@ bash scripts/build.sh build
 echo "== sanitizer build (ASan + UBSan)"
 bash scripts/build.sh build-asan -DORVANA_SANITIZE=ON -DORVANA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== thread sanitizer: the design rows built on several threads"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DORVANA_TSAN=ON -DORVANA_GUI=OFF -DORVANA_BENCH=OFF >/dev/null
@@ -30,9 +30,24 @@ bash scripts/build.sh build-fuzz -DORVANA_FUZZ=ON -DORVANA_GUI=OFF -DORVANA_TEST
 shopt -s nullglob
 for f in build-fuzz/fuzz/*; do
   [ -x "$f" ] || continue
-  echo "-- $(basename "$f")"
+  name=$(basename "$f")
+  echo "-- $name"
+  # Seeds live in <folder>/fuzz/corpus/<fuzzer>/. libFuzzer adds what it finds to
+  # the corpus folder it is given, so it runs on a copy: the checked-in one stays as it is.
+  seeds=(*/fuzz/corpus/"$name")
+  if [ ${#seeds[@]} -ne 1 ]; then
+    echo "no seed corpus for $name (expected one folder */fuzz/corpus/$name)" >&2
+    exit 1
+  fi
   corpus=$(mktemp -d)
-  "$f" -max_total_time=30 -max_len=4096 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  cp -R "${seeds[0]}/." "$corpus"
+  log="$corpus.log"
+  if ! "$f" -max_total_time=30 -max_len=4096 -print_final_stats=0 "$corpus" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    exit 1
+  fi
+  grep -m 1 "INFO: seed corpus" "$log" || true
+  tail -n 3 "$log"
+  rm -rf "$corpus" "$log"
 done
 echo "all tests passed"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LangTexts.h"
+#include "LanguageGuard.h"
 #include "Platform.h"
 
 namespace fs = std::filesystem;
@@ -219,12 +220,11 @@ TEST(LangPack, LangTextReadsTheTableInUseOrTheEnglishDefault) {
       {"a table", &czech, 31, "Body nenacteny."},
       {"a table shorter than the number", &shortPack, 31, "Points not loaded."},
   };
-  TLangPack* const saved = lpack;
+  const TLanguageGuard language;
   for (const auto& c : cases) {
     lpack = c.table;
     EXPECT_EQ(LangText(c.n), c.text) << c.what;
   }
-  lpack = saved;
 }
 
 // The language button's command, without a window: what the table holds

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "NumTextToken.h"
 #include "PointHolder.h"
 
@@ -106,9 +107,6 @@ TEST(PointFileReader, DecimalConversionMatchesTheDivision) {
 class PointLineCount : public ::testing::Test {
  protected:
   void SetUp() override {
-    static TLangPack pack;
-    if (pack.lang.size() < 182) pack.lang.resize(182);
-    lpack = &pack;
     path_ = (fs::temp_directory_path() / ("orvana_linecount_" + std::to_string(::getpid()) + ".txt"))
                 .string();
   }
@@ -122,6 +120,8 @@ class PointLineCount : public ::testing::Test {
   }
 
   std::string path_;
+  TLangPack pack_;  // the English texts
+  const TLanguageGuard language_{pack_};
 };
 
 // Points the loader must make of a text of valid tokens: one per line that

@@ -13,6 +13,7 @@
 
 #include "Ext80.h"
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "ModelTestSupport.h"
@@ -31,8 +32,6 @@ class PointFiles : public TestFolder {
   PointFiles() : TestFolder("orvana_files_") {}
 
   void SetUp() override {
-    static TLangPack pack;  // the English texts
-    lpack = &pack;
     msglog = &log_;
     TestFolder::SetUp();
   }
@@ -42,6 +41,8 @@ class PointFiles : public TestFolder {
   }
 
   TMsg log_;
+  TLangPack pack_;  // the English texts
+  const TLanguageGuard language_{pack_};
 };
 
 std::vector<TVec3> Inputs(const TPHolder& cloud) {

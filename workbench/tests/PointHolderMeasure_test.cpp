@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "ModelTestSupport.h"
 #include "NumText.h"
 #include "Platform.h"
@@ -27,15 +28,8 @@ TPointRec Pt(long double x, long double y, long double z, bool selected = false,
 // The cloud's messages in the built-in English table.
 struct Measure : ::testing::Test {
   TLangPack pack;
+  const TLanguageGuard language{pack, '.'};
   TPHolder cloud{"scan 7"};
-  void SetUp() override {
-    lpack = &pack;
-    DecimalSeparator = '.';
-  }
-  void TearDown() override {
-    lpack = nullptr;
-    DecimalSeparator = ',';
-  }
 };
 
 struct TextCase {
@@ -107,7 +101,7 @@ TEST_F(Measure, PointsOnOneVertical) {
 }
 
 TEST_F(Measure, TextsFollowTheDecimalSeparator) {
-  DecimalSeparator = ',';
+  const TLanguageGuard comma(',');
   cloud.Points = {Pt(0, 0, 0, true), Pt(3, 4, 12, true)};
   EXPECT_EQ(cloud.DistanceText(0), "Slope distance = 13,0000m");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "ModelTestSupport.h"
 #include "UnitRepository.h"
 
@@ -70,8 +71,7 @@ TEST(RepositoryGrid, OneRowPerCloudWithItsCounts) {
 
 TEST(RepositoryGrid, TextsComeFromTheLanguageTableAtFilling) {
   TLangPack pack;
-  TLangPack* const old = lpack;
-  lpack = &pack;
+  const TLanguageGuard language(pack);
   TRepository repo;
   repo.AddCloud();
   pack.lang[103] = "Aktivní";
@@ -79,7 +79,6 @@ TEST(RepositoryGrid, TextsComeFromTheLanguageTableAtFilling) {
   pack.lang[108] = "ano";
   pack.lang[109] = "ne";
   const std::vector<Row> rows = Rows(repo);
-  lpack = old;
   EXPECT_EQ(rows[0], (Row{"Aktivní", "Name", "Number of points", "Selected", "Skryté"}));
   EXPECT_EQ(rows[1][0], "ano");
   EXPECT_EQ(rows[2][0], "ne");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LanguageGuard.h"
 #include "NumText.h"
 #include "Platform.h"
 
@@ -65,7 +66,7 @@ TEST(SettingsLists, CommaNumbersIgnoreTheProgramsSeparator) {
       {"0,02,5", false, 0},     {"abc", false, 0},
   };
   for (char separator : {',', '.'}) {
-    DecimalSeparator = separator;
+    const TLanguageGuard separatorNow(separator);
     for (const auto& c : cases) {
       long double v = -1;
       EXPECT_EQ(ReadCommaNumber(c.text, v), c.ok) << c.text;
@@ -74,7 +75,6 @@ TEST(SettingsLists, CommaNumbersIgnoreTheProgramsSeparator) {
       }
     }
   }
-  DecimalSeparator = ',';
   // Every item of every list reads.
   for (const TSettingsList& list : SettingsLists)
     for (const std::string& item : list.Items) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
 #include "UnitRepository.h"
@@ -55,18 +56,11 @@ struct TwoClouds {
 
 class TriangulateCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = lpack;
-    lpack = &pack_;
-  }
-  void TearDown() override {
-    lpack = saved_;
-    ProcessMessagesHook = nullptr;
-  }
+  void TearDown() override { ProcessMessagesHook = nullptr; }
 
  private:
   TLangPack pack_;
-  TLangPack* saved_ = nullptr;
+  const TLanguageGuard language_{pack_};
 };
 
 TEST_F(TriangulateCommand, AppendsTheEdgesToItsCloudInTheColourAndLogsTheCounters) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ TEST(Repository, ForwardersReachTheActiveCloud) {
 }
 
 TEST(Repository, XyziLoadColoursByIntensityOnlyWhenItLoads) {
-  static TLangPack pack;
-  lpack = &pack;
+  TLangPack pack;
+  const TLanguageGuard language(pack);
   namespace fs = std::filesystem;
   fs::path file = fs::temp_directory_path() / ("orvana_repo_" + std::to_string(::getpid()) + ".xyzi");
   std::ofstream(file) << "0 0 0 0\n1 0 0 5\n2 0 0 10\n";

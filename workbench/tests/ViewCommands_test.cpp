@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "ModelTestSupport.h"
 #include "SSelect.h"
 #include "UnitRepository.h"
@@ -147,8 +148,8 @@ TEST_F(ViewClick, ClickActsByTheWorkMode) {
 }
 
 TEST_F(ViewClick, MiddleButtonTargetsTheNearestPointAndSaysWhich) {
-  TLangPack* const saved = lpack;
-  lpack = nullptr;  // the English texts
+  const TLanguageGuard language;
+  lpack = nullptr;  // the English texts; the guard puts the table back
   std::string message;
   EXPECT_TRUE(TargetInView(repo, 99, 101, message));
   EXPECT_EQ(message, "Point 1 Selected as target.");
@@ -156,7 +157,6 @@ TEST_F(ViewClick, MiddleButtonTargetsTheNearestPointAndSaysWhich) {
   EXPECT_FALSE(TargetInView(repo, 500, 500, message));
   EXPECT_EQ(message, "Target point did not selected.");
   EXPECT_EQ(repo.ActiveSlot->Camera.Target, (TVec3{100, 100, 0}));
-  lpack = saved;
 }
 
 TEST_F(ViewClick, OnlyTheLineEntryModesStartAFreshLine) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LangPack.h"
+#include "LanguageGuard.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(Msg, StatusLineShowsUpTo55CharactersWhole) {
 
 TEST(Msg, BlockReadsTopDownAboveTheSemicolon) {
   TLangPack pack;
-  lpack = &pack;
+  const TLanguageGuard language(pack);
   TMsg log(10);
   log.Add("older");
   log.AddBlock({"T", "A", "B"});
@@ -78,7 +79,6 @@ TEST(Msg, BlockReadsTopDownAboveTheSemicolon) {
   pack.lang[40] = "Viz okno zprav.";  // follows the table at once
   log.AddBlock({"x"});
   EXPECT_EQ(log.StatusText(), "Viz okno zprav.");
-  lpack = nullptr;
 }
 
 TEST(Msg, EveryAddTellsTheGrid) {

@@ -17,6 +17,7 @@
 #include "DelaunayReference.h"
 #include "DelaunayScenes.h"
 #include "LangPack.h"
+#include "LanguageGuard.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
 #include "UnitRepository.h"
@@ -314,14 +315,12 @@ TEST(TDelaunay, SquareWithAndWithoutTheSuperTriangle) {
 
 TEST(TDelaunay, LogsItsProgressAndLetsMessagesRunBeforeEachPoint) {
   TLangPack pack;
-  TLangPack* saved = lpack;
-  lpack = &pack;
+  const TLanguageGuard language(pack);
   int pumped = 0;
   ProcessMessagesHook = [&pumped] { ++pumped; };
   TMsg log(20);
   Triangulated(Grid(3, 4, 1), true, false, 3, &log);
   ProcessMessagesHook = nullptr;
-  lpack = saved;
   EXPECT_EQ(pumped, 12);
   const std::vector<std::string> want = {"Exporting lines.", "11/11", "10/11", "9/11", "8/11", "7/11",
                                          "6/11", "5/11", "4/11", "3/11", "2/11", "1/11", "0/11",

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../tests/LanguageGuard.h"
 #include "../../tests/ModelTestSupport.h"
 #include "NumText.h"
 #include "UiSupport.h"
@@ -53,7 +54,6 @@ class FittingFrontEnd : public TestFolder {
     repository = new TRepository;
     fKelmo = new TfKelmo;
     fProtokol = new TfProtokol;
-    DecimalSeparator = ',';
   }
 
   void TearDown() override {
@@ -97,6 +97,7 @@ class FittingFrontEnd : public TestFolder {
 
   std::vector<std::string> exceptions_;
   std::vector<std::string> boxes_;
+  const TLanguageGuard comma_{','};  // the program's separator, whatever came before
 };
 
 // ---- the two windows

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/LanguageGuard.h"
 #include "LangApply.h"
 #include "OrvanaGuiFixture.h"
 #include "Platform.h"
@@ -162,9 +163,7 @@ TEST_F(Language, CtrlAloneWritesThePackAnythingElseSwitches) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir_ / "langpack.pck");
-    lpack->PackActive = false;
-    lpack->SetDefault();
-    lpack->Apply();
+    const TLanguageGuard english;  // each row starts from the English table
     MouseClick(LanguageButton(), c.released, c.keys, c.held);
     EXPECT_EQ(Exists("langpack.pck"), c.writes) << c.what;
     EXPECT_EQ(lpack->PackActive, !c.writes) << c.what;
@@ -236,9 +235,7 @@ TEST_F(Language, PackFilesAcceptedOrRejected) {
       {"empty file", "", false},
   };
   for (const auto& c : cases) {
-    lpack->PackActive = false;
-    lpack->SetDefault();
-    lpack->Apply();
+    const TLanguageGuard english;  // each row starts from the English table
     WritePack(c.data);
     PlainClick();
     EXPECT_EQ(lpack->PackActive, c.accepted) << c.what;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../tests/LanguageGuard.h"
 #include "NumText.h"
 #include "OrvanaGuiFixture.h"
 #include "SSelect.h"
@@ -85,9 +86,10 @@ TEST_F(Settings, FirstStartAppliesNothingUntilUse) {
   ExpectSinglesDefaults(repository->ActiveSingles);
 
   // Whatever separator an earlier export left, the lists read with a comma.
-  DecimalSeparator = '.';
-  fSettings->BitBtn1->click();
-  DecimalSeparator = ',';
+  {
+    const TLanguageGuard dot('.');
+    fSettings->BitBtn1->click();
+  }
   ExpectCloud(Cloud(0), {0.025L, 0.005L, 10, 1, 1, 3, 10});
   EXPECT_EQ(OGLwin->RectColor, Blue);
   ExpectSingles(repository->ActiveSingles, 255u, 4, 8);
