@@ -466,7 +466,7 @@ bool TPHolder::LoadDat(const std::string& fileName) {
   }
 }
 
-bool TPHolder::SaveDat(const std::string& fileName) {
+bool TPHolder::SaveDat(const std::string& fileName) const {
   if (Points.empty()) return false;
   const bool withPads = PadBytes.size() == Points.size();
   // Encoded block by block into the file: no copy of the whole cloud.
@@ -484,7 +484,7 @@ bool TPHolder::SaveDat(const std::string& fileName) {
   return true;
 }
 
-bool TPHolder::ExportSelected(const std::string& fileName) {
+bool TPHolder::ExportSelected(const std::string& fileName) const {
   int32_t last = 0;
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;
@@ -495,7 +495,7 @@ bool TPHolder::ExportSelected(const std::string& fileName) {
 }
 
 bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& figure,
-                             const std::string& constants) {
+                             const std::string& constants) const {
   int32_t last = 0;
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;

@@ -20,7 +20,7 @@ std::vector<std::string> Names(const TRepository& repo) {
 void ExpectConsistent(const TRepository& repo) {
   ASSERT_TRUE(repo.IsValidIndex(repo.ActiveIndex()));
   EXPECT_EQ(repo.ActiveSlot, repo.Cloud(repo.ActiveIndex()));
-  EXPECT_EQ(repo.ActiveSingles, repo.ActiveSlot->Singles);
+  EXPECT_EQ(repo.ActiveSingles, repo.ActiveSlot->Singles.get());
 }
 
 TEST(Repository, StartsWithOneEmptyActiveCloud) {

@@ -284,7 +284,7 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
   PumpMessages();
 }
 
-void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&)) {
+void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&) const) {
   if (!SaveDialog1->Execute()) return;
   BusyScope busy(Text(TextSaving));
   if ((repository->*writer)(ToFileName(SaveDialog1->FileName))) Log(Text(TextFileSaved));
