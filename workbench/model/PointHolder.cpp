@@ -12,14 +12,7 @@ TPHolder::TPHolder(const std::string& name) {
   SetVec(HomeCamera.Eye, 1, 1, 0);
   SetVec(HomeCamera.Up, 0, 0, 1);
   Camera = HomeCamera;
-  Singles = new TSingleSelect(&ViewRecord);
   Name = name;
-  Lines = new TOLines(&ViewRecord, &PickRadius);
-}
-
-TPHolder::~TPHolder() {
-  delete Singles;
-  delete Lines;
 }
 
 void TPHolder::Clear() {
@@ -100,11 +93,11 @@ void DeleteWhere(TPoints& points, std::vector<TPHolder::TPadBytes>& pads, Pred d
 }
 
 template <class Pred>
-TPointsClass* ExtractWhere(const TPoints& points, Pred take) {
+std::unique_ptr<TPointsClass> ExtractWhere(const TPoints& points, Pred take) {
   std::size_t count = 0;
   for (const TPointRec& p : points)
     if (take(p)) ++count;
-  auto* result = new TPointsClass;
+  auto result = std::make_unique<TPointsClass>();
   result->Points.resize(count);
   std::size_t j = 0;
   for (const TPointRec& p : points)
@@ -122,11 +115,11 @@ void TPHolder::DeleteHidden() {
   DeleteWhere(Points, PadBytes, [](const TPointRec& p) { return !p.Visible; });
 }
 
-TPointsClass* TPHolder::ExtractSelected() const {
+std::unique_ptr<TPointsClass> TPHolder::ExtractSelected() const {
   return ExtractWhere(Points, [](const TPointRec& p) { return p.Selected; });
 }
 
-TPointsClass* TPHolder::ExtractHidden() const {
+std::unique_ptr<TPointsClass> TPHolder::ExtractHidden() const {
   return ExtractWhere(Points, [](const TPointRec& p) { return !p.Visible; });
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "SSelect.h"
@@ -22,11 +23,12 @@ class pstore;
 class TPHolder {
  public:
   explicit TPHolder(const std::string& name);
-  ~TPHolder();
   // The line store and single points hold addresses into the cloud: it must
-  // never move or be copied.
+  // never move or be copied, so it lives behind a std::unique_ptr.
   TPHolder(const TPHolder&) = delete;
   TPHolder& operator=(const TPHolder&) = delete;
+  TPHolder(TPHolder&&) = delete;
+  TPHolder& operator=(TPHolder&&) = delete;
 
   // ---- life cycle and access
   void Clear();                    // no points; lines, singles, name, views kept
@@ -46,8 +48,8 @@ class TPHolder {
   // ---- editing the point array
   void DeleteSelected();
   void DeleteHidden();
-  TPointsClass* ExtractSelected() const;  // caller owns the result
-  TPointsClass* ExtractHidden() const;
+  std::unique_ptr<TPointsClass> ExtractSelected() const;
+  std::unique_ptr<TPointsClass> ExtractHidden() const;
   void AppendPoints(const TPointsClass& src);  // then FitView and ResetView
   void AppendScan(const pstore& store);        // the view is not refitted
 
@@ -57,10 +59,10 @@ class TPHolder {
   bool LoadTxt(const std::string& fileName);
   bool LoadXyzi(const std::string& fileName);
   bool LoadDat(const std::string& fileName);
-  bool SaveDat(const std::string& fileName);
-  bool ExportSelected(const std::string& fileName);
+  bool SaveDat(const std::string& fileName) const;
+  bool ExportSelected(const std::string& fileName) const;
   bool WriteFitInput(const std::string& fileName, const std::string& figure,
-                     const std::string& constants);
+                     const std::string& constants) const;
 
   // ---- selection, visibility, projection and picking (window coordinates:
   // pixels, x from the left, y from the bottom of the view)
@@ -89,12 +91,12 @@ class TPHolder {
   void HomeEye();   // home eye from the home target and the points
   void FitView();   // Centroid, HomeEye, up (0, 0, 1), current := home; no OpenGL
   void ResetView();
-  void SetView();
+  void SetView() const;
   bool Zoom(int32_t n, bool large);
   void MoveEye(int32_t dx, int32_t dy, bool large);
   void MoveTarget(int32_t dx, int32_t dy, bool large);
   void Draw();
-  void DrawTarget();
+  void DrawTarget() const;
 
   // ---- colours, statistics and measurements
   void SetColor(bool selected, bool visible, uint8_t index);
@@ -131,8 +133,10 @@ class TPHolder {
   long double PickRadius = 12.0L;
   TViewRecord ViewRecord{};
   std::string LastError;
-  TOLines* Lines = nullptr;
-  TSingleSelect* Singles = nullptr;
+  // Made with the cloud and never replaced: TRepository::ActiveSingles and
+  // the windows keep their addresses.
+  const std::unique_ptr<TOLines> Lines = std::make_unique<TOLines>(&ViewRecord, &PickRadius);
+  const std::unique_ptr<TSingleSelect> Singles = std::make_unique<TSingleSelect>(&ViewRecord);
 
   // The unused bytes of binary point records as a file held them, so a
   // point read from one is written back byte for byte. Either empty (every

@@ -228,14 +228,14 @@ bool ReadPointText(TFileReader& file, TPointText& text) {
   // buffer; at least a good piece, as files under /proc (which report 0)
   // must be read with one call, a second one at an offset reads nothing.
   std::size_t capacity = std::max(file.Size() + 1, std::size_t{1} << 16);
-  text.data.reset(new char[capacity + NumberTokenPadding]);
+  text.data = std::make_unique_for_overwrite<char[]>(capacity + NumberTokenPadding);
   PrefaultForWriting(text.data.get(), capacity);
   TPointLineCounter counter;
   constexpr std::size_t Piece = std::size_t{1} << 20;
   for (;;) {
     if (text.length == capacity) {
       const std::size_t larger = std::max(capacity * 2, Piece);
-      std::unique_ptr<char[]> grown(new char[larger + NumberTokenPadding]);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger + NumberTokenPadding);
       std::memcpy(grown.get(), text.data.get(), text.length);
       text.data = std::move(grown);
       capacity = larger;
@@ -388,7 +388,7 @@ bool LoadDatFrom(TFileReader& file, TPHolder& cloud, const std::string& fileName
   // the file is read to its end, whatever size the system reported.
   constexpr std::size_t BlockRecords = 4096;
   constexpr std::size_t BlockBytes = BlockRecords * DatRecordSize;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockBytes]);
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(BlockBytes);
   long double sx = 0, sy = 0, sz = 0;  // see FitViewFromSums
   std::size_t partial = 0;
   for (;;) {
@@ -458,12 +458,12 @@ bool TPHolder::LoadDat(const std::string& fileName) {
   }
 }
 
-bool TPHolder::SaveDat(const std::string& fileName) {
+bool TPHolder::SaveDat(const std::string& fileName) const {
   if (Points.empty()) return false;
   const bool withPads = PadBytes.size() == Points.size();
   // Encoded block by block into the file: no copy of the whole cloud.
   constexpr std::size_t BlockRecords = 4096;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[BlockRecords * DatRecordSize]);
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(BlockRecords * DatRecordSize);
   TReplacingWriter file(fileName);
   for (std::size_t first = 0; first < Points.size(); first += BlockRecords) {
     const std::size_t records = std::min(BlockRecords, Points.size() - first);
@@ -476,7 +476,7 @@ bool TPHolder::SaveDat(const std::string& fileName) {
   return true;
 }
 
-bool TPHolder::ExportSelected(const std::string& fileName) {
+bool TPHolder::ExportSelected(const std::string& fileName) const {
   int32_t last = 0;
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;
@@ -487,7 +487,7 @@ bool TPHolder::ExportSelected(const std::string& fileName) {
 }
 
 bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& figure,
-                             const std::string& constants) {
+                             const std::string& constants) const {
   int32_t last = 0;
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;

@@ -86,7 +86,7 @@ void TPHolder::ResetView() {
   SetView();
 }
 
-void TPHolder::SetView() {
+void TPHolder::SetView() const {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(static_cast<GLdouble>(Camera.Eye[0]), static_cast<GLdouble>(Camera.Eye[1]),
@@ -148,7 +148,7 @@ void TPHolder::Draw() {
   glGetIntegerv(GL_VIEWPORT, ViewRecord.Viewport.data());
 }
 
-void TPHolder::DrawTarget() {
+void TPHolder::DrawTarget() const {
   glPointSize(4);
   glColor3f(1, 0, 0);
   glBegin(GL_POINTS);

@@ -40,7 +40,7 @@ uint64_t TSingleSelect::NextSerial() {
 
 TSingleSelect::TSingleSelect() = default;
 
-TSingleSelect::TSingleSelect(TViewRecord* view) : view_(view) {}
+TSingleSelect::TSingleSelect(const TViewRecord* view) : view_(view) {}
 
 TSingleSelect::~TSingleSelect() { Clear(); }
 

@@ -33,8 +33,9 @@ class TSingleSelect {
  public:
   // An empty list with the default look and no view record.
   TSingleSelect();
-  // The view record stays the cloud's, which outlives the list.
-  explicit TSingleSelect(TViewRecord* view);
+  // The view record stays the cloud's, which outlives the list; the list
+  // only reads it.
+  explicit TSingleSelect(const TViewRecord* view);
   ~TSingleSelect();
   TSingleSelect(const TSingleSelect&) = delete;
   TSingleSelect& operator=(const TSingleSelect&) = delete;
@@ -76,5 +77,5 @@ class TSingleSelect {
   uint8_t crossSize_ = 2;  // half an arm, in pixels
   uint32_t color_ = 255;   // pure red
   uint8_t fontSize_ = 10;  // points
-  TViewRecord* view_ = nullptr;
+  const TViewRecord* view_ = nullptr;
 };

@@ -36,8 +36,8 @@ struct TPointRec {
 using TPoints = std::vector<TPointRec>;
 using APoints = std::vector<TVec3>;
 
-// Carries copies of points from one cloud to another; the caller that asked
-// for the extraction owns it.
+// Carries copies of points from one cloud to another (TPHolder::ExtractSelected,
+// ExtractHidden, AppendPoints).
 class TPointsClass {
  public:
   TPoints Points;

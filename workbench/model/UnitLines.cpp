@@ -116,7 +116,7 @@ void TPLineBuff::Add(const TVec3& p) {
 
 // ---------------------------------------------------------------- TOLines
 
-TOLines::TOLines(TViewRecord* view, long double* pickRadius)
+TOLines::TOLines(const TViewRecord* view, const long double* pickRadius)
     : view_(view), pickRadius_(pickRadius) {
   Buffer.Reset();
 }
@@ -155,7 +155,7 @@ void TOLines::AddSegments(const ATrigLine& segments, const TVec3& colour) {
 
 // Two passes so that the wide selected lines lie under the thin ones; a
 // selected line differs only by its width.
-void TOLines::Draw() {
+void TOLines::Draw() const {
   if (Lines.empty()) return;
   const auto pass = [this](bool selected, double width) {
     glLineWidth(static_cast<GLfloat>(width));

@@ -69,9 +69,9 @@ extern std::function<int32_t()> LineColorIndexHook;
 
 class TOLines {
  public:
-  // Both references stay owned by the cloud, which outlives the store; the
-  // store reads their current values at every use.
-  TOLines(TViewRecord* view, long double* pickRadius);
+  // Both stay the cloud's, which outlives the store; the store reads their
+  // current values at every use and never writes them.
+  TOLines(const TViewRecord* view, const long double* pickRadius);
   ~TOLines();
   TOLines(const TOLines&) = delete;
   TOLines& operator=(const TOLines&) = delete;
@@ -90,7 +90,7 @@ class TOLines {
 
   // The visible lines into the current OpenGL context: the selected ones
   // wide first, then the others thin over them.
-  void Draw();
+  void Draw() const;
   // Window positions of every line through the cloud's view record.
   void ProjectAll();
 
@@ -132,6 +132,6 @@ class TOLines {
  private:
   long double PickRadius() const { return *pickRadius_; }
 
-  TViewRecord* view_;
-  long double* pickRadius_;
+  const TViewRecord* view_;
+  const long double* pickRadius_;
 };

@@ -5,14 +5,9 @@
 TRepository* repository = nullptr;
 
 TRepository::TRepository() {
-  clouds_.push_back(new TPHolder("0"));
+  clouds_.push_back(std::make_unique<TPHolder>("0"));
   ids_.push_back(nextId_++);
   SetActive(0);
-}
-
-TRepository::~TRepository() {
-  for (TPHolder* cloud : clouds_) delete cloud;
-  clouds_.clear();
 }
 
 int32_t TRepository::Count() const { return static_cast<int32_t>(clouds_.size()); }
@@ -24,8 +19,8 @@ int32_t TRepository::ActiveIndex() const { return activeIndex_; }
 bool TRepository::SetActive(int32_t i) {
   if (!IsValidIndex(i)) return false;
   activeIndex_ = i;
-  ActiveSlot = clouds_[static_cast<std::size_t>(i)];
-  ActiveSingles = ActiveSlot->Singles;
+  ActiveSlot = clouds_[static_cast<std::size_t>(i)].get();
+  ActiveSingles = ActiveSlot->Singles.get();
   return true;
 }
 
@@ -33,8 +28,7 @@ bool TRepository::AddCloud() {
   try {
     auto cloud = std::make_unique<TPHolder>(std::to_string(clouds_.size()));
     ids_.reserve(ids_.size() + 1);  // so the two lists grow together or not at all
-    clouds_.push_back(cloud.get());
-    cloud.release();
+    clouds_.push_back(std::move(cloud));
     ids_.push_back(nextId_++);
   } catch (...) {
     return false;
@@ -46,7 +40,6 @@ bool TRepository::AddCloud() {
 void TRepository::DeleteCloud(int32_t i) {
   // Every window reads the active cloud: the list never becomes empty.
   if (!IsValidIndex(i) || Count() == 1) return;
-  delete clouds_[static_cast<std::size_t>(i)];
   clouds_.erase(clouds_.begin() + i);
   ids_.erase(ids_.begin() + i);
   int32_t active = activeIndex_;
@@ -59,21 +52,20 @@ std::string TRepository::CloudName(int32_t i) const {
   return clouds_[static_cast<std::size_t>(i)]->GetName();
 }
 
-TPHolder* TRepository::Cloud(int32_t i) const { return clouds_[static_cast<std::size_t>(i)]; }
+TPHolder* TRepository::Cloud(int32_t i) const { return clouds_[static_cast<std::size_t>(i)].get(); }
 
 uint64_t TRepository::CloudId(int32_t i) const { return ids_[static_cast<std::size_t>(i)]; }
 
 TPHolder* TRepository::CloudById(uint64_t id) const {
   for (std::size_t k = 0; k < ids_.size(); ++k)
-    if (ids_[k] == id) return clouds_[k];
+    if (ids_[k] == id) return clouds_[k].get();
   return nullptr;
 }
 
 namespace {
-bool CopyTo(TPHolder* target, TPointsClass* part) {
-  std::unique_ptr<TPointsClass> owned(part);
-  if (target == nullptr || owned->Points.empty()) return false;
-  target->AppendPoints(*owned);
+bool CopyTo(TPHolder& target, const TPointsClass& part) {
+  if (part.Points.empty()) return false;
+  target.AppendPoints(part);
   return true;
 }
 }  // namespace
@@ -82,12 +74,12 @@ bool TRepository::CopySelectedTo(int32_t k) {
   // Onto itself the copies would match too, and a move's delete would take
   // the originals and the copies.
   if (!IsValidIndex(k) || k == activeIndex_) return false;
-  return CopyTo(clouds_[static_cast<std::size_t>(k)], ActiveSlot->ExtractSelected());
+  return CopyTo(*clouds_[static_cast<std::size_t>(k)], *ActiveSlot->ExtractSelected());
 }
 
 bool TRepository::CopyHiddenTo(int32_t k) {
   if (!IsValidIndex(k) || k == activeIndex_) return false;
-  return CopyTo(clouds_[static_cast<std::size_t>(k)], ActiveSlot->ExtractHidden());
+  return CopyTo(*clouds_[static_cast<std::size_t>(k)], *ActiveSlot->ExtractHidden());
 }
 
 // ---- forwarders
@@ -102,8 +94,10 @@ bool TRepository::LoadXyzi(const std::string& fileName) {
 }
 
 bool TRepository::LoadDat(const std::string& fileName) { return ActiveSlot->LoadDat(fileName); }
-bool TRepository::SaveDat(const std::string& fileName) { return ActiveSlot->SaveDat(fileName); }
-bool TRepository::ExportSelected(const std::string& fileName) {
+bool TRepository::SaveDat(const std::string& fileName) const {
+  return ActiveSlot->SaveDat(fileName);
+}
+bool TRepository::ExportSelected(const std::string& fileName) const {
   return ActiveSlot->ExportSelected(fileName);
 }
 void TRepository::AppendScan(const pstore& store) { ActiveSlot->AppendScan(store); }
@@ -128,7 +122,7 @@ bool TRepository::TargetNearest(int32_t x, int32_t y, int32_t& i) {
   return ActiveSlot->TargetNearest(x, y, i);
 }
 void TRepository::Draw() { ActiveSlot->Draw(); }
-void TRepository::SetView() { ActiveSlot->SetView(); }
+void TRepository::SetView() const { ActiveSlot->SetView(); }
 void TRepository::ResetView() { ActiveSlot->ResetView(); }
 void TRepository::FitView() { ActiveSlot->FitView(); }
 bool TRepository::Zoom(int32_t direction, bool large) { return ActiveSlot->Zoom(direction, large); }

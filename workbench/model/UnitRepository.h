@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@ struct TGridText;  // UnitRepositoryGrid.h
 class TRepository {
  public:
   TRepository();  // one empty cloud "0", active
-  ~TRepository();
   TRepository(const TRepository&) = delete;
   TRepository& operator=(const TRepository&) = delete;
 
@@ -46,8 +46,8 @@ class TRepository {
   bool LoadTxt(const std::string& fileName);
   bool LoadXyzi(const std::string& fileName);  // then ColorByIntensity when it loaded
   bool LoadDat(const std::string& fileName);
-  bool SaveDat(const std::string& fileName);
-  bool ExportSelected(const std::string& fileName);
+  bool SaveDat(const std::string& fileName) const;
+  bool ExportSelected(const std::string& fileName) const;
   void AppendScan(const pstore& store);
   void DeleteSelected();
   void DeleteHidden();
@@ -64,7 +64,7 @@ class TRepository {
   bool NearestPoint(int32_t x, int32_t y, int32_t& i);
   bool TargetNearest(int32_t x, int32_t y, int32_t& i);
   void Draw();
-  void SetView();
+  void SetView() const;
   void ResetView();
   void FitView();
   bool Zoom(int32_t direction, bool large);
@@ -89,7 +89,9 @@ class TRepository {
   TSingleSelect* ActiveSingles = nullptr;
 
  private:
-  std::vector<TPHolder*> clouds_;
+  // Each cloud behind its own pointer: a cloud never moves when the list
+  // grows or shrinks.
+  std::vector<std::unique_ptr<TPHolder>> clouds_;
   std::vector<uint64_t> ids_;  // beside clouds_
   uint64_t nextId_ = 0;
   int32_t activeIndex_ = 0;

@@ -23,7 +23,7 @@ void TRepository::FillGrid(TGridText& grid) const {
   // Read at the time of filling, so a language switch shows at the next fill.
   for (std::size_t c = 0; c < 5; ++c) grid.Cells[0].push_back(LangText(TextGridActive + c));
   for (int32_t i = 0; i < Count(); ++i) {
-    const TPHolder* cloud = clouds_[static_cast<std::size_t>(i)];
+    const TPHolder* cloud = clouds_[static_cast<std::size_t>(i)].get();
     int32_t total = 0, visible = 0, selected = 0;
     TVec3 max{}, min{};
     cloud->Statistics(total, visible, selected, max, min);

@@ -18,9 +18,9 @@ TKelmo::TKelmo(TRepository* repository, const std::string& folder)
 
 TKelmo::~TKelmo() { keywords_.clear(); }
 
-bool TKelmo::WriteInput(int32_t figure, const std::string& constants) {
+bool TKelmo::WriteInput(int32_t figure, const std::string& constants) const {
   if (figure < 0 || figure >= static_cast<int32_t>(keywords_.size())) return false;
-  TPHolder* cloud = repository_->ActiveSlot;
+  const TPHolder* cloud = repository_->ActiveSlot;
   int32_t total = 0, visible = 0, selected = 0;
   TVec3 max{}, min{};
   cloud->Statistics(total, visible, selected, max, min);

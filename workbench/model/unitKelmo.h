@@ -27,7 +27,7 @@ class TKelmo {
   // Writes the job for figure number `figure` when the active cloud has more
   // than 3 selected points; false (and nothing written) otherwise, or for a
   // figure number outside the keyword list.
-  bool WriteInput(int32_t figure, const std::string& constants);
+  bool WriteInput(int32_t figure, const std::string& constants) const;
   // Makes the folder the current directory (it stays so), removes a stale
   // report, then runs the fitting program when both it and the job exist.
   void Run();

@@ -516,10 +516,11 @@ TEST_F(PointFiles, SavedTextPointsHaveZeroPadBytes) {
 
 TEST_F(PointFiles, WritersRefuseWhenThereIsNothingToWrite) {
   TPHolder cloud("c");
-  EXPECT_FALSE(cloud.SaveDat(Path("a.dat")));
+  const TPHolder& source = cloud;  // writing never changes the cloud
+  EXPECT_FALSE(source.SaveDat(Path("a.dat")));
   ASSERT_TRUE(cloud.LoadTxt(Write("a.txt", "1 2 3\n")));
-  EXPECT_FALSE(cloud.ExportSelected(Path("e.txt")));
-  EXPECT_FALSE(cloud.WriteFitInput(Path("input.txt"), "plane", ""));
+  EXPECT_FALSE(source.ExportSelected(Path("e.txt")));
+  EXPECT_FALSE(source.WriteFitInput(Path("input.txt"), "plane", ""));
   EXPECT_FALSE(fs::exists(Path("a.dat")));
   EXPECT_FALSE(fs::exists(Path("e.txt")));
   EXPECT_FALSE(fs::exists(Path("input.txt")));
@@ -556,16 +557,17 @@ TEST_F(PointFiles, FailedWritesKeepTheOldFileAndTheSeparator) {
   TPHolder cloud("c");
   ASSERT_TRUE(cloud.LoadTxt(Write("a.txt", "1 2 3\n")));
   cloud.Points[0].Selected = true;
+  const TPHolder& source = cloud;
   const std::string nowhere = Path("no/such/folder/x.txt");
-  EXPECT_THROW(cloud.ExportSelected(nowhere), EInOutError);
+  EXPECT_THROW(source.ExportSelected(nowhere), EInOutError);
   EXPECT_EQ(DecimalSeparator, ',');
-  EXPECT_THROW(cloud.WriteFitInput(nowhere, "plane", ""), EInOutError);
+  EXPECT_THROW(source.WriteFitInput(nowhere, "plane", ""), EInOutError);
   EXPECT_EQ(DecimalSeparator, ',');
-  EXPECT_THROW(cloud.SaveDat(nowhere), EInOutError);
+  EXPECT_THROW(source.SaveDat(nowhere), EInOutError);
 
   // A folder where the file should go: the save fails, the folder stays.
   fs::create_directories(dir_ / "taken" / "inside");
-  EXPECT_THROW(cloud.SaveDat(Path("taken")), EInOutError);
+  EXPECT_THROW(source.SaveDat(Path("taken")), EInOutError);
   EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -28,6 +29,11 @@ std::vector<double> Ids(const TPoints& points) {
   for (const TPointRec& p : points) ids.push_back(p.Intensity);
   return ids;
 }
+
+// The line store and the single points keep addresses of the cloud's view
+// record and pick radius: a copied or moved cloud would leave them behind.
+static_assert(!std::is_copy_constructible_v<TPHolder> && !std::is_copy_assignable_v<TPHolder>);
+static_assert(!std::is_move_constructible_v<TPHolder> && !std::is_move_assignable_v<TPHolder>);
 
 TEST(PointHolder, NewCloudDefaults) {
   TPHolder cloud("name");
@@ -140,13 +146,13 @@ TEST(PointHolder, ExtractCopiesMatchingPointsInOrder) {
   TPHolder cloud("c");
   FillCloud(cloud, {Point(0, 0, 0, 0, true), Point(0, 0, 0, 1, false, false), Point(0, 0, 0, 2, true),
                Point(0, 0, 0, 3)});
-  std::unique_ptr<TPointsClass> selected(cloud.ExtractSelected());
-  std::unique_ptr<TPointsClass> hidden(cloud.ExtractHidden());
+  const std::unique_ptr<TPointsClass> selected = cloud.ExtractSelected();
+  const std::unique_ptr<TPointsClass> hidden = cloud.ExtractHidden();
   EXPECT_EQ(Ids(selected->Points), (std::vector<double>{0, 2}));
   EXPECT_EQ(Ids(hidden->Points), (std::vector<double>{1}));
   EXPECT_EQ(cloud.PointCount(), 4);
   FillCloud(cloud, {Point(0, 0, 0, 0)});
-  std::unique_ptr<TPointsClass> none(cloud.ExtractSelected());
+  const std::unique_ptr<TPointsClass> none = cloud.ExtractSelected();
   EXPECT_TRUE(none->Points.empty());
 }
 

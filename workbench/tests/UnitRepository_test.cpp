@@ -9,6 +9,7 @@
 
 #include "LangPack.h"
 #include "LanguageGuard.h"
+#include "ModelTestSupport.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::vector<std::string> Names(const TRepository& repo) {
 void ExpectConsistent(const TRepository& repo) {
   ASSERT_TRUE(repo.IsValidIndex(repo.ActiveIndex()));
   EXPECT_EQ(repo.ActiveSlot, repo.Cloud(repo.ActiveIndex()));
-  EXPECT_EQ(repo.ActiveSingles, repo.ActiveSlot->Singles);
+  EXPECT_EQ(repo.ActiveSingles, repo.ActiveSlot->Singles.get());
 }
 
 TEST(Repository, StartsWithOneEmptyActiveCloud) {
@@ -85,6 +86,25 @@ TEST(Repository, DeleteKeepsTheActiveCloudWhereItCan) {
     EXPECT_EQ(repo.ActiveSlot->GetName(), c.activeAfter) << c.active << " " << c.deleted;
     ExpectConsistent(repo);
   }
+}
+
+TEST(Repository, CloudsStayPutWhileTheListGrowsAndShrinks) {
+  // Windows read the active cloud, its lines and its single points by
+  // address; other clouds coming and going must not move them.
+  TRepository repo;
+  repo.AddCloud();
+  repo.SetActive(1);
+  const TPHolder* cloud = repo.ActiveSlot;
+  const TSingleSelect* singles = repo.ActiveSingles;
+  const TOLines* lines = cloud->Lines.get();
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(repo.AddCloud());
+  repo.DeleteCloud(0);
+  repo.DeleteCloud(7);
+  EXPECT_EQ(repo.ActiveIndex(), 0);
+  EXPECT_EQ(repo.ActiveSlot, cloud);
+  EXPECT_EQ(repo.ActiveSingles, singles);
+  EXPECT_EQ(repo.ActiveSlot->Lines.get(), lines);
+  ExpectConsistent(repo);
 }
 
 TEST(Repository, CloudIdsAreNeverGivenTwice) {
@@ -159,6 +179,34 @@ TEST(Repository, ForwardersReachTheActiveCloud) {
   repo.DeleteHidden();
   EXPECT_EQ(repo.PointCount(), 3);
   EXPECT_EQ(repo.Cloud(0)->PointCount(), 0);
+}
+
+class RepositoryFiles : public TestFolder {
+ protected:
+  RepositoryFiles() : TestFolder("orvana_repo_") {}
+};
+
+TEST_F(RepositoryFiles, WritersSaveTheActiveCloudAndLeaveItAlone) {
+  TRepository repo;
+  FillActive(repo);
+  repo.AddCloud();
+  const TRepository& source = repo;
+  const TPHolder& filled = *repo.Cloud(0);
+  ASSERT_TRUE(filled.SaveDat(Path("direct.dat")));
+  ASSERT_TRUE(filled.ExportSelected(Path("direct.txt")));
+
+  ASSERT_TRUE(source.SaveDat(Path("a.dat")));
+  ASSERT_TRUE(source.ExportSelected(Path("a.txt")));
+  EXPECT_EQ(Read(Path("a.dat")), Read(Path("direct.dat")));
+  EXPECT_EQ(Read(Path("a.txt")), Read(Path("direct.txt")));
+  EXPECT_EQ(repo.PointCount(), 6);
+
+  // The empty cloud, once active, has nothing to write.
+  repo.SetActive(1);
+  EXPECT_FALSE(source.SaveDat(Path("b.dat")));
+  EXPECT_FALSE(source.ExportSelected(Path("b.txt")));
+  EXPECT_FALSE(Exists("b.dat"));
+  EXPECT_FALSE(Exists("b.txt"));
 }
 
 TEST(Repository, XyziLoadColoursByIntensityOnlyWhenItLoads) {

@@ -271,7 +271,7 @@ void TOrvana_main::LoadPoints(bool (TRepository::*loader)(const std::string&)) {
   PumpMessages();
 }
 
-void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&)) {
+void TOrvana_main::SavePoints(bool (TRepository::*writer)(const std::string&) const) {
   if (!SaveDialog1->Execute()) return;
   BusyScope busy(LangText(TextSaving));
   if ((repository->*writer)(ToFileName(SaveDialog1->FileName))) Log(LangText(TextFileSaved));

@@ -86,7 +86,7 @@ class TOrvana_main : public QMainWindow {
   void BuildMenu();
   void BuildToolBar();
   void LoadPoints(bool (TRepository::*loader)(const std::string&));
-  void SavePoints(bool (TRepository::*writer)(const std::string&));
+  void SavePoints(bool (TRepository::*writer)(const std::string&) const);
   QToolButton* AddToolButton(const char* name, const QString& glyph);
 };
 

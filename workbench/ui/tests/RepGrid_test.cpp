@@ -86,7 +86,7 @@ TEST_F(RepGrid, ActivateUsesTheChosenRow) {
   Press("SpeedButton5");
   EXPECT_EQ(repository->ActiveIndex(), 1);
   EXPECT_EQ(repository->ActiveSlot, repository->Cloud(1));
-  EXPECT_EQ(repository->ActiveSingles, repository->Cloud(1)->Singles);
+  EXPECT_EQ(repository->ActiveSingles, repository->Cloud(1)->Singles.get());
   EXPECT_EQ(Column(0), (Line{"no", "yes", "no"}));
   // The heading row and no row at all name no cloud: nothing changes.
   for (int row : {0, -1}) {

@@ -150,11 +150,11 @@ TEST_F(Settings, UseReachesOnlyTheActiveCloud) {
   EXPECT_EQ(Cloud(1)->AngleStep, 0.2L);
   EXPECT_EQ(Cloud(1)->PickRadius, 1.0L);
   EXPECT_EQ(Cloud(1)->PointSize, 5.0);
-  ExpectSingles(Cloud(1)->Singles, Blue, 40, 40);
+  ExpectSingles(Cloud(1)->Singles.get(), Blue, 40, 40);
 
   ASSERT_TRUE(repository->SetActive(0));
   ExpectCloudDefaults(Cloud(0));
-  ExpectSinglesDefaults(Cloud(0)->Singles);
+  ExpectSinglesDefaults(Cloud(0)->Singles.get());
   ASSERT_TRUE(repository->AddCloud());  // a later cloud keeps its own values too
   ExpectCloudDefaults(Cloud(2));
 }
