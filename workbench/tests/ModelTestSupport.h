@@ -1,4 +1,5 @@
-// What the model tests share, and the GUI tests borrow: a folder of the
+// What the model tests share, and the GUI tests borrow: a view whose window
+// positions are the display coordinates, a folder of the
 // running test's own, points and clouds made in one call, the closed-form
 // circumcentre, a stand-in for the fitting program and a reader of the
 // sphere a fitting report gives.
@@ -20,6 +21,20 @@
 
 #include "PointHolder.h"
 #include "unitDelaunay.h"
+
+// ---- a view whose window positions are the display coordinates
+
+// Identity matrices and the viewport (-1, -1, 2, 2): the window position of a
+// point is exactly its display x and y, which keeps the distances exact.
+inline TViewRecord FlatView() {
+  TViewRecord v{};
+  v.Viewport = {-1, -1, 2, 2};
+  for (int k = 0; k < 4; ++k) {
+    v.ModelView[static_cast<std::size_t>(5 * k)] = 1;
+    v.Projection[static_cast<std::size_t>(5 * k)] = 1;
+  }
+  return v;
+}
 
 // ---- a folder of the test's own
 

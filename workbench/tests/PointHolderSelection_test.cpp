@@ -9,18 +9,6 @@
 
 namespace {
 
-// Identity matrices and the viewport (-1, -1, 2, 2): the window position of a
-// point is exactly its display x and y, which keeps the distances exact.
-TViewRecord FlatView() {
-  TViewRecord v{};
-  v.Viewport = {-1, -1, 2, 2};
-  for (int k = 0; k < 4; ++k) {
-    v.ModelView[static_cast<std::size_t>(5 * k)] = 1;
-    v.Projection[static_cast<std::size_t>(5 * k)] = 1;
-  }
-  return v;
-}
-
 // The same, but with w = -z as a perspective camera looking down -z from the
 // origin: a point at z = -1 lands at its x and y, a point at z >= 0 is at or
 // behind the eye.

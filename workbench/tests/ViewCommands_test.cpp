@@ -32,17 +32,6 @@ TEST(RectFlagsOfMode, EachPanelItemHasItsFlags) {
   for (const auto& c : cases) EXPECT_EQ(RectFlagsOfMode(c.mode), c.flags) << c.what;
 }
 
-// Window coordinates equal display x and y.
-TViewRecord FlatView() {
-  TViewRecord v{};
-  v.Viewport = {-1, -1, 2, 2};
-  for (int k = 0; k < 4; ++k) {
-    v.ModelView[static_cast<std::size_t>(5 * k)] = 1;
-    v.Projection[static_cast<std::size_t>(5 * k)] = 1;
-  }
-  return v;
-}
-
 // Point 0 inside the rectangle, 1 inside and selected, 2 outside and
 // selected.
 class ViewCommand : public ::testing::Test {
