@@ -316,13 +316,15 @@ struct implicit_design_rows {
             const int count = last - first + 1;
             std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
             auto work = [&](int t) {
-                const int from = first + static_cast<int>(static_cast<long long>(count) * t / threads);
-                const int to = first + static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
+                const long long share = count;
+                const int from = first + static_cast<int>(share * t / threads);
+                const int to = first + static_cast<int>(share * (t + 1) / threads);
                 try {
                     for (int k = from; k < to; ++k) {
-                        const Float* in = gathered.get() + stride * static_cast<std::size_t>(k - first);
-                        point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in, in + h_at,
-                                           in + w2_at);
+                        const Float* in =
+                            gathered.get() + stride * static_cast<std::size_t>(k - first);
+                        point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in,
+                                           in + h_at, in + w2_at);
                     }
                 } catch (...) {
                     failure[static_cast<std::size_t>(t)] = std::current_exception();
@@ -357,7 +359,8 @@ struct implicit_design_rows {
         if (d.c > 0) {
             Float* w3 = f.work3.wbegin();
             for (int r = 0; r < dim; ++r)
-                for (int m = 0; m < d.c; ++m) w3[r * u + d.angle_col + m] = s.w3(r, d.angle_col + m);
+                for (int m = 0; m < d.c; ++m)
+                    w3[r * u + d.angle_col + m] = s.w3(r, d.angle_col + m);
         }
     }
 

@@ -267,7 +267,8 @@ TEST(OffsetReduction, PlaneDAndItsDeviationFarOut) {
     f->solve();
     const Vec x = f->get_solution();
     EXPECT_NEAR(x(4), static_cast<double>(D), 1e-6);
-    EXPECT_NEAR(std::sqrt(f->parameter_covariance()(4, 4)), static_cast<double>(sD), 1e-3 * static_cast<double>(sD));
+    EXPECT_NEAR(std::sqrt(f->parameter_covariance()(4, 4)), static_cast<double>(sD),
+                1e-3 * static_cast<double>(sD));
     // The printed coefficients are those of the solution.
     std::ostringstream heading;
     f->write_heading(heading);
