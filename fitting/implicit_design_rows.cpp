@@ -246,163 +246,170 @@ constexpr int parallel_minimum = 20000;
 // Points whose linearize outputs are gathered before the threads build their rows.
 constexpr int block_points = 65536;
 
-// What the rows of all points share, read from the figure's matrices of this iteration;
-// work3's shift columns (-R: the local measured point R (X - shift)) are set first.
-template <int dim, int U>
-design_data<dim> iteration_data(kelmo_implicit_base& f) {
-    design_data<dim> d;
-    d.n = f.n;
-    d.a = f.a;
-    d.c = f.c;
-    d.u = U > 0 ? U : f.u;
-    d.shift_col = f.a;
-    d.angle_col = f.a + dim;
-    const Mat& R = f.R;
-    for (int k = 1; k <= dim; ++k)
-        for (int j = 1; j <= dim; ++j) f.work3(k, d.shift_col + j) = -R(k, j);
-
-    const Mat* dR_space[3] = {&f.dR_domega, &f.dR_dfi, &f.dR_dkappa};
-    const Vec& shift = f.shift;
-    for (int r = 0; r < dim; ++r) {
-        d.shift[r] = shift(r + 1);
-        for (int s = 0; s < dim; ++s) {
-            d.rot(r, s) = R(r + 1, s + 1);
-            for (int m = 0; m < d.c; ++m) {
-                const Mat& dR = dim == 3 ? *dR_space[m] : static_cast<const Mat&>(f.dR2);
-                d.dRm[m](r, s) = dR(r + 1, s + 1);
-            }
-        }
-    }
-    d.pts = f.points.begin();
-    d.local = f.local_points.begin();
-    d.foot = f.foot_local.begin();
-    d.rows = f.A.wbegin();
-    return d;
-}
-
-// Many points: linearize's outputs of a block of points are gathered on this thread, then
-// the threads build the rows of their shares of the block side by side.
-template <int dim, int U>
-void threaded_rows(kelmo_implicit_base& f, const design_data<dim>& d,
-                   std::vector<design_scratch<dim>>& scratch) {
-    const int n = d.n, a = d.a;
-    const int threads = static_cast<int>(scratch.size());
-    const kelmo_implicit_base& outputs = f;  // linearize's results, read without copying
-    // Per point: gradient (dim), work1 (dim x dim), work2 ((dim+1) x a).
-    const std::size_t h_at = dim, w2_at = dim + dim * dim;
-    const std::size_t stride = w2_at + static_cast<std::size_t>((dim + 1) * a);
-    // Every element is written before it is read: no zeroing needed.
-    const std::unique_ptr<Float[]> gathered(
-        new Float[stride * static_cast<std::size_t>(std::min(n, block_points))]);
-    for (int first = 1; first <= n; first += block_points) {
-        const int last = std::min(n, first + block_points - 1);
-        for (int k = first; k <= last; ++k) {
-            f.linearize(k);
-            Float* out = gathered.get() + stride * static_cast<std::size_t>(k - first);
-            const Float* g = outputs.gradient.begin();
-            const Float* H = outputs.work1.begin();
-            const Float* W2 = outputs.work2.begin();
-            std::copy(g, g + dim, out);
-            std::copy(H, H + dim * dim, out + h_at);
-            std::copy(W2, W2 + (dim + 1) * a, out + w2_at);
-        }
-        // Thread t builds the rows of its share of the block; a failure is kept with its
-        // point, and the first point's failure is the one passed on.
-        const int count = last - first + 1;
-        std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
-        auto work = [&](int t) {
-            const int from = first + static_cast<int>(static_cast<long long>(count) * t / threads);
-            const int to = first + static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
-            try {
-                for (int k = from; k < to; ++k) {
-                    const Float* in = gathered.get() + stride * static_cast<std::size_t>(k - first);
-                    point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in, in + h_at,
-                                       in + w2_at);
-                }
-            } catch (...) {
-                failure[static_cast<std::size_t>(t)] = std::current_exception();
-            }
-        };
-        // scratch[t] is thread t's alone (see design_scratch); the vector was filled up
-        // front, so no element moves while the threads run.
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-        work(0);
-        for (std::thread& helper : helpers) helper.join();
-        for (const std::exception_ptr& e : failure)
-            if (e) std::rethrow_exception(e);
-    }
-}
-
-// The family's matrices keep the last point's blocks, work3 its angle columns.
-template <int dim>
-void keep_last_point(kelmo_implicit_base& f, const design_data<dim>& d,
-                     const design_scratch<dim>& s) {
-    constexpr int conditions = dim == 3 ? 4 : 2;
-    const int u = d.u;
-    for (int r = 0; r < conditions; ++r) {
-        for (int col = 0; col < dim; ++col) {
-            f.condition_dx(r + 1, col + 1) = s.Cdx(r, col);
-            f.condition_dp(r + 1, col + 1) = r == 0 ? 0 : -s.G(r, col);
-        }
-        for (int j = 0; j < u; ++j) f.work5(r + 1, j + 1) = s.W5(r, j);
-    }
-    for (int r = 0; r < dim; ++r)
-        for (int j = 0; j < u; ++j) f.work4(r + 1, j + 1) = s.J(r, j);
-    if (d.c > 0) {
-        Float* w3 = f.work3.wbegin();
-        for (int r = 0; r < dim; ++r)
-            for (int m = 0; m < d.c; ++m) w3[r * u + d.angle_col + m] = s.w3(r, d.angle_col + m);
-    }
-}
-
-// The rows of all points. linearize works on the figure's own members, so it runs for one
-// point after the other on this thread; with many points its outputs are gathered for a
-// block, whose rows the threads then build side by side (each point's arithmetic is the
-// same, so the rows are the same to the last bit).
-template <int dim, int U>
-void design_rows(kelmo_implicit_base& f) {
-    const design_data<dim> d = iteration_data<dim, U>(f);
-    const int threads = d.n >= parallel_minimum ? std::max(1, kelmo_threads()) : 1;
-    std::vector<design_scratch<dim>> scratch;
-    scratch.reserve(static_cast<std::size_t>(threads));
-    const kelmo_implicit_base& outputs = f;  // linearize's results, read without copying
-    for (int t = 0; t < threads; ++t) scratch.emplace_back(outputs.work3, d.u);
-
-    if (threads == 1) {
-        design_scratch<dim>& s = scratch[0];
-        for (int k = 1; k <= d.n; ++k) {
-            f.linearize(k);
-            point_rows<dim, U>(d, s, k, outputs.gradient.begin(), outputs.work1.begin(),
-                               outputs.work2.begin());
-        }
-    } else {
-        threaded_rows<dim, U>(f, d, scratch);
-    }
-
-    for (const design_scratch<dim>& s : scratch)
-        if (s.has_last) keep_last_point(f, d, s);
-}
-
-// The parameter counts of the implicit figures get their own unrolled copy.
-template <int dim>
-void design_rows_for(kelmo_implicit_base& f) {
-    switch (f.u) {
-        case 3: return design_rows<dim, 3>(f);
-        case 4: return design_rows<dim, 4>(f);
-        case 5: return design_rows<dim, 5>(f);
-        case 6: return design_rows<dim, 6>(f);
-        case 7: return design_rows<dim, 7>(f);
-        case 8: return design_rows<dim, 8>(f);
-        default: return design_rows<dim, 0>(f);
-    }
-}
-
 }  // namespace
+
+// The steps of outer_iteration; a friend of kelmo_implicit_base, as they read the figure's
+// matrices of this iteration and write its design rows and work matrices.
+struct implicit_design_rows {
+    // What the rows of all points share, read from the figure's matrices of this iteration;
+    // work3's shift columns (-R: the local measured point R (X - shift)) are set first.
+    template <int dim, int U>
+    static design_data<dim> iteration_data(kelmo_implicit_base& f) {
+        design_data<dim> d;
+        d.n = f.n;
+        d.a = f.a;
+        d.c = f.c;
+        d.u = U > 0 ? U : f.u;
+        d.shift_col = f.a;
+        d.angle_col = f.a + dim;
+        const Mat& R = f.R;
+        for (int k = 1; k <= dim; ++k)
+            for (int j = 1; j <= dim; ++j) f.work3(k, d.shift_col + j) = -R(k, j);
+
+        const Mat* dR_space[3] = {&f.dR_domega, &f.dR_dfi, &f.dR_dkappa};
+        const Vec& shift = f.shift;
+        for (int r = 0; r < dim; ++r) {
+            d.shift[r] = shift(r + 1);
+            for (int s = 0; s < dim; ++s) {
+                d.rot(r, s) = R(r + 1, s + 1);
+                for (int m = 0; m < d.c; ++m) {
+                    const Mat& dR = dim == 3 ? *dR_space[m] : static_cast<const Mat&>(f.dR2);
+                    d.dRm[m](r, s) = dR(r + 1, s + 1);
+                }
+            }
+        }
+        d.pts = f.points.begin();
+        d.local = f.local_points.begin();
+        d.foot = f.foot_local.begin();
+        d.rows = f.A.wbegin();
+        return d;
+    }
+
+    // Many points: linearize's outputs of a block of points are gathered on this thread, then
+    // the threads build the rows of their shares of the block side by side.
+    template <int dim, int U>
+    static void threaded_rows(kelmo_implicit_base& f, const design_data<dim>& d,
+                       std::vector<design_scratch<dim>>& scratch) {
+        const int n = d.n, a = d.a;
+        const int threads = static_cast<int>(scratch.size());
+        const kelmo_implicit_base& outputs = f;  // linearize's results, read without copying
+        // Per point: gradient (dim), work1 (dim x dim), work2 ((dim+1) x a).
+        const std::size_t h_at = dim, w2_at = dim + dim * dim;
+        const std::size_t stride = w2_at + static_cast<std::size_t>((dim + 1) * a);
+        // Every element is written before it is read: no zeroing needed.
+        const std::unique_ptr<Float[]> gathered(
+            new Float[stride * static_cast<std::size_t>(std::min(n, block_points))]);
+        for (int first = 1; first <= n; first += block_points) {
+            const int last = std::min(n, first + block_points - 1);
+            for (int k = first; k <= last; ++k) {
+                f.linearize(k);
+                Float* out = gathered.get() + stride * static_cast<std::size_t>(k - first);
+                const Float* g = outputs.gradient.begin();
+                const Float* H = outputs.work1.begin();
+                const Float* W2 = outputs.work2.begin();
+                std::copy(g, g + dim, out);
+                std::copy(H, H + dim * dim, out + h_at);
+                std::copy(W2, W2 + (dim + 1) * a, out + w2_at);
+            }
+            // Thread t builds the rows of its share of the block; a failure is kept with its
+            // point, and the first point's failure is the one passed on.
+            const int count = last - first + 1;
+            std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
+            auto work = [&](int t) {
+                const long long share = count;
+                const int from = first + static_cast<int>(share * t / threads);
+                const int to = first + static_cast<int>(share * (t + 1) / threads);
+                try {
+                    for (int k = from; k < to; ++k) {
+                        const Float* in =
+                            gathered.get() + stride * static_cast<std::size_t>(k - first);
+                        point_rows<dim, U>(d, scratch[static_cast<std::size_t>(t)], k, in,
+                                           in + h_at, in + w2_at);
+                    }
+                } catch (...) {
+                    failure[static_cast<std::size_t>(t)] = std::current_exception();
+                }
+            };
+            // scratch[t] is thread t's alone (see design_scratch); the vector was filled up
+            // front, so no element moves while the threads run.
+            std::vector<std::thread> helpers;
+            for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            work(0);
+            for (std::thread& helper : helpers) helper.join();
+            for (const std::exception_ptr& e : failure)
+                if (e) std::rethrow_exception(e);
+        }
+    }
+
+    // The family's matrices keep the last point's blocks, work3 its angle columns.
+    template <int dim>
+    static void keep_last_point(kelmo_implicit_base& f, const design_data<dim>& d,
+                         const design_scratch<dim>& s) {
+        constexpr int conditions = dim == 3 ? 4 : 2;
+        const int u = d.u;
+        for (int r = 0; r < conditions; ++r) {
+            for (int col = 0; col < dim; ++col) {
+                f.condition_dx(r + 1, col + 1) = s.Cdx(r, col);
+                f.condition_dp(r + 1, col + 1) = r == 0 ? 0 : -s.G(r, col);
+            }
+            for (int j = 0; j < u; ++j) f.work5(r + 1, j + 1) = s.W5(r, j);
+        }
+        for (int r = 0; r < dim; ++r)
+            for (int j = 0; j < u; ++j) f.work4(r + 1, j + 1) = s.J(r, j);
+        if (d.c > 0) {
+            Float* w3 = f.work3.wbegin();
+            for (int r = 0; r < dim; ++r)
+                for (int m = 0; m < d.c; ++m)
+                    w3[r * u + d.angle_col + m] = s.w3(r, d.angle_col + m);
+        }
+    }
+
+    // The rows of all points. linearize works on the figure's own members, so it runs for one
+    // point after the other on this thread; with many points its outputs are gathered for a
+    // block, whose rows the threads then build side by side (each point's arithmetic is the
+    // same, so the rows are the same to the last bit).
+    template <int dim, int U>
+    static void design_rows(kelmo_implicit_base& f) {
+        const design_data<dim> d = iteration_data<dim, U>(f);
+        const int threads = d.n >= parallel_minimum ? std::max(1, kelmo_threads()) : 1;
+        std::vector<design_scratch<dim>> scratch;
+        scratch.reserve(static_cast<std::size_t>(threads));
+        const kelmo_implicit_base& outputs = f;  // linearize's results, read without copying
+        for (int t = 0; t < threads; ++t) scratch.emplace_back(outputs.work3, d.u);
+
+        if (threads == 1) {
+            design_scratch<dim>& s = scratch[0];
+            for (int k = 1; k <= d.n; ++k) {
+                f.linearize(k);
+                point_rows<dim, U>(d, s, k, outputs.gradient.begin(), outputs.work1.begin(),
+                                   outputs.work2.begin());
+            }
+        } else {
+            threaded_rows<dim, U>(f, d, scratch);
+        }
+
+        for (const design_scratch<dim>& s : scratch)
+            if (s.has_last) keep_last_point(f, d, s);
+    }
+
+    // The parameter counts of the implicit figures get their own unrolled copy.
+    template <int dim>
+    static void design_rows_for(kelmo_implicit_base& f) {
+        switch (f.u) {
+            case 3: return design_rows<dim, 3>(f);
+            case 4: return design_rows<dim, 4>(f);
+            case 5: return design_rows<dim, 5>(f);
+            case 6: return design_rows<dim, 6>(f);
+            case 7: return design_rows<dim, 7>(f);
+            case 8: return design_rows<dim, 8>(f);
+            default: return design_rows<dim, 0>(f);
+        }
+    }
+};
 
 void kelmo_implicit_base::outer_iteration() {
     if (dim == 3)
-        design_rows_for<3>(*this);
+        implicit_design_rows::design_rows_for<3>(*this);
     else
-        design_rows_for<2>(*this);
+        implicit_design_rows::design_rows_for<2>(*this);
 }

@@ -63,23 +63,18 @@ std::int32_t kelmo_elapsed_ms() {
 
 // ---- Construction ----------------------------------------------------------------------
 
-namespace {
-
-// Shape, shift and angles start at zero; x and dx have length u.
-void init_parameters(kelmo_base& f) {
-    f.shape.reset(f.a);
-    f.shape.set_zero();
-    f.shift.reset(f.dim);
-    f.shift.set_zero();
-    f.angles.reset(f.c);
-    f.angles.set_zero();
-    f.x.reset(f.u);
-    f.x.set_zero();
-    f.dx.reset(f.u);
-    f.dx.set_zero();
+void kelmo_base::init_parameters() {
+    shape.reset(a);
+    shape.set_zero();
+    shift.reset(dim);
+    shift.set_zero();
+    angles.reset(c);
+    angles.set_zero();
+    x.reset(u);
+    x.set_zero();
+    dx.reset(u);
+    dx.set_zero();
 }
-
-}  // namespace
 
 kelmo_base::kelmo_base(const Mat& points_, const Vec& constants_, const Vec& approx_, int a_, int dim_, int c_)
     : points(points_),
@@ -90,7 +85,7 @@ kelmo_base::kelmo_base(const Mat& points_, const Vec& constants_, const Vec& app
       dim(dim_),
       c(c_),
       u(a_ + dim_ + c_) {
-    init_parameters(*this);
+    init_parameters();
 }
 
 kelmo_base::kelmo_base(const Mat& points_, const BandMat& covariance_, const Vec& constants_, const Vec& approx_,
@@ -104,7 +99,7 @@ kelmo_base::kelmo_base(const Mat& points_, const BandMat& covariance_, const Vec
       c(c_),
       u(a_ + dim_ + c_),
       covariance_known(true) {
-    init_parameters(*this);
+    init_parameters();
 }
 
 kelmo_base::~kelmo_base() = default;

@@ -142,6 +142,24 @@ public:
     Mat& get_x();
     Float get_apo() const;
 
+    // ---- What the job runner, benches and tests read of a figure --------------------------
+    // The counts of the parameter layout and of the observations (see the members below).
+    int point_count() const { return n; }
+    int shape_count() const { return a; }
+    int dimension() const { return dim; }
+    int angle_count() const { return c; }
+    int parameter_count() const { return u; }
+    int constraint_count() const { return nc; }
+    int equation_count() const { return equations; }
+    // The state of the solve; unlike the get_ accessors these do not throw before it ends.
+    bool is_solved() const { return solved; }
+    int iteration_count() const { return iterations; }
+    int attempt_count() const { return attempts_made; }
+    const Mat& parameter_covariance() const { return Cxx; }
+    // The job's points and approximate values the figure reads (reduced copies during a solve).
+    const Mat& measured_points() const { return points.get(); }
+    const Vec& approximate_values() const { return approx.get(); }
+
     // ---- Rotations: each builds its member from `angles`; false builds it for angle 0 ----
     void rotation_x(bool use_angle);   // R_omega from angles(1)
     void rotation_y(bool use_angle);   // R_fi from angles(2)
@@ -177,7 +195,10 @@ public:
     static Vec nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts,
                                Float* apo = nullptr);
 
+protected:
     // ---- Members, in declaration order ----------------------------------------------------
+    // The solver, the report and the figures (derived classes) work on them directly; so do
+    // the few helpers that are friends below. Outside users read them through the accessors.
     // The job's data, owned by the caller and never written. points and approx are read
     // through a reference that coordinate_reduction points at reduced copies for one solve.
     seatable_ref<Mat> points;   // n x dim measured coordinates
@@ -238,7 +259,6 @@ public:
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;
 
-protected:
     // Set by the adjustment when a misclosure, correction or parameter is not finite: the
     // attempt then ends as failed instead of counting as converged.
     bool step_not_finite = false;
@@ -246,6 +266,14 @@ protected:
     Float sig0cont = 0;
 
 private:
+    // The solve's centroid reduction moves the points, parameters and results of a figure.
+    friend class coordinate_reduction;
+    // Rows and starts that several figures share, outside any one figure's members.
+    friend void axis_point_constraint(kelmo_base& f, const Float ref[3]);  // cylinder.h
+    friend struct line_steps;                                              // lines.cpp
+    friend struct radial_steps;                                            // sphere.cpp
+
+    void init_parameters();  // shape, shift, angles zeroed; x and dx of length u
     // One attempt: the start, then the iteration. True when it converged.
     bool run_attempt();
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x

@@ -80,4 +80,8 @@ public:
     Float F_point = 0;
     Float multiplier = 0;
     bool started_at_point = false;
+
+private:
+    // The design rows of outer_iteration (implicit_design_rows.cpp) work on the members.
+    friend struct implicit_design_rows;
 };

@@ -36,24 +36,27 @@ Mat scatter_matrix(const Mat& pts, int n, int m, const Float* c) {
     return M;
 }
 
-// Constraint row n*dim+1: the shift point held at the centroid c. With h = |P0 - c| the row
-// is the gradient of h in the shift columns ((P0 - c) / h, or 0 at h = 0) and the
-// misclosure -h.
-void centroid_constraint(kelmo_base& f, const Float* c) {
-    const int row = f.n * f.dim + 1;
-    Float h = 0;
-    for (int j = 1; j <= f.dim; ++j) h += (f.shift(j) - c[j - 1]) * (f.shift(j) - c[j - 1]);
-    h = std::sqrt(h);
-    for (int j = 1; j <= f.dim; ++j) f.A(row, j) = h == 0 ? 0 : (f.shift(j) - c[j - 1]) / h;
-    f.w(row) = -h;
-}
-
 void write_tail(std::ostream& out, const char* equation, const char* legend) {
     out << '\n' << equation;
     out << '\n' << legend;
 }
 
 }  // namespace
+
+// The constraint row both lines share; a friend of kelmo_base, as it writes A and w.
+struct line_steps {
+    // Constraint row n*dim+1: the shift point held at the centroid c. With h = |P0 - c| the row
+    // is the gradient of h in the shift columns ((P0 - c) / h, or 0 at h = 0) and the
+    // misclosure -h.
+    static void centroid_constraint(kelmo_base& f, const Float* c) {
+        const int row = f.n * f.dim + 1;
+        Float h = 0;
+        for (int j = 1; j <= f.dim; ++j) h += (f.shift(j) - c[j - 1]) * (f.shift(j) - c[j - 1]);
+        h = std::sqrt(h);
+        for (int j = 1; j <= f.dim; ++j) f.A(row, j) = h == 0 ? 0 : (f.shift(j) - c[j - 1]) / h;
+        f.w(row) = -h;
+    }
+};
 
 // ---- line_2d -------------------------------------------------------------------------------
 
@@ -89,7 +92,7 @@ void line_2d::linearize(int i) {
         gradient(1, 1) = 0;
         gradient(2, 1) = 1;
         const Float c[2] = {cx, cy};
-        centroid_constraint(*this, c);
+        line_steps::centroid_constraint(*this, c);
     }
 }
 
@@ -160,7 +163,7 @@ void line_3d::linearize(int i) {
     tangent(2, 1) = 0;
     tangent(3, 1) = 1;
     const Float c[3] = {cx, cy, cz};
-    centroid_constraint(*this, c);
+    line_steps::centroid_constraint(*this, c);
 }
 
 void line_3d::inner_iteration_cfs() {

@@ -88,7 +88,7 @@ int spanned_dimensions(const Mat& points, int columns, Float* normal_out) {
 
 void require_spanned_dimensions(const kelmo_base& figure, const char* where, int columns,
                                 int needed) {
-    const int spanned = spanned_dimensions(figure.points, columns);
+    const int spanned = spanned_dimensions(figure.measured_points(), columns);
     if (spanned >= needed) return;
     if (figure.redundancy() == 0)
         throw ke_exception(where,

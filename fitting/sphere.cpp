@@ -6,96 +6,101 @@
 
 #include "point_configuration.h"
 
-namespace {
-
-// A local point exactly at the centre has no direction to its nearest point.
-void refuse_point_at_centre(const kelmo_base& f, const char* where, const char* figure) {
-    const Mat& local = f.local_points;
-    for (int i = 1; i <= f.n; ++i) {
-        Float sum = 0;
-        for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
-        if (sum == 0)
-            throw ke_exception(where, "Point " + std::to_string(i) + " lies at the centre of the " +
-                                          figure + ", its nearest point isn't defined");
-    }
-}
-
-// Foot points (R / |p|) p of all points.
-void radial_foot_points(kelmo_base& f, const char* where, const char* figure) {
-    refuse_point_at_centre(f, where, figure);
-    const Mat& local = f.local_points;
-    const Float R = f.shape(1);
-    for (int i = 1; i <= f.n; ++i) {
-        Float sum = 0;
-        for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
-        const Float scale = R / std::sqrt(sum);
-        for (int k = 1; k <= f.dim; ++k) f.foot_local(i, k) = scale * local(i, k);
-    }
-}
-
-// Centroid of the points into `c`, the centre; R = mean distance from it unless fixed.
-void centroid_start(kelmo_base& f, Float* c, bool mean_radius) {
-    const Mat& pts = f.points;
-    for (int k = 1; k <= f.dim; ++k) {
-        Float sum = 0;
-        for (int i = 1; i <= f.n; ++i) sum += pts(i, k);
-        c[k - 1] = sum / f.n;
-        f.shift(k) = c[k - 1];
-    }
-    if (!mean_radius) return;
-    Float total = 0;
-    for (int i = 1; i <= f.n; ++i) {
-        Float sum = 0;
-        for (int k = 1; k <= f.dim; ++k) sum += (pts(i, k) - c[k - 1]) * (pts(i, k) - c[k - 1]);
-        total += std::sqrt(sum);
-    }
-    f.shape(1) = total / f.n;
-}
-
-// Sphere or circle F = (|q|^2 - R^2) / 2 at foot point and measured point, and the gradient q.
-void radial_function(kelmo_implicit_base& f, int i) {
-    const Float R = f.shape(1);
-    Float qq = 0, pp = 0;
-    for (int k = 1; k <= f.dim; ++k) {
-        const Float q = f.foot_local(i, k);
-        const Float p = f.local_points(i, k);
-        qq += q * q;
-        pp += p * p;
-        f.gradient(k, 1) = q;
-    }
-    f.F_foot = (qq - R * R) / 2;
-    f.F_point = (pp - R * R) / 2;
-}
-
-// Points on a line (in the plane) or in a plane (in space) are mirrored by it, and so are the
-// two best figures of a fixed radius through them; the centroid lies on the mirror, where
-// the iteration cannot leave it (a saddle). Start instead on the side of the mirror's
-// normal, at the height sqrt(R0^2 - r^2) over it that the points' mean distance r from
-// the centroid asks for (0 when R0 is smaller: then the best centre is on the mirror).
-void off_mirror_start(kelmo_base& f, const Float* centre, Float R0) {
-    Float normal[3];
-    if (spanned_dimensions(f.points, f.dim, normal) != f.dim - 1) return;
-    const Mat& pts = f.points;
-    Float total = 0;
-    for (int i = 1; i <= f.n; ++i) {
-        Float sum = 0;
-        for (int k = 1; k <= f.dim; ++k) {
-            const Float d = pts(i, k) - centre[k - 1];
-            sum += d * d;
+// The steps the sphere and the circle share; a friend of kelmo_base, as they read and write
+// the figure's points, foot points, parameters and constraint row.
+struct radial_steps {
+    // A local point exactly at the centre has no direction to its nearest point.
+    static void refuse_point_at_centre(const kelmo_base& f, const char* where, const char* figure) {
+        const Mat& local = f.local_points;
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
+            if (sum == 0)
+                throw ke_exception(where, "Point " + std::to_string(i) +
+                                              " lies at the centre of the " + figure +
+                                              ", its nearest point isn't defined");
         }
-        total += std::sqrt(sum);
     }
-    const Float r = total / f.n;
-    const Float h = R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0;
-    for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
-}
 
-// The constraint row R = R0.
-void fixed_radius_row(kelmo_base& f, Float R0) {
-    const int row = f.n * f.dim + 1;
-    f.A(row, 1) = 1;
-    f.w(row) = -(f.shape(1) - R0);
-}
+    // Foot points (R / |p|) p of all points.
+    static void radial_foot_points(kelmo_base& f, const char* where, const char* figure) {
+        refuse_point_at_centre(f, where, figure);
+        const Mat& local = f.local_points;
+        const Float R = f.shape(1);
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int k = 1; k <= f.dim; ++k) sum += local(i, k) * local(i, k);
+            const Float scale = R / std::sqrt(sum);
+            for (int k = 1; k <= f.dim; ++k) f.foot_local(i, k) = scale * local(i, k);
+        }
+    }
+
+    // Centroid of the points into `c`, the centre; R = mean distance from it unless fixed.
+    static void centroid_start(kelmo_base& f, Float* c, bool mean_radius) {
+        const Mat& pts = f.points;
+        for (int k = 1; k <= f.dim; ++k) {
+            Float sum = 0;
+            for (int i = 1; i <= f.n; ++i) sum += pts(i, k);
+            c[k - 1] = sum / f.n;
+            f.shift(k) = c[k - 1];
+        }
+        if (!mean_radius) return;
+        Float total = 0;
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int k = 1; k <= f.dim; ++k) sum += (pts(i, k) - c[k - 1]) * (pts(i, k) - c[k - 1]);
+            total += std::sqrt(sum);
+        }
+        f.shape(1) = total / f.n;
+    }
+
+    // Sphere or circle F = (|q|^2 - R^2) / 2 at foot point and measured point, and the gradient q.
+    static void radial_function(kelmo_implicit_base& f, int i) {
+        const Float R = f.shape(1);
+        Float qq = 0, pp = 0;
+        for (int k = 1; k <= f.dim; ++k) {
+            const Float q = f.foot_local(i, k);
+            const Float p = f.local_points(i, k);
+            qq += q * q;
+            pp += p * p;
+            f.gradient(k, 1) = q;
+        }
+        f.F_foot = (qq - R * R) / 2;
+        f.F_point = (pp - R * R) / 2;
+    }
+
+    // Points on a line (in the plane) or in a plane (in space) are mirrored by it, and so are the
+    // two best figures of a fixed radius through them; the centroid lies on the mirror, where
+    // the iteration cannot leave it (a saddle). Start instead on the side of the mirror's
+    // normal, at the height sqrt(R0^2 - r^2) over it that the points' mean distance r from
+    // the centroid asks for (0 when R0 is smaller: then the best centre is on the mirror).
+    static void off_mirror_start(kelmo_base& f, const Float* centre, Float R0) {
+        Float normal[3];
+        if (spanned_dimensions(f.points, f.dim, normal) != f.dim - 1) return;
+        const Mat& pts = f.points;
+        Float total = 0;
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int k = 1; k <= f.dim; ++k) {
+                const Float d = pts(i, k) - centre[k - 1];
+                sum += d * d;
+            }
+            total += std::sqrt(sum);
+        }
+        const Float r = total / f.n;
+        const Float h = R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0;
+        for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
+    }
+
+    // The constraint row R = R0.
+    static void fixed_radius_row(kelmo_base& f, Float R0) {
+        const int row = f.n * f.dim + 1;
+        f.A(row, 1) = 1;
+        f.w(row) = -(f.shape(1) - R0);
+    }
+};
+
+namespace {
 
 Float first_constant(const Vec& constants, const char* where) {
     if (constants.dim() < 1)
@@ -153,10 +158,10 @@ void sphere::check_configuration() {
     require_spanned_dimensions(*this, "sphere::check_configuration", 3, 3);
 }
 
-void sphere::ApproxSolution() { centroid_start(*this, centroid, true); }
+void sphere::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
 
 void sphere::linearize(int i) {
-    radial_function(*this, i);
+    radial_steps::radial_function(*this, i);
     if (i == 1) {
         for (int k = 1; k <= 3; ++k) work1(k, k) = 1;
         work2(1, 1) = -shape(1);
@@ -164,11 +169,11 @@ void sphere::linearize(int i) {
 }
 
 void sphere::inner_iteration_cfs() {
-    radial_foot_points(*this, "sphere::inner_iteration_cfs", "sphere");
+    radial_steps::radial_foot_points(*this, "sphere::inner_iteration_cfs", "sphere");
 }
 
 void sphere::inner_iteration_no_cfs() {
-    refuse_point_at_centre(*this, "sphere::inner_iteration_no_cfs", "sphere");
+    radial_steps::refuse_point_at_centre(*this, "sphere::inner_iteration_no_cfs", "sphere");
     kelmo_implicit_base::inner_iteration_no_cfs();
 }
 
@@ -209,10 +214,10 @@ void sphere_radius::check_configuration() {
 // points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
 // circumradius r).
 void sphere_radius::ApproxSolution() {
-    centroid_start(*this, centroid, false);
+    radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;
     if (n + nc != u) {
-        off_mirror_start(*this, centroid, R0);
+        radial_steps::off_mirror_start(*this, centroid, R0);
         return;
     }
     const Mat& pts = points;
@@ -244,7 +249,7 @@ void sphere_radius::ApproxSolution() {
 
 void sphere_radius::linearize(int i) {
     sphere::linearize(i);
-    if (i == 1) fixed_radius_row(*this, R0);
+    if (i == 1) radial_steps::fixed_radius_row(*this, R0);
 }
 
 // ---- circle_2d ------------------------------------------------------------------------------
@@ -276,10 +281,10 @@ void circle_2d::check_configuration() {
     require_spanned_dimensions(*this, "circle_2d::check_configuration", 2, 2);
 }
 
-void circle_2d::ApproxSolution() { centroid_start(*this, centroid, true); }
+void circle_2d::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
 
 void circle_2d::linearize(int i) {
-    radial_function(*this, i);
+    radial_steps::radial_function(*this, i);
     if (i == 1) {
         work1(1, 1) = 1;
         work1(2, 2) = 1;
@@ -288,11 +293,11 @@ void circle_2d::linearize(int i) {
 }
 
 void circle_2d::inner_iteration_cfs() {
-    radial_foot_points(*this, "circle_2d::inner_iteration_cfs", "circle");
+    radial_steps::radial_foot_points(*this, "circle_2d::inner_iteration_cfs", "circle");
 }
 
 void circle_2d::inner_iteration_no_cfs() {
-    refuse_point_at_centre(*this, "circle_2d::inner_iteration_no_cfs", "circle");
+    radial_steps::refuse_point_at_centre(*this, "circle_2d::inner_iteration_no_cfs", "circle");
     kelmo_implicit_base::inner_iteration_no_cfs();
 }
 
@@ -332,10 +337,10 @@ void circle_2d_radius::check_configuration() {
 // radius R0 through them; start from the one whose centre lies on the side of the chord's
 // positive normal (-dy, dx) instead.
 void circle_2d_radius::ApproxSolution() {
-    centroid_start(*this, centroid, false);
+    radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;
     if (n + nc != u) {
-        off_mirror_start(*this, centroid, R0);
+        radial_steps::off_mirror_start(*this, centroid, R0);
         return;
     }
     const Mat& pts = points;
@@ -353,7 +358,7 @@ void circle_2d_radius::ApproxSolution() {
 
 void circle_2d_radius::linearize(int i) {
     circle_2d::linearize(i);
-    if (i == 1) fixed_radius_row(*this, R0);
+    if (i == 1) radial_steps::fixed_radius_row(*this, R0);
 }
 
 void sphere::translate_members(const Float* t) {

@@ -9,6 +9,7 @@
 
 #include "circle_3d.h"
 #include "curve_test_data.h"
+#include "open_figure.h"
 
 using namespace curve_test;
 
@@ -29,7 +30,7 @@ Circle from_solution(const Vec& x) {
 
 Circle solve_circle(Mat pts) {
     Vec constants, approx;
-    circle_3d f(pts, constants, approx);
+    open_figure<circle_3d> f(pts, constants, approx);
     f.solve();
     return from_solution(f.get_solution());
 }
@@ -86,7 +87,7 @@ TEST(Circle3dReference, FivePointSetsAreRefused) {
     for (const char* name : {"cir7", "cir20"}) {
         Mat pts = to_points(read_ds(std::string("nist/Circle3d/") + name + ".ds"), {0, 1, 2});
         Vec constants, approx;
-        circle_3d f(pts, constants, approx);
+        open_figure<circle_3d> f(pts, constants, approx);
         try {
             f.solve();
             ADD_FAILURE() << name << " solved";
@@ -142,7 +143,7 @@ TEST(Circle3dStart, CentreIsTheProjectedCentroidAndRadiusTheMeanDistance) {
         for (int j = 0; j < 3; ++j) centroid[j] += pts(k, j + 1) / 7;
     }
     Vec constants, approx;
-    circle_3d f(pts, constants, approx);
+    open_figure<circle_3d> f(pts, constants, approx);
     f.ApproxSolution();
     const V3 normal = axis_of(f.angles(1), f.angles(2));
     const V3 centre = {f.shift(1), f.shift(2), f.shift(3)};
@@ -166,7 +167,7 @@ TEST(Circle3dStart, NestedPlaneFitLandsInTheIterationLog) {
     set_kelmo_log(&log);
     Mat pts = circle_points({1, 1, 1}, {0.3, 0.2, 0.9}, 2, 0, 5, 9);
     Vec constants, approx;
-    circle_3d f(pts, constants, approx);
+    open_figure<circle_3d> f(pts, constants, approx);
     f.solve();
     set_kelmo_log(nullptr);
     const std::string text = log.str();
@@ -185,7 +186,7 @@ TEST(Circle3dCovariance, EqualVariancesGiveTheUnweightedCircle) {
     Mat pts = to_points(read_ds("lines/noisy_circle3d_1.ds"), {0, 1, 2});
     BandMat cov = diagonal_covariance(3 * static_cast<int>(pts.rows()), 2.5e-5);
     Vec constants, approx;
-    circle_3d plain(pts, constants, approx), weighted(pts, cov, constants, approx);
+    open_figure<circle_3d> plain(pts, constants, approx), weighted(pts, cov, constants, approx);
     plain.solve();
     weighted.solve();
     expect_same_circle(from_solution(weighted.get_solution()), from_solution(plain.get_solution()),
@@ -207,7 +208,7 @@ TEST(Circle3dCovariance, EqualVariancesGiveTheUnweightedCircle) {
 TEST(Circle3dHeading, NormalVectorAppearsOnceSolved) {
     Mat pts = circle_points({0, 0, 0}, {0, 0.6, 0.8}, 1, 0, 5, 8);
     Vec constants, approx;
-    circle_3d f(pts, constants, approx);
+    open_figure<circle_3d> f(pts, constants, approx);
     const std::string tail =
         "\nThe equation of circle_3d (by ISO 10360-6) is x=r*cos(u), y=r*sin(u), z=0"
         "\nComputed constants and their mean errors are (in order "

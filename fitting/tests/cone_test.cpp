@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cone.h"
+#include "open_figure.h"
 #include "surface_test_data.h"
 
 using namespace surface_test;
@@ -119,7 +120,7 @@ TEST(ConeFootPoint, ClosedFormCases) {
 
 TEST(ConeLinearize, DerivativesMatchDifferences) {
     on_fixture<cone> on("surfaces/exact_cone_1.ds");
-    cone& f = on.figure;
+    auto& f = on.figure;
     for (double psi : {0.0, 0.6, -0.9}) {
         SCOPED_TRACE(psi);
         prepare(f, {psi, 1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
@@ -129,7 +130,7 @@ TEST(ConeLinearize, DerivativesMatchDifferences) {
 
 TEST(ConeCfs, AnglesOutsideThePrincipalRangeAreWrapped) {
     on_fixture<cone> on("surfaces/exact_cone_1.ds");
-    cone& f = on.figure;
+    auto& f = on.figure;
     prepare(f, {0.5 + 2 * M_PI, 1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
     f.iterations = 1;
     f.solve_in_local_frame();
@@ -202,7 +203,7 @@ TEST(ConeAngle, NeverStartsFromTheMirrorCone) {
     Mat mine = pts;
     Vec consts(1), no_approx;
     consts(1) = psi0;
-    cone_angle g(mine, consts, no_approx);
+    open_figure<cone_angle> g(mine, consts, no_approx);
     g.ApproxSolution();
     EXPECT_EQ(g.shape(1), psi0);
     const cone_geometry start = geometry_of(
@@ -248,7 +249,7 @@ TEST(ConeFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
     for (bool general : {false, true}) {
         SCOPED_TRACE(general ? "general search" : "closed form");
         started_on_axis<cone> s(pts, {psi, r}, 7, general);
-        cone& f = *s.figure;
+        auto& f = *s.figure;
         if (!first_local_step(f, general)) continue;
         const V3 foot = {f.foot_global(15, 1), f.foot_global(15, 2), f.foot_global(15, 3)};
         EXPECT_NEAR(std::hypot(foot[0], foot[1]), std::fabs(r - foot[2] * t), 1e-9);

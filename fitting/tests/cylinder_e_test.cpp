@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cylinder_e.h"
+#include "open_figure.h"
 #include "surface_test_data.h"
 
 using namespace surface_test;
@@ -31,7 +32,7 @@ void expect_same_elliptic_cylinder(const Vec& x, const std::vector<double>& ref,
 
 TEST(CylinderELinearize, DerivativesMatchDifferences) {
     on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_1.ds");
-    cylinder_e& f = on.figure;
+    auto& f = on.figure;
     prepare(f, {2.5, 1.5, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-0.5, 0.2, -4.0}}) check_derivatives(f, x, 1e-6);
     // The axis-point row has nothing in the kappa column.
@@ -43,7 +44,7 @@ TEST(CylinderEFit, ExactSetsGiveTheTrueFigure) {
     for_each_fixture("surfaces", {"exact_cylinder_e_1", "exact_cylinder_e_2"},
                      [](const Mat& pts, const std::vector<double>& ref) {
         auto f = fit("cylinder_e", pts);
-        EXPECT_FALSE(f->figure->closed_form_allowed);
+        EXPECT_FALSE(state_of(*f->figure, &open_base::closed_form_allowed));
         expect_same_elliptic_cylinder(f->figure->get_solution(), ref, 1e-6);
     });
 }
@@ -57,7 +58,7 @@ TEST(CylinderEFit, NoisySetsAgreeWithScipy) {
 
 TEST(CylinderEApprox, StartsOnTheNestedCylinderWithTheSpreadOfTheSection) {
     start_and_nested<cylinder_e> start("surfaces/exact_cylinder_e_1.ds", "cylinder");
-    const cylinder_e& f = start.figure;
+    const auto& f = start.figure;
     const Vec c = start.nested->figure->get_solution();
     const std::vector<double> ref = read_fit("surfaces/exact_cylinder_e_1.fit");
     // The axis of the nested cylinder (both nested fits run the same starts).
@@ -76,7 +77,7 @@ TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
     // input frame when the iteration starts from the true values.
     Mat pts = section_and_axis_point(20, 3, 2, 0.33, -4, 0.4, 1.5);
     started_on_axis<cylinder_e> s(pts, {3, 2}, 8);
-    cylinder_e& f = *s.figure;
+    auto& f = *s.figure;
     f.solve_in_local_frame();
     EXPECT_NEAR(f.foot_global(21, 1), 0, 1e-12);
     EXPECT_NEAR(std::fabs(f.foot_global(21, 2)), 2, 1e-12);
@@ -87,7 +88,7 @@ TEST(CylinderEFit, PointOnTheAxisGetsTheNearestEndOfTheSection) {
 
 TEST(CylinderEReport, HeadingTexts) {
     on_fixture<cylinder_e> on("surfaces/exact_cylinder_e_2.ds");
-    cylinder_e& f = on.figure;
+    auto& f = on.figure;
     const std::string tail =
         "\nThe equation of cylinder_e is x^2/A^2+y^2/B^2-1=0"
         "\nComputed parameters and their standard deviations are (in order "

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cylinder.h"
+#include "open_figure.h"
 #include "surface_test_data.h"
 
 using namespace surface_test;
@@ -55,14 +56,14 @@ TEST(CylinderFootPoint, ClosedFormCases) {
 
 TEST(CylinderLinearize, DerivativesMatchDifferences) {
     on_fixture<cylinder> on("surfaces/exact_cylinder_1.ds");
-    cylinder& f = on.figure;
+    auto& f = on.figure;
     prepare(f, {1.7, 0.1, 0.2, 0.3, 0.4, 0.5});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-0.5, 0.2, -4.0}}) check_derivatives(f, x, 1e-6);
 }
 
 TEST(CylinderLinearize, AxisPointRowIsTheDerivativeOfThePositionAlongTheAxis) {
     on_fixture<cylinder> on("surfaces/exact_cylinder_1.ds");
-    cylinder& f = on.figure;
+    auto& f = on.figure;
     const std::vector<double> p = {1.7, 0.1, 0.2, 0.3, 0.4, 0.5};
     prepare(f, p);
     auto g = [&](const std::vector<double>& q) {
@@ -117,7 +118,7 @@ TEST(CylinderFit, PointOnTheAxisIsNeverItsOwnFootPoint) {
     for (bool general : {false, true}) {
         SCOPED_TRACE(general ? "general search" : "closed form");
         started_on_axis<cylinder> s(pts, {2}, 6, general);
-        cylinder& f = *s.figure;
+        auto& f = *s.figure;
         f.solve_in_local_frame();
         // The foot point of the axis point is a point of the surface: misclosure R.
         const Float dxy = std::hypot(f.foot_global(13, 1), f.foot_global(13, 2));
@@ -135,8 +136,8 @@ TEST(CylinderRadius, FourPointsSolveWithTwoConstraintRows) {
     for (int k = 1; k <= 4; ++k)
         for (int j = 1; j <= 3; ++j) pts(k, j) = all(k * 7, j);
     auto f = fit("cylinder_radius", pts, {ref[6]});
-    EXPECT_EQ(f->figure->nc, 2);
-    EXPECT_EQ(f->figure->equations, f->figure->u);
+    EXPECT_EQ(f->figure->constraint_count(), 2);
+    EXPECT_EQ(f->figure->equation_count(), f->figure->parameter_count());
     const Vec x = f->figure->get_solution();
     EXPECT_NEAR(x(1), ref[6], 1e-6);
     // Four points leave the axis free to turn; every point still lies on the cylinder.
@@ -183,7 +184,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
         SCOPED_TRACE(k.attempt);
         SCOPED_TRACE(k.spacing);
         Mat mine = band(k.spacing);
-        cylinder f(mine, none, no_approx);
+        open_figure<cylinder> f(mine, none, no_approx);
         f.attempts_made = k.attempt;
         f.ApproxSolution();
         const double angle = line_angle(axis_of(f.angles(1), f.angles(2)), d);
@@ -199,7 +200,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     }
     // The short band through the solver: every start runs, the best is the true cylinder.
     auto solved = fit("cylinder", band(0.3));
-    EXPECT_EQ(solved->figure->attempts_made, 4);
+    EXPECT_EQ(solved->figure->attempt_count(), 4);
     const Vec x = solved->figure->get_solution();
     EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);
@@ -207,7 +208,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     Mat five(5, 3);
     for (int k = 1; k <= 5; ++k)
         for (int j = 1; j <= 3; ++j) five(k, j) = pts(k, j);
-    cylinder f(five, none, no_approx);
+    open_figure<cylinder> f(five, none, no_approx);
     f.attempts_made = 2;
     // The nested circle must refuse five points.
     expect_ke([&] { f.ApproxSolution(); }, "kelmo_base::solve",
@@ -221,7 +222,7 @@ TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheStartAxis) {
     fixed(1) = 0.75;
     for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
-        cylinder f(mine, none, no_approx);
+        open_figure<cylinder> f(mine, none, no_approx);
         f.attempts_made = attempt;
         f.ApproxSolution();
         const V3 p = {f.shift(1), f.shift(2), f.shift(3)}, d = axis_of(f.angles(1), f.angles(2));
@@ -229,7 +230,7 @@ TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheStartAxis) {
         for (int k = 1; k <= f.n; ++k)
             sum += norm(cross(sub(V3{pts(k, 1), pts(k, 2), pts(k, 3)}, p), d));
         EXPECT_NEAR(f.shape(1), sum / f.n, 1e-12);
-        cylinder_radius g(mine, fixed, no_approx);
+        open_figure<cylinder_radius> g(mine, fixed, no_approx);
         g.attempts_made = attempt;
         g.ApproxSolution();
         EXPECT_EQ(g.shape(1), 0.75);

@@ -8,6 +8,7 @@
 
 #include "implicit_test_support.h"
 #include "kelmo_implicit_base.h"
+#include "open_figure.h"
 #include "sphere.h"
 
 using namespace implicit_test;
@@ -15,12 +16,13 @@ using namespace implicit_test;
 namespace {
 
 // What the test figures share: one equation a point, no start of their own, a one-line
-// heading, and the closed-form foot points only where the figure has them.
-class test_figure : public kelmo_implicit_base {
+// heading, and the closed-form foot points only where the figure has them. Open, so that the
+// tests can set a start and read the rows.
+class test_figure : public open_figure<kelmo_implicit_base> {
 public:
     test_figure(const Mat& p, const Vec& k, const Vec& ap, int shape_count, int dimension, int angle_count,
                 const char* figure_name, bool closed_form)
-        : kelmo_implicit_base(p, k, ap, shape_count, dimension, angle_count) {
+        : open_figure<kelmo_implicit_base>(p, k, ap, shape_count, dimension, angle_count) {
         n = static_cast<int>(points.rows());
         equations = n;
         name = figure_name;
@@ -98,7 +100,8 @@ public:
     }
 };
 
-void set_parameter(kelmo_base& f, int j, double value) {
+template <class Figure>
+void set_parameter(Figure& f, int j, double value) {
     if (j <= f.a)
         f.shape(j) = value;
     else if (j <= f.a + f.dim)
@@ -107,14 +110,16 @@ void set_parameter(kelmo_base& f, int j, double value) {
         f.angles(j - f.a - f.dim) = value;
 }
 
-double parameter(const kelmo_base& f, int j) {
+template <class Figure>
+double parameter(const Figure& f, int j) {
     if (j <= f.a) return f.shape(j);
     if (j <= f.a + f.dim) return f.shift(j - f.a);
     return f.angles(j - f.a - f.dim);
 }
 
 // Design rows at the current parameters, and the central differences of foot_global.
-void compare_with_numeric_rows(kelmo_base& f, double h, double tol) {
+template <class Figure>
+void compare_with_numeric_rows(Figure& f, double h, double tol) {
     f.prepare_iteration();
     f.iterations = 1;
     f.solve_in_local_frame();
@@ -231,7 +236,7 @@ protected:
 TEST_F(FootPointSearch, APointOnTheFigureIsItsOwnFootPoint) {
     Mat p = make_points({{0.6, 0.0, 0.8}, {0, 2, 0}, {0, 0, -3}, {1, 1, 1}});
     Vec k, ap;
-    sphere f(p, k, ap);
+    open_figure<sphere> f(p, k, ap);
     f.shape(1) = 1;
     f.prepare_iteration();
     f.iterations = 1;
@@ -259,7 +264,7 @@ TEST_F(FootPointSearch, RestartsAndTheSignTest) {
         log.str("");
         Mat p = make_points({{2, 1, 1}, {-1, 2, 1}, {1, -1, 3}, {1, 1, -2}});
         Vec k, ap;
-        sphere f(p, k, ap);
+        open_figure<sphere> f(p, k, ap);
         f.shape(1) = 1;
         f.prepare_iteration();
         f.iterations = c.iteration;
@@ -279,7 +284,7 @@ TEST_F(FootPointSearch, NormalDirectionTestWithCovariance) {
     Mat p = make_points({{2, 1, 1}, {-1, 2, 1}, {1, -1, 3}, {1, 1, -2}});
     BandMat cov = diagonal_covariance(12, 1.0);
     Vec k, ap;
-    sphere f(p, cov, k, ap);
+    open_figure<sphere> f(p, cov, k, ap);
     f.shape(1) = 1;
     f.prepare_iteration();
     f.iterations = 9;
@@ -306,7 +311,7 @@ TEST(FootPointTests, SignsAndNormalDirection) {
     };
     Mat p(1, 3);
     Vec k, ap;
-    sphere f(p, k, ap);
+    open_figure<sphere> f(p, k, ap);
     f.shape(1) = 1;
     f.prepare_iteration();
     for (const auto& c : cases) {

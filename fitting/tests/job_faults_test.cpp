@@ -20,6 +20,8 @@
 #include "figure_factory.h"
 #include "finite_output.h"
 #include "kelmo_job_folder.h"
+#include "open_figure.h"
+#include "plane.h"
 
 namespace fs = std::filesystem;
 
@@ -233,7 +235,8 @@ TEST(FiniteOutput, ValuesThatAreNotFiniteNeverReachAReport) {
     for (int i = 1; i <= 4; ++i)
         for (int k = 1; k <= 3; ++k) points(i, k) = xyz[i - 1][k - 1];
     Vec constants, approx;
-    std::unique_ptr<kelmo_base> figure = create_figure("plane", points, nullptr, constants, approx);
+    // Open, so that the test can spoil its covariance after the solve.
+    auto figure = std::make_unique<open_figure<plane>>(points, constants, approx);
     figure->solve();
     std::ostringstream good;
     figure->report(good);

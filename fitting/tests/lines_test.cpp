@@ -9,6 +9,7 @@
 
 #include "curve_test_data.h"
 #include "lines.h"
+#include "open_figure.h"
 
 using namespace curve_test;
 
@@ -37,7 +38,7 @@ void expect_same_line_3d(const V3& p, const V3& d, const V3& rp, const V3& rd, d
 
 Line2 solve_line_2d(Mat pts) {
     Vec constants, approx;
-    line_2d f(pts, constants, approx);
+    open_figure<line_2d> f(pts, constants, approx);
     f.solve();
     const Vec x = f.get_solution();
     return {x(1), x(2), std::cos(x(3)), std::sin(x(3))};
@@ -49,7 +50,7 @@ struct Line3 {
 
 Line3 solve_line_3d(Mat pts) {
     Vec constants, approx;
-    line_3d f(pts, constants, approx);
+    open_figure<line_3d> f(pts, constants, approx);
     f.solve();
     const Vec x = f.get_solution();
     return {{x(1), x(2), x(3)}, axis_of(x(4), x(5))};
@@ -174,7 +175,7 @@ TEST(Line2dStart, KappaFollowsTheDirectionOfThePoints) {
             pts(k, 2) = -1 + k * c.dy;
         }
         Vec constants, approx;
-        line_2d f(pts, constants, approx);
+        open_figure<line_2d> f(pts, constants, approx);
         f.ApproxSolution();
         const double kappa = f.angles(1);
         EXPECT_TRUE((kappa > c.lo1 && kappa < c.hi1) || (kappa > c.lo2 && kappa < c.hi2))
@@ -193,7 +194,7 @@ TEST(Line3dStart, DirectionPointsAwayFromTheCentroidAndGivesTheAngles) {
         along_x(k, 3) = -1;
     }
     Vec constants, approx;
-    line_3d fx(along_x, constants, approx);
+    open_figure<line_3d> fx(along_x, constants, approx);
     fx.ApproxSolution();
     EXPECT_DOUBLE_EQ(fx.angles(1), -pi / 2);
     EXPECT_NEAR(std::fabs(fx.angles(2)), pi / 2, 1e-7);
@@ -203,7 +204,7 @@ TEST(Line3dStart, DirectionPointsAwayFromTheCentroidAndGivesTheAngles) {
     const V3 d = unit({0.3, -0.5, 0.8});
     for (int k = 1; k <= 6; ++k)
         for (int j = 0; j < 3; ++j) pts(k, j + 1) = 10.0 * (j + 1) + (k - 3.5) * d[j];
-    line_3d f(pts, constants, approx);
+    open_figure<line_3d> f(pts, constants, approx);
     f.ApproxSolution();
     const V3 start = axis_of(f.angles(1), f.angles(2));
     EXPECT_LE(line_angle(start, d), 1e-12);
@@ -237,8 +238,8 @@ TEST(LinesPointCount, MinimumCountsOfBothLines) {
     two(2, 2) = -2;
     one(1, 1) = 1;
     one(1, 2) = 1;
-    line_3d l3_3(three, constants, approx), l3_4(four, constants, approx);
-    line_2d l2_2(two, constants, approx), l2_1(one, constants, approx);
+    open_figure<line_3d> l3_3(three, constants, approx), l3_4(four, constants, approx);
+    open_figure<line_2d> l2_2(two, constants, approx), l2_1(one, constants, approx);
     EXPECT_EQ(try_solve(l3_3), refused);
     EXPECT_EQ(try_solve(l3_4), "solved");
     EXPECT_EQ(try_solve(l2_2), "solved");
@@ -254,7 +255,7 @@ TEST(LinesCovariance, EqualVariancesGiveTheUnweightedLine) {
     Mat p2 = to_points(rows2, {0, 1});
     Vec constants, approx;
     BandMat cov2 = diagonal_covariance(2 * static_cast<int>(rows2.size()), 1e-4);
-    line_2d plain2(p2, constants, approx), weighted2(p2, cov2, constants, approx);
+    open_figure<line_2d> plain2(p2, constants, approx), weighted2(p2, cov2, constants, approx);
     plain2.solve();
     weighted2.solve();
     expect_same_line_2d({weighted2.x(1), weighted2.x(2), std::cos(weighted2.x(3)),
@@ -266,7 +267,7 @@ TEST(LinesCovariance, EqualVariancesGiveTheUnweightedLine) {
     const auto rows3 = read_ds("lines/noisy_line3d_1.ds");
     Mat p3 = to_points(rows3, {0, 1, 2});
     BandMat cov3 = diagonal_covariance(3 * static_cast<int>(rows3.size()), 4e-4);
-    line_3d plain3(p3, constants, approx), weighted3(p3, cov3, constants, approx);
+    open_figure<line_3d> plain3(p3, constants, approx), weighted3(p3, cov3, constants, approx);
     plain3.solve();
     weighted3.solve();
     expect_same_line_3d({weighted3.x(1), weighted3.x(2), weighted3.x(3)},
@@ -292,7 +293,7 @@ TEST(LinesHeading, HeadingsBeforeAndAfterSolving) {
         pts(k, 3) = k;
     }
     Vec constants, approx;
-    line_3d f(pts, constants, approx);
+    open_figure<line_3d> f(pts, constants, approx);
     const auto [before, text] = headings_around_solve(f);
     EXPECT_EQ(before,
               "\nline_3d (without constraints)"
@@ -309,7 +310,7 @@ TEST(LinesHeading, HeadingsBeforeAndAfterSolving) {
         p2(k, 1) = k;
         p2(k, 2) = 2 * k;
     }
-    line_2d g(p2, constants, approx);
+    open_figure<line_2d> g(p2, constants, approx);
     g.solve();
     std::ostringstream h2;
     g.write_heading(h2);

@@ -47,8 +47,8 @@ fit_result fit(const std::string& keyword, Mat points, const std::vector<double>
     r.solved = true;
     r.x = f->get_solution();
     r.apo = f->get_apo();
-    r.a = f->a;
-    r.dim = f->dim;
+    r.a = f->shape_count();
+    r.dim = f->dimension();
     return r;
 }
 
@@ -141,7 +141,7 @@ TEST(OffsetReduction, CallersPointsComeBackBitForBit) {
         EXPECT_EQ(points.begin(), original.begin()) << "the caller's own storage";
         // A write through the caller's handle would have made its storage private first.
         EXPECT_EQ(points.use_count(), 2) << "the caller's handle was written";
-        EXPECT_EQ(&f->points.get(), &points) << "the figure reads the caller's points again";
+        EXPECT_EQ(&f->measured_points(), &points) << "the figure reads the caller's points again";
     }
 }
 
@@ -160,7 +160,7 @@ TEST(OffsetReduction, CallersApproximateValuesAreNeverWritten) {
     EXPECT_EQ(approx.begin(), original.begin());
     EXPECT_EQ(approx.use_count(), 2) << "the caller's handle was written";
     EXPECT_EQ(std::memcmp(approx.begin(), given.begin(), 4 * sizeof(Float)), 0);
-    EXPECT_EQ(&f->approx.get(), &approx);
+    EXPECT_EQ(&f->approximate_values(), &approx);
 }
 
 // Approximate values given in the job's coordinates come out as the same fit.
@@ -267,7 +267,8 @@ TEST(OffsetReduction, PlaneDAndItsDeviationFarOut) {
     f->solve();
     const Vec x = f->get_solution();
     EXPECT_NEAR(x(4), static_cast<double>(D), 1e-6);
-    EXPECT_NEAR(std::sqrt(f->Cxx(4, 4)), static_cast<double>(sD), 1e-3 * static_cast<double>(sD));
+    EXPECT_NEAR(std::sqrt(f->parameter_covariance()(4, 4)), static_cast<double>(sD),
+                1e-3 * static_cast<double>(sD));
     // The printed coefficients are those of the solution.
     std::ostringstream heading;
     f->write_heading(heading);

@@ -10,6 +10,7 @@
 
 #include "figure_factory.h"
 #include "kelmo_implicit_base.h"
+#include "open_figure.h"
 
 namespace {
 
@@ -87,18 +88,19 @@ TEST(ParallelDesignRows, SameResultsToTheLastBitAsOneThread) {
         Vec start = solve(c.keyword, points, constants, none, 1)->get_solution();
         const auto one = solve(c.keyword, points, constants, start, 1);
         const auto four = solve(c.keyword, points, constants, start, 4);
-        EXPECT_EQ(one->iterations, four->iterations);
-        EXPECT_TRUE(same_bits(one->x, four->x));
-        EXPECT_TRUE(same_bits(one->Cxx, four->Cxx));
-        EXPECT_TRUE(same_bits(one->A, four->A));
-        EXPECT_TRUE(same_bits(one->v, four->v));
-        EXPECT_EQ(std::memcmp(&one->sig0apo, &four->sig0apo, sizeof(Float)), 0);
+        EXPECT_EQ(one->iteration_count(), four->iteration_count());
+        EXPECT_TRUE(same_bits(one->get_solution(), four->get_solution()));
+        EXPECT_TRUE(same_bits(one->parameter_covariance(), four->parameter_covariance()));
+        EXPECT_TRUE(same_bits(state_of(*one, &open_base::A), state_of(*four, &open_base::A)));
+        EXPECT_TRUE(same_bits(state_of(*one, &open_base::v), state_of(*four, &open_base::v)));
+        const Float apo_one = one->get_apo(), apo_four = four->get_apo();
+        EXPECT_EQ(std::memcmp(&apo_one, &apo_four, sizeof(Float)), 0);
         // The family's matrices keep the last point's blocks in both.
         const auto& f1 = dynamic_cast<const kelmo_implicit_base&>(*one);
         const auto& f4 = dynamic_cast<const kelmo_implicit_base&>(*four);
-        EXPECT_TRUE(same_bits(f1.work3, f4.work3));
-        EXPECT_TRUE(same_bits(f1.work4, f4.work4));
-        EXPECT_TRUE(same_bits(f1.work5, f4.work5));
+        EXPECT_TRUE(same_bits(state_of(f1, &open_base::work3), state_of(f4, &open_base::work3)));
+        EXPECT_TRUE(same_bits(state_of(f1, &open_base::work4), state_of(f4, &open_base::work4)));
+        EXPECT_TRUE(same_bits(state_of(f1, &open_base::work5), state_of(f4, &open_base::work5)));
         EXPECT_TRUE(same_bits(f1.condition_dx, f4.condition_dx));
         EXPECT_TRUE(same_bits(f1.condition_dp, f4.condition_dp));
     }

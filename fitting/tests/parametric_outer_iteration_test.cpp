@@ -11,6 +11,7 @@
 #include "circle_3d.h"
 #include "curve_test_data.h"
 #include "lines.h"
+#include "open_figure.h"
 
 using namespace curve_test;
 
@@ -31,7 +32,8 @@ Mat scattered_points(int n) {
     return p;
 }
 
-void set_parameters(kelmo_base& f, const std::vector<double>& x) {
+template <class Figure>
+void set_parameters(Figure& f, const std::vector<double>& x) {
     int k = 0;
     for (int j = 1; j <= f.a; ++j) f.shape(j) = x[k++];
     for (int j = 1; j <= f.dim; ++j) f.shift(j) = x[k++];
@@ -39,7 +41,8 @@ void set_parameters(kelmo_base& f, const std::vector<double>& x) {
 }
 
 // Compares the point rows of A with central differences of foot_global.
-void expect_rows_are_derivatives(kelmo_base& f, const std::vector<double>& x0) {
+template <class Figure>
+void expect_rows_are_derivatives(Figure& f, const std::vector<double>& x0) {
     f.prepare_iteration();
     set_parameters(f, x0);
     f.solve_in_local_frame();
@@ -70,16 +73,16 @@ void expect_rows_are_derivatives(kelmo_base& f, const std::vector<double>& x0) {
 TEST(ParametricOuterIteration, DesignRowsAreTheFootPointDerivatives) {
     Vec constants, approx;
     Mat pts = scattered_points(9);
-    circle_3d circle(pts, constants, approx);
+    open_figure<circle_3d> circle(pts, constants, approx);
     expect_rows_are_derivatives(circle, {2.1, 0.9, -1.1, 0.55, 0.3, -0.5});
-    line_3d line(pts, constants, approx);
+    open_figure<line_3d> line(pts, constants, approx);
     expect_rows_are_derivatives(line, {0.8, -1.2, 0.4, 1.1, 0.7});
 }
 
 TEST(ParametricOuterIteration, LineHasUnitOrthogonalityAndLocalZDerivatives) {
     Vec constants, approx;
     Mat pts = scattered_points(6);
-    line_3d f(pts, constants, approx);
+    open_figure<line_3d> f(pts, constants, approx);
     f.prepare_iteration();
     set_parameters(f, {0.5, 0.2, -0.3, 0.4, -0.6});
     f.solve_in_local_frame();
@@ -94,7 +97,7 @@ TEST(ParametricOuterIteration, LineHasUnitOrthogonalityAndLocalZDerivatives) {
 TEST(ParametricOuterIteration, CircleOrthogonalityIsRadiusTimesAxisDistance) {
     Vec constants, approx;
     Mat pts = scattered_points(6);
-    circle_3d f(pts, constants, approx);
+    open_figure<circle_3d> f(pts, constants, approx);
     f.prepare_iteration();
     set_parameters(f, {1.7, 0.9, -1.1, 0.55, 0.3, -0.5});
     f.solve_in_local_frame();
@@ -134,7 +137,7 @@ TEST(ParametricOuterIteration, PointOnTheAxisOrZeroRadiusFailsWithAText) {
         approx(4) = 1;
         approx(5) = 0;
         approx(6) = 0;
-        circle_3d f(pts, constants, approx);
+        open_figure<circle_3d> f(pts, constants, approx);
         SCOPED_TRACE(c.radius);
         expect_ke([&] { f.solve(); }, "kelmo_parametric_base::outer_iteration()", c.text);
     }
@@ -144,8 +147,8 @@ TEST(ParametricOuterIteration, CovariancePathUsesTheClosedFormFootPoints) {
     Vec constants, approx;
     Mat pts = scattered_points(7);
     BandMat cov = diagonal_covariance(21, 1.0);
-    circle_3d plain(pts, constants, approx), weighted(pts, cov, constants, approx);
-    for (kelmo_base* f : {static_cast<kelmo_base*>(&plain), static_cast<kelmo_base*>(&weighted)}) {
+    open_figure<circle_3d> plain(pts, constants, approx), weighted(pts, cov, constants, approx);
+    for (open_figure<circle_3d>* f : {&plain, &weighted}) {
         f->prepare_iteration();
         set_parameters(*f, {2.0, 1.0, -1.0, 0.5, 0.6, -0.5});
         f->solve_in_local_frame();

@@ -238,8 +238,9 @@ TEST(PlaneHeading, ShowsTheCoefficientBlockOnlyOnceSolved) {
     fit.solve();
     auto& p = dynamic_cast<plane&>(*fit);
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(p.plane_coefficients(k, 1), p.x(k));
-        for (int j = 1; j <= 4; ++j) EXPECT_EQ(p.plane_covariance(k, j), p.Cxx(k, j));
+        EXPECT_EQ(p.plane_coefficients(k, 1), p.get_solution()(k));
+        for (int j = 1; j <= 4; ++j)
+            EXPECT_EQ(p.plane_covariance(k, j), p.parameter_covariance()(k, j));
     }
     std::ostringstream after;
     fit->write_heading(after);

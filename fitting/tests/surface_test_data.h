@@ -15,6 +15,7 @@
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "kelmo_implicit_base.h"
+#include "open_figure.h"
 
 namespace surface_test {
 
@@ -73,8 +74,9 @@ inline V3 local_x_of(double omega, double fi, double kappa) {
 
 // Checks what linearize(1) leaves (gradient, second derivatives, shape derivatives of F and
 // of the gradient) against central differences of F_foot, at the local foot point x, with
-// the figure's current shape. The figure must have been through prepare_iteration.
-inline void check_derivatives(kelmo_implicit_base& f, const V3& x, double tol) {
+// the figure's current shape. The figure (an open one) must have been through prepare_iteration.
+template <class Figure>
+void check_derivatives(Figure& f, const V3& x, double tol) {
     auto F_at = [&](const V3& q) {
         for (int j = 1; j <= 3; ++j) f.foot_local(1, j) = q[j - 1];
         f.linearize(1);
@@ -115,22 +117,25 @@ inline void check_derivatives(kelmo_implicit_base& f, const V3& x, double tol) {
     F_at(x);
 }
 
-// Sets the figure's parameters and sizes its matrices, as the solver does before iterating.
-inline void prepare(kelmo_base& f, const std::vector<double>& params) {
+// Sets the parameters of an open figure and sizes its matrices, as the solver does before
+// iterating.
+template <class Figure>
+void prepare(Figure& f, const std::vector<double>& params) {
     for (int k = 1; k <= f.a; ++k) f.shape(k) = params[k - 1];
     for (int k = 1; k <= f.dim; ++k) f.shift(k) = params[f.a + k - 1];
     for (int k = 1; k <= f.c; ++k) f.angles(k) = params[f.a + f.dim + k - 1];
     f.prepare_iteration();
 }
 
-// A figure of type Figure on the points of a fixture, without constants or approximate values.
+// An open figure of type Figure on the points of a fixture, without constants or approximate
+// values.
 template <class Figure>
 struct on_fixture {
     explicit on_fixture(const std::string& relative)
         : points(read_points(relative)), figure(points, none, no_approx) {}
     Mat points;
     Vec none, no_approx;
-    Figure figure;
+    open_figure<Figure> figure;
 };
 
 // The start a figure of type Figure computes for itself on a fixture's points, beside the
@@ -172,7 +177,7 @@ template <class Figure>
 struct started_on_axis {
     Vec none, approx;
     BandMat covariance;
-    std::unique_ptr<Figure> figure;
+    std::unique_ptr<open_figure<Figure>> figure;
 
     started_on_axis(const Mat& points, const std::vector<double>& shape, int u, bool general = false)
         : approx(static_cast<linalg::Index>(u)) {
@@ -181,9 +186,9 @@ struct started_on_axis {
             approx(static_cast<linalg::Index>(k + 1)) = shape[k];
         if (general) {
             covariance = diagonal_covariance(static_cast<int>(points.rows() * 3), 1);
-            figure = std::make_unique<Figure>(points, covariance, none, approx);
+            figure = std::make_unique<open_figure<Figure>>(points, covariance, none, approx);
         } else {
-            figure = std::make_unique<Figure>(points, none, approx);
+            figure = std::make_unique<open_figure<Figure>>(points, none, approx);
         }
         for (std::size_t k = 0; k < shape.size(); ++k)
             figure->shape(static_cast<linalg::Index>(k + 1)) = shape[k];

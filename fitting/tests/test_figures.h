@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "kelmo_base.h"
+#include "open_figure.h"
 
 // The foot point of every point is the shift itself: the fit is the centroid, reached by
 // steps of 0.9 dx. Optional extras: a shape parameter that nothing depends on (a zero
 // column of A, so the normal matrix is singular), a constraint row X0 = constants(1).
-class shift_figure : public kelmo_base {
+// Like every test figure it is open: the tests drive and read its state directly.
+class shift_figure : public open_base {
 public:
     shift_figure(const Mat& p, const Vec& k, const Vec& ap, int shape_count = 0, int dimension = 3)
-        : kelmo_base(p, k, ap, shape_count, dimension, 0) {
+        : open_base(p, k, ap, shape_count, dimension, 0) {
         init();
     }
     shift_figure(const Mat& p, const BandMat& cov, const Vec& k, const Vec& ap, int shape_count = 0, int dimension = 3)
-        : kelmo_base(p, cov, k, ap, shape_count, dimension, 0) {
+        : open_base(p, cov, k, ap, shape_count, dimension, 0) {
         init();
     }
 
@@ -95,9 +97,9 @@ private:
 
 // A figure in the plane with one angle: the foot point of point i is the local point (i, 0),
 // in input coordinates R2^T (i, 0) + shift. Points placed so for some kappa fit it exactly.
-class turn_figure : public kelmo_base {
+class turn_figure : public open_base {
 public:
-    turn_figure(const Mat& p, const Vec& k, const Vec& ap) : kelmo_base(p, k, ap, 0, 2, 1) {
+    turn_figure(const Mat& p, const Vec& k, const Vec& ap) : open_base(p, k, ap, 0, 2, 1) {
         n = static_cast<int>(points.rows());
         nc = 0;
         equations = n + nc;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "open_figure.h"
 #include "surface_test_data.h"
 #include "torus.h"
 
@@ -52,7 +53,7 @@ TEST(TorusFootPoint, ClosedFormCases) {
 
 TEST(TorusLinearize, DerivativesMatchDifferences) {
     on_fixture<torus> on("surfaces/exact_torus_1.ds");
-    torus& f = on.figure;
+    auto& f = on.figure;
     prepare(f, {0.8, 3.5, 0.1, 0.2, 0.3, 0.4, 0.5});
     for (const V3& x : {V3{1.0, 2.0, 3.0}, V3{-3.5, 0.2, -0.4}}) check_derivatives(f, x, 1e-5);
 }
@@ -91,7 +92,7 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
         // The solver stops at an absolute correction of 1e-5 in any unit, which leaves the
         // result in metres within 1e-6 of the truth.
         expect_same_torus(x, ref, 1e-6);
-        iterations[s] = f->figure->iterations;
+        iterations[s] = f->figure->iteration_count();
     }
     EXPECT_LE(iterations[0], iterations[2]);
     EXPECT_LE(iterations[1], iterations[2]);
@@ -99,7 +100,7 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
 
 TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
     start_and_nested<torus> start("surfaces/noisy_torus_1.ds", "circle_3d");
-    const torus& f = start.figure;
+    const auto& f = start.figure;
     const Vec c = start.nested->figure->get_solution();
     EXPECT_NEAR(f.shape(1), start.nested->figure->get_apo(), 1e-9);
     EXPECT_NEAR(f.shape(2), c(1), 1e-9);
@@ -127,7 +128,7 @@ TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
             SCOPED_TRACE(testing::Message() << special[0] << " " << special[1] << " " << special[2]
                                             << (general ? " general search" : " closed form"));
             started_on_axis<torus> s(pts, {r1, r2}, 7, general);
-            torus& f = *s.figure;
+            auto& f = *s.figure;
             if (!first_local_step(f, general)) continue;
             const V3 foot = {f.foot_global(81, 1), f.foot_global(81, 2), f.foot_global(81, 3)};
             EXPECT_NEAR(torus_F(r1, r2, foot), 0, 1e-9);
@@ -152,7 +153,7 @@ TEST(TorusFit, PointsOnTheAxisAndTheCentreCircleNeverGiveNaN) {
 
 TEST(TorusReport, HeadingTexts) {
     on_fixture<torus> on("surfaces/exact_torus_2.ds");
-    torus& f = on.figure;
+    auto& f = on.figure;
     EXPECT_EQ(f.nc, 0);
     EXPECT_EQ(f.equations, f.n);
     const std::string tail =
