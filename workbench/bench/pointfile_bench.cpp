@@ -97,7 +97,9 @@ class TPeakMemory {
     std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark := now
     before_ = StatusKb("VmRSS:");
   }
-  void Stop() { extraMb_ = std::max(extraMb_, (StatusKb("VmHWM:") - before_) / 1024.0); }
+  void Stop() {
+    extraMb_ = std::max(extraMb_, static_cast<double>(StatusKb("VmHWM:") - before_) / 1024.0);
+  }
   double ExtraMb() const { return extraMb_; }
 
  private:

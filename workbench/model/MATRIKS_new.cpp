@@ -1,6 +1,6 @@
 #include "MATRIKS_new.h"
 
-Matice::Matice(uint16_t rows, uint16_t cols) { SetSize(rows, cols); }
+Matice::Matice(uint16_t newRows, uint16_t newCols) { SetSize(newRows, newCols); }
 
 Matice::~Matice() { SetSize(0, 0); }
 

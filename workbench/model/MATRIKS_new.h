@@ -8,12 +8,12 @@
 
 class Matice {
  public:
-  Matice(uint16_t rows, uint16_t cols);  // rows x cols zeros
+  Matice(uint16_t newRows, uint16_t newCols);  // newRows x newCols zeros
   ~Matice();
 
   // Re-dimensions the elements: those inside both sizes keep their values,
   // new ones are 0.
-  void SetSize(uint16_t rows, uint16_t cols);
+  void SetSize(uint16_t newRows, uint16_t newCols);
   // False when (i, j) lies outside 1..rows x 1..cols; v is then untouched.
   bool GetValue(int32_t i, int32_t j, long double& v) const;
   // False outside the bounds, and nothing changes.

@@ -71,7 +71,8 @@ struct Projector {
     if (!rec.Visible) {
       x = y = -1;
     } else if (!ProjectXY(rec.Display, x, y)) {
-      x = y = UnprojectedWin;
+      // The sentinel only has to lie far outside; its double is as good.
+      x = y = static_cast<double>(UnprojectedWin);
     }
     rec.Win.x = x;
     rec.Win.y = y;

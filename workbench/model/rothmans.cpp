@@ -1,6 +1,7 @@
 #include "rothmans.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace rothmans {
 
@@ -20,8 +21,8 @@ void rotmat::FromBearing(const TXYZ& p) {
 }
 
 void rotmat::Transpose() {
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) RT[i][k] = R[k][i];
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) RT[i][k] = R[k][i];
 }
 
 TXYZ rotmat::Apply(const TMat3& m, const TXYZ& v) {

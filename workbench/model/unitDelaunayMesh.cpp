@@ -83,7 +83,7 @@ bool TDelaunayMesh::Start(const APoints& points, uint32_t n) {
   faceSeen_.reserve(faces_.capacity());
   const int32_t s = static_cast<int32_t>(n);
   const int32_t f = NewFace();
-  faces_[f] = {{s, s + 1, s + 2}, {-1, -1, -1}, centre, radius};
+  faces_[static_cast<std::size_t>(f)] = {{s, s + 1, s + 2}, {-1, -1, -1}, centre, radius};
   last_ = f;
 
   // The walk's grid covers the box of the points to insert, about two points

@@ -10,8 +10,8 @@
 #include "ProcessRun.h"
 #include "UnitRepository.h"
 
-TKelmo::TKelmo(TRepository* repository, const std::string& folder)
-    : repository_(repository),
+TKelmo::TKelmo(TRepository* repo, const std::string& folder)
+    : repository_(repo),
       folder_(folder),
       keywords_{"plane",    "sphere", "sphere_radius", "line_3d",   "circle_3d",
                 "cylinder", "cone",   "torus",         "cylinder_e"} {}

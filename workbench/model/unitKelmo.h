@@ -17,9 +17,11 @@ inline constexpr int32_t KelmoFigureCount = 9;
 
 class TKelmo {
  public:
-  // folder: the folder of the running program, with its trailing separator;
-  // the exchange files and the fitting program live there.
-  TKelmo(TRepository* repository, const std::string& folder);
+  // repo: whose active cloud is fitted; not always the program's global
+  // repository (the tests hand in their own). folder: the folder of the
+  // running program, with its trailing separator; the exchange files and the
+  // fitting program live there.
+  TKelmo(TRepository* repo, const std::string& folder);
   ~TKelmo();
   TKelmo(const TKelmo&) = delete;
   TKelmo& operator=(const TKelmo&) = delete;

@@ -196,8 +196,9 @@ TEST(Files, ReadWholeFile) {
   const std::string own = ReadWholeFile("/proc/self/auxv");
   EXPECT_FALSE(own.empty());
   EXPECT_EQ(own, Slurp("/proc/self/auxv"));
-  if (FileIsRegular("/proc/sys/kernel/pid_max"))  // answers only a first read
+  if (FileIsRegular("/proc/sys/kernel/pid_max")) {  // answers only a first read
     EXPECT_EQ(ReadWholeFile("/proc/sys/kernel/pid_max"), Slurp("/proc/sys/kernel/pid_max"));
+  }
 }
 
 TEST(Random, FixedStartSeedAndRange) {

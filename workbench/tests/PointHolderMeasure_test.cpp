@@ -7,6 +7,7 @@
 
 #include "LangPack.h"
 #include "LanguageGuard.h"
+#include "LongDoubleNear.h"
 #include "ModelTestSupport.h"
 #include "NumText.h"
 #include "Platform.h"
@@ -67,9 +68,9 @@ TEST_F(Measure, AngleValuesMatchTheClosedForms) {
   cloud.Points = {Pt(0, 0, 0, true), Pt(3, 4, 12, true)};
   long double a = 0;
   ASSERT_TRUE(cloud.Angle(a, 0));
-  EXPECT_NEAR(a, std::acos(12.0L / 13), 1e-18L);
+  EXPECT_NEAR_L(a, std::acos(12.0L / 13), 1e-18L);
   ASSERT_TRUE(cloud.Angle(a, 1));
-  EXPECT_NEAR(a, std::atan2(4.0L, 3.0L), 1e-18L);
+  EXPECT_NEAR_L(a, std::atan2(4.0L, 3.0L), 1e-18L);
   long double d = 0;
   ASSERT_TRUE(cloud.Distance(d, 0));
   EXPECT_EQ(d, 13);

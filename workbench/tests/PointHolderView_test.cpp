@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "LongDoubleNear.h"
 #include "PointHolder.h"
 
 namespace {
@@ -19,7 +20,7 @@ TVec3 Polar(const TVec3& c, long double r, long double az, long double zen) {
 }
 
 void ExpectVecNear(const TVec3& got, const TVec3& want, long double tol = 1e-12L) {
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], tol) << "component " << k;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR_L(got[k], want[k], tol) << "component " << k;
 }
 
 struct OrbitCase {
@@ -48,7 +49,7 @@ TEST(OrbitPoint, TurnsAtConstantDistanceAndKeepsOffTheVertical) {
     TVec3 p = Polar(c, 7, tc.az, tc.zen);
     ASSERT_TRUE(OrbitPoint(c, p, tc.dAz, tc.dZen));
     ExpectVecNear(p, Polar(c, 7, tc.wantAz, tc.wantZen), 1e-9L);
-    EXPECT_NEAR(Distance3D(c, p), 7, 1e-12L);
+    EXPECT_NEAR_L(Distance3D(c, p), 7, 1e-12L);
   }
 }
 

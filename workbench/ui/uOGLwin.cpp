@@ -126,7 +126,7 @@ void TOGLwin::paintGL() {
 // frame, in window coordinates; the matrices of the scene are kept.
 void TOGLwin::DrawRubberBand() {
   const qreal dpr = devicePixelRatioF();
-  const double w = std::lround(width() * dpr);
+  const double w = static_cast<double>(std::lround(width() * dpr));  // whole pixels
   const double h = ClientHeight();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

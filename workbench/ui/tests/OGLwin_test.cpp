@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/LongDoubleNear.h"
 #include "LangPack.h"
 #include "OrvanaGuiFixture.h"
 #include "OrvanaStartup.h"
@@ -112,8 +113,8 @@ TEST_F(ViewWindow, FittedTargetProjectsToTheViewportCentre) {
   EXPECT_EQ(v.Viewport[3], OGLwin->height());
   long double x, y, z;
   ASSERT_TRUE(TPHolder::ProjectPoint(v, cloud->Camera.Target, x, y, z));
-  EXPECT_NEAR(x, v.Viewport[2] / 2.0L, 1e-6L);
-  EXPECT_NEAR(y, v.Viewport[3] / 2.0L, 1e-6L);
+  EXPECT_NEAR_L(x, v.Viewport[2] / 2.0L, 1e-6L);
+  EXPECT_NEAR_L(y, v.Viewport[3] / 2.0L, 1e-6L);
   // Near 0: the perspective clips nothing in depth.
   EXPECT_EQ(v.Projection[14], 0.0);
   EXPECT_EQ(v.Projection[11], -1.0);
@@ -319,7 +320,7 @@ TEST_F(ViewWindow, WheelZoomsOneStepPerMessage) {
     SetVec(cloud->Camera.Eye, 50, 0, 0);
     SetVec(cloud->Camera.Target, 0, 0, 0);
     Wheel(tc.delta, tc.keys);
-    EXPECT_NEAR(EyeDistance(), 50 + tc.change, 1e-12L);
+    EXPECT_NEAR_L(EyeDistance(), 50 + tc.change, 1e-12L);
   }
 }
 
@@ -353,10 +354,10 @@ TEST_F(ViewWindow, RightDragMovesTheCameraOnlyForExactModifierSets) {
   SetVec(cloud->Camera.Eye, 10, 0, 0);
   Press(100, 100, Qt::RightButton);
   Mouse(QEvent::MouseMove, 104, 100, Qt::NoButton, Qt::RightButton);
-  EXPECT_NEAR(cloud->Camera.Eye[1], -10 * std::sin(0.1L), 1e-12L);
+  EXPECT_NEAR_L(cloud->Camera.Eye[1], -10 * std::sin(0.1L), 1e-12L);
   SetVec(cloud->Camera.Eye, 10, 0, 0);
   Mouse(QEvent::MouseMove, 108, 100, Qt::NoButton, Qt::RightButton, Qt::ShiftModifier);
-  EXPECT_NEAR(cloud->Camera.Eye[1], -10 * std::sin(0.02L), 1e-12L);
+  EXPECT_NEAR_L(cloud->Camera.Eye[1], -10 * std::sin(0.02L), 1e-12L);
   Release(108, 100, Qt::RightButton);
 }
 
