@@ -91,8 +91,8 @@ void line_2d::linearize(int i) {
     if (i == 1) {
         gradient(1, 1) = 0;
         gradient(2, 1) = 1;
-        const Float c[2] = {cx, cy};
-        line_steps::centroid_constraint(*this, c);
+        const Float centroid[2] = {cx, cy};
+        line_steps::centroid_constraint(*this, centroid);
     }
 }
 
@@ -106,9 +106,9 @@ void line_2d::inner_iteration_cfs() {
 void line_2d::ApproxSolution() {
     shift(1) = cx;
     shift(2) = cy;
-    const Float c[2] = {cx, cy};
+    const Float centroid[2] = {cx, cy};
     Float d[2];
-    principal_direction(scatter_matrix(points, n, 2, c), 2, d);
+    principal_direction(scatter_matrix(points, n, 2, centroid), 2, d);
     const Float k = std::acos(std::clamp(d[0], Float(-1), Float(1)));
     angles(1) = d[1] >= 0 ? k : -k;
 }
@@ -162,8 +162,8 @@ void line_3d::linearize(int i) {
     tangent(1, 1) = 0;
     tangent(2, 1) = 0;
     tangent(3, 1) = 1;
-    const Float c[3] = {cx, cy, cz};
-    line_steps::centroid_constraint(*this, c);
+    const Float centroid[3] = {cx, cy, cz};
+    line_steps::centroid_constraint(*this, centroid);
 }
 
 void line_3d::inner_iteration_cfs() {
@@ -180,9 +180,9 @@ void line_3d::ApproxSolution() {
     shift(1) = cx;
     shift(2) = cy;
     shift(3) = cz;
-    const Float c[3] = {cx, cy, cz};
+    const Float centroid[3] = {cx, cy, cz};
     Float d[3];
-    principal_direction(scatter_matrix(points, n, 3, c), 3, d);
+    principal_direction(scatter_matrix(points, n, 3, centroid), 3, d);
     // Point the direction away from the centroid's side of the origin (of the input
     // coordinates: the solve runs about the centroid).
     const Float* o = job_origin();

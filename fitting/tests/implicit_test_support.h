@@ -21,14 +21,14 @@ using namespace fit_test;
 inline Mat make_points(const std::vector<std::vector<double>>& rows) {
     Mat m(static_cast<linalg::Index>(rows.size()),
           static_cast<linalg::Index>(rows.empty() ? 3 : rows[0].size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t j = 0; j < rows[i].size(); ++j) m(i + 1, j + 1) = rows[i][j];
+    for (linalg::Index i = 0; i < rows.size(); ++i)
+        for (linalg::Index j = 0; j < rows[i].size(); ++j) m(i + 1, j + 1) = rows[i][j];
     return m;
 }
 
 inline Vec make_vec(const std::vector<double>& values) {
     Vec v(static_cast<linalg::Index>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) v(i + 1) = values[i];
+    for (linalg::Index i = 0; i < values.size(); ++i) v(i + 1) = values[i];
     return v;
 }
 

@@ -116,7 +116,7 @@ TEST_P(ScipyPlane, AgreesWithScipy) {
     owned_fit fit(s.keyword, s.points, make_vec(s.constants));
     const Vec x = fit.solve();
     ASSERT_EQ(x.dim(), s.params.size());
-    for (std::size_t k = 0; k < s.params.size(); ++k)
+    for (linalg::Index k = 0; k < s.params.size(); ++k)
         EXPECT_NEAR(x(k + 1), s.params[k], 1e-5) << "parameter " << k + 1;
     EXPECT_NEAR(fit->get_apo(), s.sig0apo, GetParam().sig0_tolerance * s.sig0apo);
 }

@@ -17,7 +17,7 @@ namespace {
 void expect_radius_and_centre(const Vec& x, double radius, const std::vector<double>& centre,
                               double tol) {
     EXPECT_NEAR(x(1), radius, tol);
-    for (std::size_t k = 0; k < centre.size(); ++k)
+    for (linalg::Index k = 0; k < centre.size(); ++k)
         EXPECT_NEAR(x(2 + k), centre[k], tol) << "centre " << k;
 }
 
@@ -122,7 +122,7 @@ TEST_P(ScipySphere, AgreesWithScipy) {
     owned_fit fit(s.keyword, s.points, make_vec(s.constants));
     const Vec x = fit.solve();
     ASSERT_EQ(x.dim(), s.params.size());
-    for (std::size_t k = 0; k < s.params.size(); ++k)
+    for (linalg::Index k = 0; k < s.params.size(); ++k)
         EXPECT_NEAR(x(k + 1), s.params[k], 1e-5) << "parameter " << k + 1;
     EXPECT_NEAR(fit->get_apo(), s.sig0apo, 1e-8 * s.sig0apo);
 }
