@@ -102,6 +102,24 @@ class TPeakMemory {
   }
   double ExtraMb() const { return extraMb_; }
 
+  // One timed run of `work` with the memory measured round it; `untimed` (the
+  // clean-up) runs afterwards, outside both the clock and the measurement.
+  template <class Work, class Untimed>
+  void Run(benchmark::State& state, Work work, Untimed untimed) {
+    state.PauseTiming();
+    Start();
+    state.ResumeTiming();
+    work();
+    state.PauseTiming();
+    Stop();
+    untimed();
+    state.ResumeTiming();
+  }
+  template <class Work>
+  void Run(benchmark::State& state, Work work) {
+    Run(state, work, [] {});
+  }
+
  private:
   long before_ = 0;
   double extraMb_ = 0;
@@ -121,16 +139,15 @@ void BM_LoadTxt(benchmark::State& state) {
   for (auto _ : state) {
     // A new cloud each time: the first load of a file is what users wait for,
     // page faults of the fresh point array included.
-    state.PauseTiming();
-    peak.Start();
-    state.ResumeTiming();
-    auto cloud = std::make_unique<TPHolder>("bench");
-    if (!cloud->LoadTxt(path)) state.SkipWithError("load failed");
-    points = cloud->PointCount();
-    state.PauseTiming();
-    peak.Stop();
-    cloud.reset();
-    state.ResumeTiming();
+    std::unique_ptr<TPHolder> cloud;
+    peak.Run(
+        state,
+        [&] {
+          cloud = std::make_unique<TPHolder>("bench");
+          if (!cloud->LoadTxt(path)) state.SkipWithError("load failed");
+          points = cloud->PointCount();
+        },
+        [&] { cloud.reset(); });
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["bytes_per_point"] = static_cast<double>(sizeof(TPointRec));
@@ -196,16 +213,15 @@ void BM_LoadDat(benchmark::State& state) {
   int64_t points = 0;
   TPeakMemory peak;
   for (auto _ : state) {
-    state.PauseTiming();
-    peak.Start();
-    state.ResumeTiming();
-    auto cloud = std::make_unique<TPHolder>("bench");
-    if (!cloud->LoadDat(path)) state.SkipWithError("load failed");
-    points = cloud->PointCount();
-    state.PauseTiming();
-    peak.Stop();
-    cloud.reset();
-    state.ResumeTiming();
+    std::unique_ptr<TPHolder> cloud;
+    peak.Run(
+        state,
+        [&] {
+          cloud = std::make_unique<TPHolder>("bench");
+          if (!cloud->LoadDat(path)) state.SkipWithError("load failed");
+          points = cloud->PointCount();
+        },
+        [&] { cloud.reset(); });
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
@@ -221,13 +237,9 @@ void BM_SaveDat(benchmark::State& state) {
   const RemovedAtExit cleanup{out};
   TPeakMemory peak;
   for (auto _ : state) {
-    state.PauseTiming();
-    peak.Start();
-    state.ResumeTiming();
-    if (!cloud.SaveDat(out)) state.SkipWithError("save failed");
-    state.PauseTiming();
-    peak.Stop();
-    state.ResumeTiming();
+    peak.Run(state, [&] {
+      if (!cloud.SaveDat(out)) state.SkipWithError("save failed");
+    });
   }
   state.SetItemsProcessed(state.iterations() * cloud.PointCount());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
@@ -241,13 +253,7 @@ void BM_WriteDatBytesOnly(benchmark::State& state) {
   const RemovedAtExit cleanup{out};
   TPeakMemory peak;
   for (auto _ : state) {
-    state.PauseTiming();
-    peak.Start();
-    state.ResumeTiming();
-    WriteFileReplacing(out, data);
-    state.PauseTiming();
-    peak.Stop();
-    state.ResumeTiming();
+    peak.Run(state, [&] { WriteFileReplacing(out, data); });
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
   state.counters["peak_extra_MB"] = peak.ExtraMb();
