@@ -5,7 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a test that
+# connects during that moment fails with "could not connect to display".
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 export QT_QPA_PLATFORM=xcb
 
 bash scripts/install-deps.sh
