@@ -5,6 +5,7 @@
 
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
+#include "point_configuration.h"
 #include "start_values.h"
 
 namespace {
@@ -106,6 +107,11 @@ void cone::inner_iteration_cfs() {
         cone_foot_point(psi, r, lp(k, 1), lp(k, 2), lp(k, 3), foot);
         for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
     }
+}
+
+// Collinear points lie on every cone that touches their line.
+void cone::check_configuration() {
+    require_spanned_dimensions(*this, "cone::check_configuration", 3, 2);
 }
 
 void cone::ApproxSolution() {

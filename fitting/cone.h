@@ -25,6 +25,7 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     // psi = 0 and the rest from a nested fit, one route per solver attempt: a cylinder (the
     // cylinder's R, axis and axis point), a line_3d (its axis, R the mean distance of the
     // points from it), a circle_3d (its radius, centre and normal). The solver runs all three

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelmo_parametric_base.h"
+#include "point_configuration.h"
 #include "start_values.h"
 
 void axis_point_constraint(kelmo_base& f, const Float ref[3]) {
@@ -124,6 +125,12 @@ void cylinder::approx_axis() {
         angles(1) = omega;
         angles(2) = fi;
     }
+}
+
+// Collinear points lie on every cylinder that touches their line, of any radius (of the
+// fixed one too, turned about the line), and the iteration settles on one of them.
+void cylinder::check_configuration() {
+    require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 2);
 }
 
 void cylinder::ApproxSolution() {

@@ -38,6 +38,7 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     // The axis of attempt 1 from a nested line_3d fit (the points' direction of largest
     // spread), of attempt 2 from a nested circle_3d fit, of attempts 3 and 4 along the other
     // two principal directions of the points through their centroid; R the mean distance of

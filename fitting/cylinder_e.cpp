@@ -4,6 +4,7 @@
 
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
+#include "point_configuration.h"
 #include "start_values.h"
 
 cylinder_e::cylinder_e(const Mat& points, const Vec& constants, const Vec& approx)
@@ -59,6 +60,11 @@ void cylinder_e::inner_iteration_no_cfs() {
         foot_local(k, 2) = A_ <= B_ ? 0 : B_;
         foot_local(k, 3) = lp(k, 3);
     }
+}
+
+// Collinear points lie on every elliptic cylinder that touches their line.
+void cylinder_e::check_configuration() {
+    require_spanned_dimensions(*this, "cylinder_e::check_configuration", 3, 2);
 }
 
 void cylinder_e::ApproxSolution() {

@@ -15,6 +15,7 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     // The axis from a nested cylinder fit; A, B and kappa from the spread of the points
     // across that axis (A along the larger spread).
     void ApproxSolution() override;

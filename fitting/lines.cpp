@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "coordinate_reduction.h"
+#include "point_configuration.h"
 
 namespace {
 
@@ -125,6 +126,11 @@ void line_2d::translate_members(const Float* t) {
     cy += t[1];
 }
 
+// Points that are all one point lie on every line through it.
+void line_2d::check_configuration() {
+    require_spanned_dimensions(*this, "line_2d::check_configuration", 2, 1);
+}
+
 // ---- line_3d -------------------------------------------------------------------------------
 
 line_3d::line_3d(const Mat& points, const Vec& constants, const Vec& approx)
@@ -174,6 +180,10 @@ void line_3d::inner_iteration_cfs() {
         foot_local(k, 2) = 0;
         foot_local(k, 3) = z;
     }
+}
+
+void line_3d::check_configuration() {
+    require_spanned_dimensions(*this, "line_3d::check_configuration", 3, 1);
 }
 
 void line_3d::ApproxSolution() {

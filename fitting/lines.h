@@ -20,6 +20,7 @@ public:
     line_2d(const Mat& points, const BandMat& covariance, const Vec& constants, const Vec& approx);
 
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -38,6 +39,7 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;

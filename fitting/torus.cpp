@@ -4,6 +4,7 @@
 
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
+#include "point_configuration.h"
 
 void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[3]) {
     const Float rho = planar_norm(x, y);
@@ -93,6 +94,11 @@ void torus::inner_iteration_no_cfs() {
         torus_foot_point(r1, r2, x, y, z, foot);
         for (int j = 1; j <= 3; ++j) foot_local(k, j) = foot[j - 1];
     }
+}
+
+// A torus holds no straight piece: collinear points have no torus to fit, only ever larger ones.
+void torus::check_configuration() {
+    require_spanned_dimensions(*this, "torus::check_configuration", 3, 2);
 }
 
 void torus::ApproxSolution() {

@@ -18,6 +18,7 @@ public:
 
     void outline_points() override;
     void write_heading(std::ostream& out) override;
+    void check_configuration() override;
     // From a nested circle_3d fit: its circle is the centre circle, its a-posteriori
     // standard error the start of the tube radius.
     void ApproxSolution() override;

@@ -188,6 +188,44 @@ TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
     }
 }
 
+// Sets on which a figure has no unique fit end in the unsuitable-configuration text before
+// any iteration, where they once printed an arbitrary line, a cylinder of radius 1e-17, or
+// a bare SVD failure.
+TEST_F(JobFaults, SetsWithoutAUniqueFigureAreRefused) {
+    const std::vector<std::vector<double>> on_a_line = {{0, 1, 0}, {1, 3, -1}, {2, 5, -2}, {3, 7, -3},
+                                                        {4, 9, -4}, {5, 11, -5}, {6, 13, -6}, {7, 15, -7},
+                                                        {8, 17, -8}, {9, 19, -9}};
+    const std::string one_line = "The points are in unsuitable configuration (they lie on one line)";
+    struct Case {
+        const char* keyword;
+        std::string job;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"line_2d", "line_2d 1 2 1 2 1 2 1 2\n",
+         "The points are in unsuitable configuration (they are one point)"},
+        {"line_3d", "line_3d 5 5 5 5 5 5 5 5 5 5 5 5\n",
+         "There is only necessary number of points in unsuitable configuration"},
+        {"cylinder", points_job("cylinder", on_a_line), one_line},
+        {"cylinder_radius", points_job("cylinder_radius", on_a_line, "constants 2"), one_line},
+        {"cone", points_job("cone", on_a_line), one_line},
+        {"cone_angle", points_job("cone_angle", on_a_line, "constants 0.5"), one_line},
+        {"cylinder_e", points_job("cylinder_e", on_a_line), one_line},
+        {"torus", points_job("torus", on_a_line), one_line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        write_input(c.job);
+        EXPECT_EQ(run(), 0);
+        // cylinder_radius and cone_angle inherit the check of their free figure.
+        const std::string owner = c.keyword == std::string("cylinder_radius") ? "cylinder"
+                                  : c.keyword == std::string("cone_angle")    ? "cone"
+                                                                              : c.keyword;
+        EXPECT_EQ(read("output.txt"),
+                  error_text((owner + "::check_configuration").c_str(), c.description, c.keyword));
+    }
+}
+
 TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     const std::string job = "plane 0 0 0 1 0 0 0 1 0 1 1 0.01\nplane 0 0 1 1 0 1 0 1 1 1 1 1.01\n"
                             "plane 0 0 2 1 0 2 0 1 2 1 1 2.01\n";
