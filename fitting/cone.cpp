@@ -109,9 +109,10 @@ void cone::inner_iteration_cfs() {
     }
 }
 
-// Collinear points lie on every cone that touches their line.
+// Collinear points lie on every cone that touches their line, coplanar ones on every cone
+// over their conic section (the apex anywhere along a line).
 void cone::check_configuration() {
-    require_spanned_dimensions(*this, "cone::check_configuration", 3, 2);
+    require_spanned_dimensions(*this, "cone::check_configuration", 3, 3);
 }
 
 void cone::ApproxSolution() {

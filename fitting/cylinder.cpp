@@ -128,9 +128,11 @@ void cylinder::approx_axis() {
 }
 
 // Collinear points lie on every cylinder that touches their line, of any radius (of the
-// fixed one too, turned about the line), and the iteration settles on one of them.
+// fixed one too, turned about the line). Coplanar points lie on an ellipse, the section of
+// two mirrored cylinders, and the iteration stops at the saddle between them (the upright
+// cylinder); a circle's cylinder is a double root whose tilt the fit cannot measure.
 void cylinder::check_configuration() {
-    require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 2);
+    require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 3);
 }
 
 void cylinder::ApproxSolution() {

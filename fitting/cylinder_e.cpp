@@ -62,9 +62,10 @@ void cylinder_e::inner_iteration_no_cfs() {
     }
 }
 
-// Collinear points lie on every elliptic cylinder that touches their line.
+// Collinear points lie on every elliptic cylinder that touches their line, coplanar ones on
+// the elliptic cylinder over their ellipse in every direction.
 void cylinder_e::check_configuration() {
-    require_spanned_dimensions(*this, "cylinder_e::check_configuration", 3, 2);
+    require_spanned_dimensions(*this, "cylinder_e::check_configuration", 3, 3);
 }
 
 void cylinder_e::ApproxSolution() {

@@ -96,9 +96,11 @@ void torus::inner_iteration_no_cfs() {
     }
 }
 
-// A torus holds no straight piece: collinear points have no torus to fit, only ever larger ones.
+// A torus holds no straight piece: collinear points have no torus to fit, only ever larger
+// ones. Coplanar points leave the tilt of the axis unmeasured (it moves them only to second
+// order), so no unique torus either.
 void torus::check_configuration() {
-    require_spanned_dimensions(*this, "torus::check_configuration", 3, 2);
+    require_spanned_dimensions(*this, "torus::check_configuration", 3, 3);
 }
 
 void torus::ApproxSolution() {
