@@ -1,5 +1,6 @@
 #include "coordinate_reduction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -12,6 +13,15 @@ thread_local Float origin_now[3] = {0, 0, 0};
 }  // namespace
 
 const Float* job_origin() { return origin_now; }
+
+Mat in_job_coordinates(const Mat& points) {
+    Mat moved(points.rows(), points.cols());
+    const linalg::Index columns = std::min<linalg::Index>(points.cols(), 3);
+    for (linalg::Index i = 1; i <= points.rows(); ++i)
+        for (linalg::Index j = 1; j <= points.cols(); ++j)
+            moved(i, j) = j <= columns ? points(i, j) - origin_now[j - 1] : points(i, j);
+    return moved;
+}
 
 coordinate_reduction::coordinate_reduction(kelmo_base& figure_)
     : figure(figure_), job_points(figure_.points), job_approx(figure_.approx) {

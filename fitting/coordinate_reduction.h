@@ -54,3 +54,7 @@ private:
 // plane's D <= 0, a line's direction away from the origin) use it, so that they come out
 // as they would in input coordinates.
 const Float* job_origin();
+
+// A copy of `points` (rows of up to three coordinates, as a figure solving now sees them)
+// in the job's input coordinates, for echoing them to the user.
+Mat in_job_coordinates(const Mat& points);

@@ -441,7 +441,8 @@ void kelmo_base::setup_weights() {
 
         std::ostream& log = kelmo_log();
         log.precision(8);
-        log << "\nMat X: " << points;
+        // The user's points, not the centroid-reduced copy the fit works on.
+        log << "\nMat X: " << in_job_coordinates(points);
         log.precision(20);
         log << "\nMat S: " << covariance;
         log.precision(8);

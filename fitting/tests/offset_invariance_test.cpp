@@ -145,6 +145,27 @@ TEST(OffsetReduction, CallersPointsComeBackBitForBit) {
     }
 }
 
+// The iteration log echoes the points of a job with a covariance as the user gave them,
+// not as the reduced copy the fit works on.
+TEST(OffsetReduction, LogEchoesThePointsInJobCoordinates) {
+    const offset_cases::point_set s = make_case("sphere", 3, 6, 1e-3);
+    const Mat points = placed(s, far_offset);
+    BandMat covariance;
+    covariance.reset(points.rows() * 3, 0);
+    for (linalg::Index i = 1; i <= points.rows() * 3; ++i) covariance(i, i) = 1e-6;
+    Vec constants, approx;
+    std::ostringstream log;
+    set_kelmo_log(&log);
+    std::unique_ptr<kelmo_base> f = create_figure("sphere", points, &covariance, constants, approx);
+    f->solve();
+    set_kelmo_log(nullptr);
+
+    std::ostringstream expected;
+    expected.precision(8);
+    expected << "\nMat X: " << points;
+    EXPECT_NE(log.str().find(expected.str()), std::string::npos) << log.str();
+}
+
 TEST(OffsetReduction, CallersApproximateValuesAreNeverWritten) {
     const offset_cases::point_set s = make_case("sphere", 3, 30, 1e-3);
     const Mat points = placed(s, far_offset);
