@@ -110,7 +110,8 @@ void cone::inner_iteration_cfs() {
 }
 
 // Collinear points lie on every cone that touches their line, coplanar ones on every cone
-// over their conic section (the apex anywhere along a line).
+// over their conic section (the apex anywhere along a line). cone_angle starts from a free
+// cone, so it refuses the same sets.
 void cone::check_configuration() {
     require_spanned_dimensions(*this, "cone::check_configuration", 3, 3);
 }

@@ -128,11 +128,9 @@ void cylinder::approx_axis() {
 }
 
 // Collinear points lie on every cylinder that touches their line, of any radius (of the
-// fixed one too, turned about the line). Coplanar points lie on an ellipse, the section of
-// two mirrored cylinders, and the iteration stops at the saddle between them (the upright
-// cylinder); a circle's cylinder is a double root whose tilt the fit cannot measure.
+// fixed one too, turned about the line). Points of one circle still have their cylinder.
 void cylinder::check_configuration() {
-    require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 3);
+    require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 2);
 }
 
 void cylinder::ApproxSolution() {

@@ -96,11 +96,9 @@ void torus::inner_iteration_no_cfs() {
     }
 }
 
-// A torus holds no straight piece: collinear points have no torus to fit, only ever larger
-// ones. Coplanar points leave the tilt of the axis unmeasured (it moves them only to second
-// order), so no unique torus either.
+// A torus holds no straight piece: collinear points have no torus to fit, only ever larger ones.
 void torus::check_configuration() {
-    require_spanned_dimensions(*this, "torus::check_configuration", 3, 3);
+    require_spanned_dimensions(*this, "torus::check_configuration", 3, 2);
 }
 
 void torus::ApproxSolution() {

@@ -190,7 +190,8 @@ TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
 
 // Sets on which a figure has no unique fit end in the unsuitable-configuration text before
 // any iteration, where they once printed an arbitrary line, a cylinder of radius 1e-17, a
-// bare SVD failure, or the saddle between two mirrored cylinders (an ellipse in one plane).
+// bare SVD failure, or one of the infinitely many cones or elliptic cylinders over a curve
+// in one plane.
 TEST_F(JobFaults, SetsWithoutAUniqueFigureAreRefused) {
     const std::vector<std::vector<double>> on_a_line = {{0, 1, 0}, {1, 3, -1}, {2, 5, -2}, {3, 7, -3},
                                                         {4, 9, -4}, {5, 11, -5}, {6, 13, -6}, {7, 15, -7},
@@ -215,12 +216,9 @@ TEST_F(JobFaults, SetsWithoutAUniqueFigureAreRefused) {
         {"cone_angle", points_job("cone_angle", on_a_line, "constants 0.5"), one_line},
         {"cylinder_e", points_job("cylinder_e", on_a_line), one_line},
         {"torus", points_job("torus", on_a_line), one_line},
-        {"cylinder", points_job("cylinder", on_an_ellipse), one_plane},
-        {"cylinder_radius", points_job("cylinder_radius", on_an_ellipse, "constants 1"), one_plane},
         {"cone", points_job("cone", on_an_ellipse), one_plane},
         {"cone_angle", points_job("cone_angle", on_an_ellipse, "constants 0.5"), one_plane},
         {"cylinder_e", points_job("cylinder_e", on_an_ellipse), one_plane},
-        {"torus", points_job("torus", circle_in_plane()), one_plane},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
