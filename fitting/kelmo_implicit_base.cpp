@@ -45,6 +45,8 @@ void kelmo_implicit_base::resize_work_matrices() {
 
 void kelmo_implicit_base::inner_iteration_cfs() {}
 
+bool kelmo_implicit_base::exact_foot_point(int) { return false; }
+
 void kelmo_implicit_base::reference_point_of_points(Float* point) const {
     const Mat& pts = points;
     const int rows = static_cast<int>(pts.rows());
@@ -177,6 +179,9 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
         }
         for (;;) {
             ++trials;
+            // A figure whose foot point has a search that cannot fail takes over where the
+            // general one gives up, so every job that fits today keeps its foot points.
+            if (trials == max_trials && exact_foot_point(i)) break;
             if (trials == max_trials)
                 throw ke_exception("kelmo_implicit_base::inner_iteration_no_cfs",
                                    "The nearest point couldn't be found, the maximum number of "

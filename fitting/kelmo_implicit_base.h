@@ -50,6 +50,11 @@ public:
     // 8: nothing; figures with a closed form override it.
     void inner_iteration_cfs() override;
 
+    // The foot point of point i (local coordinates, into row i of foot_local) by a search
+    // that cannot fail, for figures that have one; false (the default) when there is none.
+    // Used only where the general search has given up.
+    virtual bool exact_foot_point(int i);
+
     // Newton search for the foot point of point i from the current row i of foot_local (a
     // projection step first when started_at_point is set). Returns false when it gives up
     // after 100 steps (the foot point is then set back to the measured point) - the caller
