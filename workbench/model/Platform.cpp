@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -62,6 +63,14 @@ std::string ErrorText(const char* what, const std::string& path) {
 }
 
 }  // namespace
+
+void RemoveExisting(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw EInOutError(ErrorText("cannot remove", path));
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 TFileReader::TFileReader(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

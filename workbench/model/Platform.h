@@ -54,6 +54,15 @@ class TPumpPace {
 bool FileIsRegular(const std::string& path);
 // Removes a file; false when it was not there or could not be removed.
 bool RemoveFile(const std::string& path);
+// Removes whatever is named path (a file or a link); nothing when there is
+// none. Throws EInOutError, with the system's text, when it stays: a folder,
+// an immutable file, another user's file in a sticky folder.
+void RemoveExisting(const std::string& path);
+
+// A write beyond the file-size limit (ulimit -f) then fails with EFBIG and
+// goes the ordinary error path, instead of the signal ending the program with
+// every unsaved cloud. Programs started from here get the default back.
+void IgnoreFileSizeSignal();
 
 // A file open for reading, closed with the object.
 class TFileReader {
@@ -93,7 +102,9 @@ std::string ReadWholeFile(const std::string& path, bool& readFailed);
 // target only on Commit, so a failed save leaves the old file as it was.
 // A symbolic link is written through to its target (the link stays); a file
 // that is replaced keeps its permission bits; the data reach the disk before
-// the rename. Throws EInOutError.
+// the rename. A target whose mode forbids writing is refused with the
+// system's "Permission denied", as a plain open for writing refuses it, also
+// for root. Throws EInOutError.
 class TReplacingWriter {
  public:
   explicit TReplacingWriter(const std::string& path);

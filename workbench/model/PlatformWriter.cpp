@@ -38,10 +38,21 @@ std::string FollowLinks(const std::string& path) {
   throw EInOutError(ErrorText("cannot follow", path, ELOOP));
 }
 
+// The rename would replace a file whatever its mode; a user who made it
+// read-only expects the refusal an open for writing gives. Root passes
+// access(), so a target without any write bit is refused by its mode.
+void RefuseReadOnly(const std::string& target, const std::string& path) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) != 0) return;  // a new file
+  if ((st.st_mode & 0222) == 0) throw EInOutError(ErrorText("cannot write", path, EACCES));
+  if (::access(target.c_str(), W_OK) != 0) throw EInOutError(ErrorText("cannot write", path, errno));
+}
+
 }  // namespace
 
 TReplacingWriter::TReplacingWriter(const std::string& path)
     : path_(path), target_(FollowLinks(path)), temp_(target_ + ".XXXXXX") {
+  RefuseReadOnly(target_, path_);
   fd_ = ::mkstemp(temp_.data());
   if (fd_ < 0) throw EInOutError(ErrorText("cannot create", path_, errno));
   // mkstemp makes the file private: a replaced file keeps its own

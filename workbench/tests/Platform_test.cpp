@@ -1,7 +1,9 @@
 #include "Platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,7 +108,7 @@ mode_t ModeOf(const fs::path& p) {
 
 TEST(Files, ReplacingWriteKeepsThePermissionBits) {
   fs::path dir = FreshDir("mode");
-  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+  for (const mode_t mode : {0600, 0640, 0755, 0200}) {
     fs::path file = dir / ("m" + std::to_string(mode));
     std::ofstream(file) << "old";
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
@@ -156,6 +158,105 @@ TEST(Files, ReplacingWriteGoesThroughSymbolicLinks) {
   // Nothing but the files named above is left in either folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+// A user who made a file read-only expects a save to refuse it, as an open
+// for writing does, also when the save would replace it by a rename and when
+// the program runs as root.
+TEST(Files, ReplacingWriteRefusesAFileWithoutWriteBits) {
+  fs::path dir = FreshDir("readonly");
+  fs::create_directories(dir / "data");
+  const struct {
+    const char* what;
+    const char* name;   // what the writer is given
+    const char* file;   // the file that must stay
+    mode_t mode;
+  } cases[] = {
+      {"mode 444", "a.txt", "a.txt", 0444},
+      {"mode 400", "b.txt", "b.txt", 0400},
+      {"mode 555", "c.txt", "c.txt", 0555},
+      {"link to a 444 file", "link.txt", "data/d.txt", 0444},
+  };
+  fs::create_symlink("data/d.txt", dir / "link.txt");
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.file) << "old";
+    ASSERT_EQ(::chmod((dir / c.file).c_str(), c.mode), 0);
+    try {
+      WriteFileReplacing((dir / c.name).string(), "new");
+      ADD_FAILURE() << c.what << ": replaced";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Slurp(dir / c.file), "old") << c.what;
+    EXPECT_EQ(ModeOf(dir / c.file), c.mode) << c.what;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  // No temporary file was left in either folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+TEST(Files, RemoveExistingRemovesFilesAndLinksAndSaysWhatStays) {
+  fs::path dir = FreshDir("remove");
+  std::ofstream(dir / "target") << "kept";
+  std::ofstream(dir / "file") << "x";
+  fs::create_symlink("target", dir / "link");
+  fs::create_symlink("nowhere", dir / "dangling");
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "folder" / "inside") << "kept";
+  for (const char* gone : {"file", "link", "dangling", "never there"}) {
+    EXPECT_NO_THROW(RemoveExisting((dir / gone).string())) << gone;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / gone))) << gone;
+  }
+  EXPECT_EQ(Slurp(dir / "target"), "kept");
+  try {
+    RemoveExisting((dir / "folder").string());
+    ADD_FAILURE() << "a folder was taken for removed";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("folder\": Is a directory"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Slurp(dir / "folder" / "inside"), "kept");
+  fs::remove_all(dir);
+}
+
+// Under a file-size limit a save fails with the system's text, the old file
+// stays and no temporary file is left, where the limit's signal would end
+// the program. In a child process: the limit and the signal are its own.
+TEST(Files, ASaveBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  fs::path dir = FreshDir("fsize");
+  fs::path file = dir / "cloud.dat";
+  std::ofstream(file) << "old";
+  int pipeFd[2];
+  ASSERT_EQ(::pipe(pipeFd), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFd[0]);
+    IgnoreFileSizeSignal();
+    const rlimit limit{16 * 1024, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string text = "no error";
+    try {
+      WriteFileReplacing(file.string(), std::string(256 * 1024, 'p'));
+    } catch (const EInOutError& e) {
+      text = e.what();
+    }
+    (void)!::write(pipeFd[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipeFd[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_NE(text.find("cloud.dat\": File too large"), std::string::npos) << text;
+  EXPECT_EQ(Slurp(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
 }
 

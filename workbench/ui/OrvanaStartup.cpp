@@ -3,6 +3,7 @@
 #include "LangApply.h"
 #include "LangPack.h"
 #include "OrvanaM.h"
+#include "Platform.h"
 #include "SinglePts.h"
 #include "UiSupport.h"
 #include "UnitColors.h"
@@ -37,6 +38,9 @@ uint16_t FpuControlWord() {
 }
 
 TOrvanaApplication::TOrvanaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // A save beyond the file-size limit fails as any failed save does; the
+  // signal would end the program with every unsaved cloud.
+  IgnoreFileSizeSignal();
   setApplicationName(QStringLiteral("Orvana"));
 }
 

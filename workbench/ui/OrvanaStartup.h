@@ -13,7 +13,8 @@ void SetFpuControlWord();
 uint16_t FpuControlWord();
 
 // The application object; whatever escapes an event handler is shown in a
-// message box and the program goes on.
+// message box and the program goes on. A write beyond the file-size limit
+// fails with an error instead of ending the program.
 class TOrvanaApplication : public QApplication {
  public:
   TOrvanaApplication(int& argc, char** argv);

@@ -1,0 +1,71 @@
+// Every file the program writes goes through the one replacing writer: each
+// writer refuses a file the user made read-only, and a link to one, and
+// leaves it as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "LangPack.h"
+#include "ModelTestSupport.h"
+#include "Platform.h"
+#include "PointHolder.h"
+#include "SettingsFile.h"
+#include "UnitLines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WritersOfEveryFile : public TestFolder {
+ protected:
+  WritersOfEveryFile() : TestFolder("orvana_writers_") {}
+};
+
+TEST_F(WritersOfEveryFile, EachWriterRefusesAReadOnlyFileAndALinkToOne) {
+  TPHolder cloud("cloud");
+  FillCloudWith(cloud, 6, 6, [](int32_t i) { return TVec3{1.0L * i, 2.0L, 3.0L}; });
+  cloud.Lines->AddLine({0, 0, 0}, {1, 1, 1}, {1, 0, 0});
+  const TLangPack pack;
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> write;
+  } writers[] = {
+      {"point file", [&](const std::string& p) { cloud.SaveDat(p); }},
+      {"export", [&](const std::string& p) { cloud.ExportSelected(p); }},
+      {"job file", [&](const std::string& p) { cloud.WriteFitInput(p, "plane", ""); }},
+      {"line file", [&](const std::string& p) { cloud.Lines->SaveToFile(p); }},
+      {"settings file", [](const std::string& p) { SaveSettingsFile(p, TSavedSettings()); }},
+      {"language pack", [&](const std::string& p) { pack.SaveToFile(p); }},
+  };
+  for (const auto& w : writers) {
+    // Each writer writes a fresh file: the refusal below is the mode's doing.
+    const std::string fresh = Path(std::string(w.what) + ".new");
+    ASSERT_NO_THROW(w.write(fresh)) << w.what;
+    EXPECT_TRUE(FileIsRegular(fresh)) << w.what;
+
+    const std::string plain = Write(std::string(w.what) + ".ro", "the user's own");
+    const std::string linked = Write(std::string(w.what) + ".target", "the user's own");
+    const std::string link = Path(std::string(w.what) + ".link");
+    fs::create_symlink(linked, link);
+    for (const std::string& file : {plain, linked}) ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    for (const std::string& name : {plain, link}) {
+      try {
+        w.write(name);
+        ADD_FAILURE() << w.what << ": " << name << " replaced";
+      } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("\": Permission denied"), std::string::npos)
+            << w.what << ": " << e.what();
+      }
+    }
+    EXPECT_EQ(Read(plain), "the user's own") << w.what;
+    EXPECT_EQ(Read(linked), "the user's own") << w.what;
+  }
+  // Nothing but the files named above: no temporary file stayed.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+            4 * static_cast<long>(std::size(writers)));
+}
+
+}  // namespace
