@@ -11,9 +11,16 @@ TFitChoice ChooseFit(int figure, const std::string& radiusText, std::string& con
 
 bool RunFit(TKelmo& kelmo, int figure, const std::string& constants, std::string& report) {
   if (!kelmo.WriteInput(figure, constants)) return false;
-  kelmo.Run();
+  TProcessEnd end;
+  try {
+    end = kelmo.Run();
+  } catch (...) {
+    kelmo.DeleteInput();  // nothing ran: no job is left behind either
+    throw;
+  }
   kelmo.DeleteInput();
-  report = kelmo.ShowOutput();
+  // A program that failed says so, never with a report of an earlier run.
+  report = end.Started && !end.Succeeded() ? kelmo.ShowFailure(end) : kelmo.ShowOutput();
   kelmo.DeleteOutput();
   return true;
 }

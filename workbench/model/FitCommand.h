@@ -23,6 +23,9 @@ TFitChoice ChooseFit(int figure, const std::string& radiusText, std::string& con
 
 // Writes the job, runs the fitting program to its end, takes its report and
 // removes both exchange files. False, with nothing run, when no job was
-// written (too few selected points). Throws EInOutError when the program left
-// no report.
+// written (too few selected points). When the program failed (a non-zero
+// exit status or a signal), the report says so first, with the program's
+// error text. Throws EInOutError when the job cannot be written, when a stale
+// report cannot be removed (nothing is started) and when a program that
+// succeeded left no report.
 bool RunFit(TKelmo& kelmo, int figure, const std::string& constants, std::string& report);

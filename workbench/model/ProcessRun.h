@@ -12,3 +12,19 @@
 // exit code; -1 when it could not be started or did not end normally (a
 // signal killed it).
 int32_t RunAndWait(const std::string& program, const std::string& directory = {});
+
+// How a program started by RunCollectingErrors ended.
+struct TProcessEnd {
+  bool Started = false;  // false: it could not be started at all
+  bool Exited = false;   // it ended by itself, with ExitCode
+  int32_t ExitCode = -1;
+  int Signal = 0;            // the signal that ended it otherwise
+  std::string ErrorOutput;   // what it wrote to its standard error (the first 64 KiB)
+
+  bool Succeeded() const { return Exited && ExitCode == 0; }
+};
+
+// As RunAndWait, but the child's standard error is collected instead of
+// going to ours (where nobody may read it), so that a failure can be told in
+// the program's own words.
+TProcessEnd RunCollectingErrors(const std::string& program, const std::string& directory = {});

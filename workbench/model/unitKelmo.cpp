@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "NumText.h"
@@ -29,19 +30,18 @@ bool TKelmo::WriteInput(int32_t figure, const std::string& constants) const {
                               constants);
 }
 
-void TKelmo::Run() {
+TProcessEnd TKelmo::Run() {
   // The folder stays the current directory after the command; bare file
   // names of later commands resolve against it. The child gets the folder
   // explicitly, so it runs there even if this change failed.
   (void)::chdir(folder_.c_str());
   // A report left from an earlier run must never pass for this run's.
-  RemoveFile(folder_ + outputName_);
+  RemoveExisting(folder_ + outputName_);
   const std::string exe = folder_ + exeName_;
-  if (FileIsRegular(folder_ + inputName_) && FileIsRegular(exe)) {
-    // The fitting program reports its errors in its report; the exit code
-    // tells nothing more.
-    (void)RunAndWait(exe, folder_);
-  }
+  if (!FileIsRegular(folder_ + inputName_) || !FileIsRegular(exe)) return {};
+  // Errors in the job are in the report; what kept the report from being
+  // written is only in the exit status and on standard error.
+  return RunCollectingErrors(exe, folder_);
 }
 
 void TKelmo::DeleteInput() { RemoveFile(folder_ + inputName_); }
@@ -51,6 +51,25 @@ std::string TKelmo::ShowOutput() {
   // Read through the folder rather than the current directory, so a folder
   // that could not be entered never shows another folder's report.
   return ReadWholeFile(folder_ + outputName_);
+}
+
+std::string TKelmo::ShowFailure(const TProcessEnd& end) {
+  std::string text;
+  if (end.Exited)
+    text = "Kelmo failed with exit status " + std::to_string(end.ExitCode) + ".\n";
+  else
+    text = "Kelmo was ended by signal " + std::to_string(end.Signal) + " (" +
+           ::strsignal(end.Signal) + ").\n";
+  text += end.ErrorOutput;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  // Whatever "output.txt" holds now was written by this run: the old one went
+  // before the start.
+  if (FileIsRegular(folder_ + outputName_)) {
+    bool readFailed = false;
+    const std::string report = ReadWholeFile(folder_ + outputName_, readFailed);
+    if (!readFailed) text += "\n" + report;
+  }
+  return text;
 }
 
 void TKelmo::DeleteOutput() { RemoveFile(folder_ + outputName_); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
+
 class TRepository;
 
 // The fitting program's file name, beside the desktop program.
@@ -32,11 +34,16 @@ class TKelmo {
   bool WriteInput(int32_t figure, const std::string& constants) const;
   // Makes the folder the current directory (it stays so), removes a stale
   // report, then runs the fitting program when both it and the job exist.
-  void Run();
+  // Throws EInOutError, with nothing started, when a stale report cannot be
+  // removed: it would pass for this run's. Started is false when nothing ran.
+  TProcessEnd Run();
   void DeleteInput();
   // Makes the folder the current directory and returns the whole report.
   // Throws EInOutError when there is none.
   std::string ShowOutput();
+  // The protocol of a run that did not end well: how it ended, the program's
+  // own error text, then the report it wrote in this run, if it wrote one.
+  std::string ShowFailure(const TProcessEnd& end);
   void DeleteOutput();
 
   const std::string& Folder() const { return folder_; }

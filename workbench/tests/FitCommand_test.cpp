@@ -3,7 +3,10 @@
 #include "FitCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "ModelTestSupport.h"
@@ -82,6 +85,83 @@ TEST_F(FitRun, NoReportThrowsAndLeavesNoJob) {
   EXPECT_THROW(RunFit(kelmo, 0, "", report), EInOutError);
   EXPECT_TRUE(fake.Ran());
   EXPECT_FALSE(Exists("input.txt"));
+}
+
+// A failed run says how it failed, in the program's words, and never shows
+// the report an earlier run left.
+TEST_F(FitRun, AFailedRunReportsItsFailureAndNeverAnOldReport) {
+  const struct {
+    const char* what;
+    TFakeKelmoPlan plan;
+    const char* report;
+  } cases[] = {
+      {"exit 2 with a text",
+       {.ExitCode = 2, .WriteOutput = false,
+        .ErrorText = "kelmo: the results can't be written: output.txt can't be replaced\n"},
+       "Kelmo failed with exit status 2.\n"
+       "kelmo: the results can't be written: output.txt can't be replaced\n"},
+      {"exit 3 without a word", {.ExitCode = 3, .WriteOutput = false},
+       "Kelmo failed with exit status 3.\n"},
+      {"killed by a signal", {.WriteOutput = false, .ErrorText = "dying", .Signal = SIGKILL},
+       "Kelmo was ended by signal 9 (Killed).\ndying\n"},
+      // The log could not be written, the report could: both are shown.
+      {"exit 2 after this run's report",
+       {.ExitCode = 2, .Output = "new report\n", .ErrorText = "kelmo: no log\n"},
+       "Kelmo failed with exit status 2.\nkelmo: no log\n\nnew report\n"},
+      {"ok", {.Output = "new report\n"}, "new report\n"},
+  };
+  TFakeKelmo fake(folder_);
+  Fill(6);
+  for (const auto& c : cases) {
+    fake.InstallOverStaleReport(c.plan);
+    TKelmo kelmo(&repo_, folder_);
+    std::string report;
+    ASSERT_TRUE(RunFit(kelmo, 0, "", report)) << c.what;
+    EXPECT_EQ(report, c.report) << c.what;
+    EXPECT_FALSE(Exists("input.txt")) << c.what;
+    EXPECT_FALSE(Exists("output.txt")) << c.what;
+  }
+}
+
+TEST_F(FitRun, AnOldReportThatCannotBeRemovedStopsTheFitBeforeItStarts) {
+  TFakeKelmo fake(folder_);
+  fake.Install({.Output = "new report\n"});
+  std::filesystem::create_directories(dir_ / "output.txt");
+  Write("output.txt/old", "old report\n");
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report = "unchanged";
+  try {
+    RunFit(kelmo, 0, "", report);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("output.txt\": Is a directory"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_EQ(report, "unchanged");
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_EQ(Read(Path("output.txt/old")), "old report\n");
+}
+
+TEST_F(FitRun, AReadOnlyJobFileStopsTheFitBeforeItStarts) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  const std::string job = Write("input.txt", "the user's own\r\n");
+  ASSERT_EQ(::chmod(job.c_str(), 0444), 0);
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report = "unchanged";
+  try {
+    RunFit(kelmo, 0, "", report);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("input.txt\": Permission denied"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_EQ(report, "unchanged");
+  EXPECT_EQ(Read(job), "the user's own\r\n");
 }
 
 }  // namespace

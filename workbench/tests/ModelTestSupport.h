@@ -193,6 +193,8 @@ struct TFakeKelmoPlan {
   int ExitCode = 0;
   bool WriteOutput = true;
   std::string Output = "fake report\n";
+  std::string ErrorText{};  // written to standard error before the end
+  int Signal = 0;         // non-zero: the program ends by this signal instead
 };
 
 class TFakeKelmo {
@@ -210,6 +212,11 @@ class TFakeKelmo {
     s += "[ -f input.txt ] && cp input.txt " + q + "'fake_input_seen.txt'\n";
     s += "echo 'fake details' > output_details.txt\n";
     if (plan.WriteOutput) s += "cp " + q + "'fake_plan_output.txt' output.txt\n";
+    if (!plan.ErrorText.empty()) {
+      WriteText(folder_ + "fake_plan_error.txt", plan.ErrorText);
+      s += "cat " + q + "'fake_plan_error.txt' >&2\n";
+    }
+    if (plan.Signal != 0) s += "kill -" + std::to_string(plan.Signal) + " $$\n";
     s += "exit " + std::to_string(plan.ExitCode) + "\n";
     WriteText(Path(), s);
     ::chmod(Path().c_str(), 0755);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -146,6 +147,61 @@ TEST_F(KelmoFolder, RunAndWaitPassesOnlyTheStandardHandles) {
   EXPECT_EQ(RunAndWait(fake.Path(), folder_), 0);
   ::close(fd);
   EXPECT_EQ(fake.Record().find("leak_probe"), std::string::npos) << fake.Record();
+}
+
+TEST_F(KelmoFolder, RunCollectingErrorsTellsHowTheProgramEndedAndWhatItSaid) {
+  const struct {
+    const char* what;
+    TFakeKelmoPlan plan;
+    bool exited;
+    int exitCode;
+    int signal;
+  } cases[] = {
+      {"ok", {}, true, 0, 0},
+      {"exit 2 with a text",
+       {.ExitCode = 2, .WriteOutput = false, .ErrorText = "kelmo: output.txt can't be replaced\n"},
+       true, 2, 0},
+      {"killed", {.ErrorText = "half a line", .Signal = SIGKILL}, false, -1, SIGKILL},
+      {"terminated", {.Signal = SIGTERM}, false, -1, SIGTERM},
+  };
+  TFakeKelmo fake(folder_);
+  for (const auto& c : cases) {
+    fake.Install(c.plan);
+    const TProcessEnd end = RunCollectingErrors(fake.Path(), folder_);
+    EXPECT_TRUE(end.Started) << c.what;
+    EXPECT_EQ(end.Exited, c.exited) << c.what;
+    EXPECT_EQ(end.ExitCode, c.exitCode) << c.what;
+    EXPECT_EQ(end.Signal, c.signal) << c.what;
+    EXPECT_EQ(end.Succeeded(), c.exited && c.exitCode == 0) << c.what;
+    EXPECT_EQ(end.ErrorOutput, c.plan.ErrorText) << c.what;
+  }
+  const TProcessEnd absent = RunCollectingErrors(folder_ + "absent", folder_);
+  EXPECT_FALSE(absent.Started);
+  EXPECT_FALSE(absent.Succeeded());
+}
+
+TEST_F(KelmoFolder, RunCollectingErrorsNeverStallsOnALongErrorText) {
+  // More than a pipe holds: a reader that waits for the end first would
+  // wait for ever.
+  TFakeKelmo::WriteText(folder_ + "chatty", "#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' x >&2\nexit 1\n");
+  ::chmod((folder_ + "chatty").c_str(), 0755);
+  const TProcessEnd end = RunCollectingErrors(folder_ + "chatty", folder_);
+  EXPECT_TRUE(end.Exited);
+  EXPECT_EQ(end.ExitCode, 1);
+  EXPECT_EQ(end.ErrorOutput, std::string(64 * 1024, 'x'));
+}
+
+TEST_F(KelmoFolder, TheProgramGetsTheDefaultFileSizeSignalBack) {
+  // The desktop program ignores it; the child must not inherit that.
+  struct sigaction old{};
+  ::sigaction(SIGXFSZ, nullptr, &old);
+  IgnoreFileSizeSignal();
+  TFakeKelmo::WriteText(folder_ + "xfsz", "#!/bin/sh\nkill -XFSZ $$\nexit 0\n");
+  ::chmod((folder_ + "xfsz").c_str(), 0755);
+  const TProcessEnd end = RunCollectingErrors(folder_ + "xfsz", folder_);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_FALSE(end.Exited);
+  EXPECT_EQ(end.Signal, SIGXFSZ);
 }
 
 // ---- the fitting client
