@@ -2,6 +2,7 @@
 // fitting window to the protocol window, with a fake fitting program and
 // once with the real one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 #include <climits>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -261,7 +263,9 @@ TEST_F(FittingFrontEnd, TheBusyCursorShowsWhileTheFitRuns) {
 
 TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {
   TFakeKelmo fake(folder_);
-  fake.InstallOverStaleReport({.ExitCode = 3, .WriteOutput = false});
+  // A program that ends well but writes nothing (one that fails says so in
+  // the protocol window; see below).
+  fake.InstallOverStaleReport({.WriteOutput = false});
   FillCloud(6, 6);
   Choose(1);
   Compute();
@@ -274,6 +278,80 @@ TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {
   EXPECT_FALSE(Exists("input.txt"));
   EXPECT_FALSE(Exists("output.txt"));
   EXPECT_EQ(DecimalSeparator, ',');
+}
+
+// The user sees that the fit failed and why, never an earlier run's report
+// as this run's result: in the window's text and in its pixels.
+TEST_F(FittingFrontEnd, AFailedRunShowsItsFailureInTheProtocolWindowAndNoOldReport) {
+  const struct {
+    const char* what;
+    TFakeKelmoPlan plan;
+    const char* first;  // the protocol's first line
+    const char* said;   // the program's own text
+  } cases[] = {
+      {"exit 2",
+       {.ExitCode = 2, .WriteOutput = false,
+        .ErrorText = "kelmo: the results can't be written: output.txt can't be replaced: "
+                     "Operation not permitted\n"},
+       "Kelmo failed with exit status 2.",
+       "kelmo: the results can't be written: output.txt can't be replaced: Operation not permitted"},
+      {"killed", {.WriteOutput = false, .ErrorText = "kelmo: dying\n", .Signal = SIGKILL},
+       "Kelmo was ended by signal 9 (Killed).", "kelmo: dying"},
+  };
+  TFakeKelmo fake(folder_);
+  FillCloud(6, 6);
+  Choose(0);
+  fProtokol->resize(800, 464);
+  for (const auto& c : cases) {
+    fake.InstallOverStaleReport(c.plan);
+    fProtokol->hide();
+    fProtokol->Memo1->setPlainText("stale report\n");  // the window's last report, too
+    const QImage oldPixels = fProtokol->Memo1->viewport()->grab().toImage();
+    Compute();
+    EXPECT_TRUE(fake.Ran()) << c.what;
+    EXPECT_TRUE(exceptions_.empty()) << c.what;
+    ASSERT_TRUE(fProtokol->isVisible()) << c.what;
+    const QString text = fProtokol->Memo1->toPlainText();
+    EXPECT_EQ(text.section('\n', 0, 0), c.first) << c.what;
+    EXPECT_TRUE(text.contains(c.said)) << c.what << ": " << text.toStdString();
+    EXPECT_FALSE(text.contains("stale report")) << c.what;
+    QCoreApplication::processEvents();
+    EXPECT_NE(fProtokol->Memo1->viewport()->grab().toImage(), oldPixels) << c.what;
+    EXPECT_FALSE(Exists("input.txt")) << c.what;
+    EXPECT_FALSE(Exists("output.txt")) << c.what;
+  }
+}
+
+TEST_F(FittingFrontEnd, AnOldReportThatCannotBeRemovedStopsTheFitWithAMessage) {
+  TFakeKelmo fake(folder_);
+  fake.Install({.Output = "new report\n"});
+  fs::create_directories(dir_ / "output.txt");
+  TFakeKelmo::WriteText(folder_ + "output.txt/old", "old report\n");
+  FillCloud(6, 6);
+  Choose(0);
+  Compute();
+  EXPECT_FALSE(fake.Ran());
+  ASSERT_EQ(exceptions_.size(), 1u);
+  EXPECT_NE(exceptions_[0].find("output.txt\": Is a directory"), std::string::npos) << exceptions_[0];
+  EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_EQ(TFakeKelmo::ReadText(folder_ + "output.txt/old"), "old report\n");
+  EXPECT_EQ(DecimalSeparator, ',');
+}
+
+TEST_F(FittingFrontEnd, AReadOnlyJobFileStopsTheFitWithAMessage) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  TFakeKelmo::WriteText(folder_ + "input.txt", "the user's own\r\n");
+  ASSERT_EQ(::chmod((folder_ + "input.txt").c_str(), 0444), 0);
+  FillCloud(6, 6);
+  Choose(0);
+  Compute();
+  EXPECT_FALSE(fake.Ran());
+  ASSERT_EQ(exceptions_.size(), 1u);
+  EXPECT_NE(exceptions_[0].find("input.txt\": Permission denied"), std::string::npos) << exceptions_[0];
+  EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_EQ(TFakeKelmo::ReadText(folder_ + "input.txt"), "the user's own\r\n");
 }
 
 TEST_F(FittingFrontEnd, AProgramThatCannotStartLeavesNoJobBehind) {
