@@ -37,10 +37,11 @@ uint16_t FpuControlWord() {
 #endif
 }
 
+// A save beyond the file-size limit fails as any failed save does; the
+// signal would end the program with every unsaved cloud.
+TProcessSetup::TProcessSetup() { IgnoreFileSizeSignal(); }
+
 TOrvanaApplication::TOrvanaApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // A save beyond the file-size limit fails as any failed save does; the
-  // signal would end the program with every unsaved cloud.
-  IgnoreFileSizeSignal();
   setApplicationName(QStringLiteral("Orvana"));
 }
 

@@ -12,10 +12,16 @@ constexpr uint16_t OrvanaFpuControlWord = 0x133F;
 void SetFpuControlWord();
 uint16_t FpuControlWord();
 
+// Makes a write beyond the file-size limit fail with an error instead of
+// ending the program; a base class, so that it is done before Qt's own set-up,
+// which already writes (its warnings may go to a file).
+struct TProcessSetup {
+  TProcessSetup();
+};
+
 // The application object; whatever escapes an event handler is shown in a
-// message box and the program goes on. A write beyond the file-size limit
-// fails with an error instead of ending the program.
-class TOrvanaApplication : public QApplication {
+// message box and the program goes on.
+class TOrvanaApplication : private TProcessSetup, public QApplication {
  public:
   TOrvanaApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
