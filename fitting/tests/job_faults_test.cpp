@@ -3,6 +3,7 @@
 // output of kelmo may hold "nan" or "inf".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,35 @@ TEST_F(JobFaults, SetsWithoutAUniqueFigureAreRefused) {
         EXPECT_EQ(read("output.txt"),
                   error_text((owner + "::check_configuration").c_str(), c.description, c.keyword));
     }
+}
+
+// Exactly three points: whether they fit must not depend on the order in which they come,
+// and a thin triangle (the third point 1/200 of the base off its line) is a plane, only
+// collinearity within rounding is refused.
+TEST_F(JobFaults, ThreePointPlaneIsJudgedAlikeInEveryOrder) {
+    const std::vector<std::vector<double>> thin = {{0, 0, 0}, {100, 0, 0}, {50, 0.5, 0}};
+    const std::vector<std::vector<double>> flat = {{0, 0, 0}, {100, 0, 0}, {50, 5e-11, 0}};
+    int order[] = {0, 1, 2};
+    do {
+        SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
+        write_input(points_job("plane", {thin[order[0]], thin[order[1]], thin[order[2]]}));
+        EXPECT_EQ(run(), 0);
+        const std::string output = read("output.txt");
+        EXPECT_EQ(output.find("Kelmo exception"), std::string::npos) << output;
+        const std::vector<double> x = parameter_values(output);
+        ASSERT_EQ(x.size(), 7u) << output;
+        EXPECT_NEAR(x[0], 0, 1e-12);
+        EXPECT_NEAR(x[1], 0, 1e-12);
+        EXPECT_NEAR(x[2], 1, 1e-12);
+        EXPECT_NEAR(x[3], 0, 1e-12);
+
+        write_input(points_job("plane", {flat[order[0]], flat[order[1]], flat[order[2]]}));
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(read("output.txt"),
+                  error_text("plane::check_configuration",
+                             "There is only necessary number of points in unsuitable configuration",
+                             "plane"));
+    } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
 TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
