@@ -26,6 +26,9 @@ public:
     bool read_token(std::string& token);
     // The next number, when the text at the read position begins one.
     bool read_number(Float& value);
+    // When the text at the read position begins a number beyond the range of 64-bit reals
+    // (1e309), which read_number leaves unread: reads it and gives its text.
+    bool read_out_of_range_number(std::string& number);
     // A decimal integer (optional sign, digits) that fits 64 bits.
     bool read_integer(long long& value);
     // Reads the next token when it equals `marker`; otherwise leaves it unread.
@@ -44,15 +47,24 @@ public:
     void set_position(std::size_t p) { pos = p; }
 
 private:
+    enum class scanned { number, none, out_of_range };
+    // The number at the read position and the position after it; the position is kept.
+    scanned scan_number(Float& value, std::size_t& end) const;
     void skip_blanks();
     std::string text;
     std::size_t pos = 0;
 };
 
+// A number beyond the range of 64-bit reals (1e309) in a run: with `beyond_range` given it
+// is read as a member of the run (as 0) and the first one is described there, so that the
+// block can be read to its end and then refused; without, it ends the run.
+//
 // Step 4: a run of c numbers gives c / dim points, row by row.
-void read_points(Mat& points, job_reader& in, int dim);
-// One run of numbers into a vector (its length is the length of the run).
-void read_number_vector(Vec& vec, job_reader& in);
+void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range = nullptr);
+// One run of numbers into a vector (its length is the length of the run); `what` names the
+// vector in the description.
+void read_number_vector(Vec& vec, job_reader& in, const char* what = "numbers",
+                        std::string* beyond_range = nullptr);
 // The covariance band matrix, checked: its sizes must be non-negative integers, its
 // dimension `expected_dim` (n * dim), its band width below the dimension, every element
 // a number, and the matrix positive definite. Otherwise a ke_exception refuses the block

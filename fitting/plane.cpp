@@ -1,5 +1,6 @@
 #include "plane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -366,10 +367,16 @@ void plane_normal_to_vector::init() {
     // Without points D is undetermined; a zero vector has no direction to fix.
     if (n == 0)
         throw ke_exception(where, "There is no enough points to create the asked figure");
+    const Float largest = std::max({std::fabs(given_normal[0]), std::fabs(given_normal[1]),
+                                    std::fabs(given_normal[2])});
+    if (!(largest > 0) || !std::isfinite(largest))
+        throw ke_exception(where, "The given normal vector is a zero vector");
+    // A vector as short as 1e-200 or as long as 1e200 has a direction too, but its squared
+    // length leaves the range of numbers: it is scaled to a largest component of 1 first.
     const Float nn = given_normal[0] * given_normal[0] + given_normal[1] * given_normal[1] +
                      given_normal[2] * given_normal[2];
-    if (!(nn > 0) || !std::isfinite(nn))
-        throw ke_exception(where, "The given normal vector is a zero vector");
+    if (!(nn >= std::numeric_limits<Float>::min()) || !std::isfinite(nn))
+        for (Float& g : given_normal) g /= largest;
 }
 
 const char* plane_normal_to_vector::constraint_text() const {

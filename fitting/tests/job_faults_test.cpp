@@ -88,6 +88,17 @@ std::vector<std::vector<double>> circle_in_plane() {
     return points;
 }
 
+// Sixteen points of a cone of apex angle psi (radius 2 at z = 0, axis the z axis) between
+// z = 0 and z = 1.5.
+std::vector<std::vector<double>> cone_points(double psi) {
+    std::vector<std::vector<double>> points;
+    for (int k = 0; k < 16; ++k) {
+        const double z = 0.1 * k, r = 2 - z * std::tan(psi / 2), a = 2.4 * k;
+        points.push_back({r * std::cos(a), r * std::sin(a), z});
+    }
+    return points;
+}
+
 TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
     struct Case {
         const char* what;
@@ -169,6 +180,64 @@ TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
              EXPECT_NEAR(x[1], 1, 1e-6);
              EXPECT_NEAR(x[2], 0, 1e-6);
              EXPECT_NEAR(x[3], -2, 1e-6);
+         }},
+        // The rest of a block with a number beyond the range is read as its own: the next
+        // block reads as it stands, nothing is read as a keyword on the way.
+        {"a coordinate beyond the range of numbers is an error of its block",
+         "plane 0 0 0 1 0 0 0 1 0 1 1 0.01 2 2 0 1e309 3 3 4 4 4\n",
+         error_text("read_figure_block",
+                    "The coordinate 1e309 of point 6 is beyond the range of 64-bit reals", "plane")},
+        {"a negative one too, and only the first is named",
+         "plane 0 0 0 1 0 0 0 1 0 1 1 -1E+400 2 2 0 1e309 3 3\nplane 0 0 0 1 0 0\n",
+         error_text("read_figure_block",
+                    "The coordinate -1E+400 of point 4 is beyond the range of 64-bit reals", "plane") +
+             error_text("kelmo_base::solve", "There is no enough points to create the asked figure",
+                        "plane")},
+        {"a constant beyond the range of numbers",
+         "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants 1e400\n",
+         error_text("read_figure_block",
+                    "Element 1 of the constants (1e400) is beyond the range of 64-bit reals",
+                    "sphere_radius")},
+        {"an approximate value beyond the range of numbers",
+         "sphere approx 1 0 0 0 1 0 -1 0 0 0 0 1 0 0 -1 values 1 0 9e999 0\n",
+         error_text("read_figure_block",
+                    "Element 3 of the approximate values (9e999) is beyond the range of 64-bit reals",
+                    "sphere")},
+        {"a fixed radius of a sphere below 0", "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants -5\n",
+         error_text("create_figure", "The fixed radius (-5) must be greater than 0", "sphere_radius")},
+        {"a fixed radius of a circle below 0", "circle_2d_radius 1 0 0 1 -1 0 0 -1 constants -5\n",
+         error_text("create_figure", "The fixed radius (-5) must be greater than 0", "circle_2d_radius")},
+        {"a fixed radius of a cylinder of 0",
+         points_job("cylinder_radius", cone_points(0), "constants 0"),
+         error_text("create_figure", "The fixed radius (0) must be greater than 0", "cylinder_radius")},
+        {"a fixed apex angle beyond pi", points_job("cone_angle", cone_points(0.6), "constants 7"),
+         error_text("create_figure", "The fixed apex angle (7 rad) must lie between -pi and pi",
+                    "cone_angle")},
+        {"a fixed apex angle of pi is a plane",
+         points_job("cone_angle", cone_points(0.6), "constants -3.141592653589793"),
+         error_text("create_figure",
+                    "The fixed apex angle (-3.141592653589793 rad) must lie between -pi and pi",
+                    "cone_angle")},
+        {"a negative apex angle is the same cone opened the other way",
+         points_job("cone_angle", cone_points(0.6), "constants -0.6"), "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[0], -0.6, 1e-6);
+             // R at the height of the centroid, z = 0.75.
+             EXPECT_NEAR(x[1], 2 - 0.75 * std::tan(0.3), 1e-5);
+         }},
+        {"an apex angle of 0 is the cylinder", points_job("cone_angle", cone_points(0), "constants 0"), "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[0], 0, 1e-6);
+             EXPECT_NEAR(x[1], 2, 1e-6);
+         }},
+        {"a given normal as short as 1e-200 still has its direction",
+         "plane_normal_to_vector 0 0 4 1 0 4.01 0 1 3.99 constants 0 0 1e-200\n", "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[2], 1, 1e-9);
+             EXPECT_NEAR(x[3], -4, 1e-9);
          }},
     };
     for (const Case& c : cases) {
