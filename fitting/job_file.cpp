@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "figure_factory.h"
@@ -324,6 +325,26 @@ bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& ap
 
 // ---- Main routine ----------------------------------------------------------------------------
 
+job_out_of_memory::job_out_of_memory(const std::string& keyword_, std::size_t points_)
+    : points(points_) {
+    keyword_.copy(keyword, sizeof keyword - 1);
+}
+
+job_out_of_memory::job_out_of_memory(std::size_t job_bytes_) : job_bytes(job_bytes_) {}
+
+namespace {
+
+// The points of the block that begins at `block_start` (after its keyword), counted
+// without reading them into memory.
+std::size_t count_block_points(job_reader& in, std::size_t block_start, int dim) {
+    in.set_position(block_start);
+    in.probe_marker("approx");
+    in.probe_marker("cm");
+    return in.skip_numbers() / static_cast<std::size_t>(dim);
+}
+
+}  // namespace
+
 void run_job(job_reader& in, std::ostream& output) {
     std::string keyword;
     Mat points;
@@ -331,6 +352,8 @@ void run_job(job_reader& in, std::ostream& output) {
     Vec constants;
     Vec approx;
     while (in.read_token(keyword)) {
+        const std::size_t block_start = in.position();
+        bool block_read = false;
         try {
             constants.reset(0);
             approx.reset(0);
@@ -348,6 +371,7 @@ void run_job(job_reader& in, std::ostream& output) {
                 }
                 throw;
             }
+            block_read = true;
             in.release_consumed();
             std::unique_ptr<kelmo_base> figure =
                 create_figure(keyword, points, has_cm ? &covariance : nullptr, constants, approx);
@@ -369,6 +393,11 @@ void run_job(job_reader& in, std::ostream& output) {
         } catch (const linalg::Exception::matvec& e) {
             output << "\n\nHas been called for figure: " << keyword
                    << "\nlinalg exception: " << e.code << "  " << e.description;
+        } catch (const std::bad_alloc&) {
+            const std::size_t count =
+                block_read ? static_cast<std::size_t>(points.rows())
+                           : count_block_points(in, block_start, keyword_dim(keyword));
+            throw job_out_of_memory(keyword, count);
         }
     }
 }
@@ -382,7 +411,11 @@ int kelmo_main() {
         // faster than character by character); whatever follows goes the slow way.
         const std::uintmax_t size = std::filesystem::file_size("input.txt", error);
         if (!error && size > 0) {
-            text.resize(static_cast<std::size_t>(size));
+            try {
+                text.resize(static_cast<std::size_t>(size));
+            } catch (const std::bad_alloc&) {
+                throw job_out_of_memory(static_cast<std::size_t>(size));
+            }
             input.read(text.data(), static_cast<std::streamsize>(size));
             text.resize(static_cast<std::size_t>(input.gcount()));
         }

@@ -81,7 +81,20 @@ void run_job(job_reader& in, std::ostream& output);
 
 // Exit status when "output.txt" or "output_details.txt" couldn't be written.
 inline constexpr int output_failed_status = 2;
+// Exit status when the job does not fit in memory.
+inline constexpr int out_of_memory_status = 3;
+
+// Thrown by the main routine when a block (or the job file itself) does not fit in
+// memory. It owns no memory of its own: it is made when there is none to spare.
+struct job_out_of_memory {
+    job_out_of_memory(const std::string& keyword, std::size_t points);
+    explicit job_out_of_memory(std::size_t job_bytes);
+    char keyword[32] = {};        // the block's keyword, empty for the job file
+    std::size_t points = 0;       // the block's points
+    std::size_t job_bytes = 0;    // the size of input.txt when it could not be read
+};
 
 // The whole program's work in the current directory: "input.txt" to "output.txt".
-// Returns the exit status: 0, or output_failed_status (said on standard error).
+// Returns the exit status: 0, or output_failed_status (said on standard error). Throws
+// job_out_of_memory when the job does not fit in memory.
 int kelmo_main();

@@ -2,6 +2,7 @@
 // in fresh temporary folders: each must end in its result or in a clear error text, and no
 // output of kelmo may hold "nan" or "inf".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -345,15 +346,16 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: output.txt is a folder\n");
     EXPECT_EQ(read("output_details.txt"), "");
 
-    // A full disk (files limited to 1000 bytes): the old output.txt stays whole, no
-    // temporary file is left, and both failed files are named.
+    // A full disk (files limited to 1000 bytes, SIGXFSZ not ignored by the caller): the old
+    // output.txt stays whole, no temporary file is left, and both failed files are named
+    // with the system's reason.
     fs::remove(dir / "output.txt");
     std::ofstream(dir / "output.txt") << "old result";
     EXPECT_EQ(run(nullptr, 1000), 2);
     EXPECT_EQ(read("output.txt"), "old result");
     EXPECT_EQ(read("console.txt"),
-              "kelmo: the results couldn't be written: writing output.txt failed (is the disk full?)\n"
-              "kelmo: the iteration log output_details.txt couldn't be written\n");
+              "kelmo: the results couldn't be written: writing output.txt failed: File too large\n"
+              "kelmo: the iteration log output_details.txt couldn't be written: File too large\n");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
     EXPECT_EQ(files, 4);  // input, output, log, console
@@ -361,6 +363,92 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     // With room, the same job replaces the old results.
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(read("output.txt").rfind("-----", 0), 0u);
+    EXPECT_EQ(read("console.txt"), "");
+}
+
+// Kelmo writes only regular files, and none that their user made read-only (also when it
+// runs as the superuser, whom open() lets write them): anything else in the way is refused
+// at once, before either file is touched, and stays as it was.
+TEST_F(JobFaults, OnlyWritableRegularFilesAreWritten) {
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    const auto read_only = [](const fs::path& p, const char* text) {
+        std::ofstream(p) << text;
+        fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string console;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a FIFO as the iteration log would block for ever",
+         [&] { ASSERT_EQ(mkfifo((dir / "output_details.txt").c_str(), 0644), 0); },
+         "output_details.txt is a FIFO",
+         [&] { EXPECT_TRUE(fs::is_fifo(dir / "output_details.txt")); }},
+        {"a FIFO as the results",
+         [&] { ASSERT_EQ(mkfifo((dir / "output.txt").c_str(), 0644), 0); },
+         "output.txt is a FIFO",
+         [&] { EXPECT_TRUE(fs::is_fifo(dir / "output.txt")); }},
+        {"a device as the results", [&] { fs::create_symlink("/dev/null", dir / "output.txt"); },
+         "output.txt is a device", [&] { EXPECT_TRUE(fs::is_symlink(dir / "output.txt")); }},
+        {"read-only results", [&] { read_only(dir / "output.txt", "old result"); },
+         "output.txt: Permission denied",
+         [&] {
+             EXPECT_EQ(read("output.txt"), "old result");
+             EXPECT_EQ(mode(dir / "output.txt"), fs::perms(0444));
+         }},
+        {"a link to read-only results",
+         [&] {
+             read_only(dir / "kept.txt", "old result");
+             fs::create_symlink("kept.txt", dir / "output.txt");
+         },
+         "output.txt: Permission denied",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+             EXPECT_EQ(read("kept.txt"), "old result");
+             EXPECT_EQ(mode(dir / "kept.txt"), fs::perms(0444));
+         }},
+        {"a read-only iteration log", [&] { read_only(dir / "output_details.txt", "old log"); },
+         "output_details.txt: Permission denied",
+         [&] {
+             EXPECT_EQ(read("output_details.txt"), "old log");
+             EXPECT_EQ(mode(dir / "output_details.txt"), fs::perms(0444));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"output.txt", "output_details.txt", "kept.txt"}) fs::remove(dir / name);
+        c.prepare();
+        write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
+        // A regression would block on the FIFO: ten seconds, then the run counts as failed.
+        EXPECT_EQ(run(nullptr, -1, 10), 2);
+        EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: " + c.console + "\n");
+        c.check();
+    }
+}
+
+// An ordinary replace keeps what its user chose: the file's mode, and a link with the
+// linked file replaced.
+TEST_F(JobFaults, AReplacedResultKeepsItsModeAndItsLink) {
+    std::ofstream(dir / "output.txt") << "old result";
+    fs::permissions(dir / "output.txt", fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(dir / "linked_log.txt") << "old log";
+    fs::create_symlink("linked_log.txt", dir / "output_details.txt");
+    write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt").rfind("-----", 0), 0u);
+    EXPECT_EQ(fs::status(dir / "output.txt").permissions() & fs::perms::mask, fs::perms(0600));
+    EXPECT_TRUE(fs::is_symlink(dir / "output_details.txt"));
+    EXPECT_EQ(read("linked_log.txt").rfind("\n-----", 0), 0u);
+
+    // A link as the results stays a link; the file it names gets them.
+    fs::remove(dir / "output.txt");
+    std::ofstream(dir / "linked_result.txt") << "old result";
+    fs::create_symlink("linked_result.txt", dir / "output.txt");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+    EXPECT_EQ(read("linked_result.txt").rfind("-----", 0), 0u);
     EXPECT_EQ(read("console.txt"), "");
 }
 
