@@ -1,5 +1,8 @@
 #include "figure_factory.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <vector>
 
 // ---- Figure headers: one line per figure class ------------------------------------------
@@ -40,6 +43,32 @@ const figure_kind figure_table[] = {
 };
 // ==========================================================================================
 
+constexpr Float pi = 3.14159265358979323846;
+
+// The shortest text that reads back as the same number.
+std::string number_text(Float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// A fixed radius or apex angle outside its range describes no figure; fitted anyway it
+// would print a negative radius or end in a failure that names no cause.
+void check_constants(const std::string& keyword, const Vec& constants) {
+    if (keyword == "sphere_radius" || keyword == "circle_2d_radius" || keyword == "cylinder_radius") {
+        if (!(constants(1) > 0))
+            throw ke_exception("create_figure", "The fixed radius (" + number_text(constants(1)) +
+                                                    ") must be greater than 0");
+    } else if (keyword == "cone_angle") {
+        // psi and -psi are the same cone opened the other way, psi = 0 is the cylinder; at
+        // |psi| = pi the cone has become a plane.
+        if (!(std::fabs(constants(1)) < pi))
+            throw ke_exception("create_figure",
+                               "The fixed apex angle (" + number_text(constants(1)) +
+                                   " rad) must lie between -pi and pi");
+    }
+}
+
 std::vector<figure_kind>& extra_kinds() {
     static std::vector<figure_kind> kinds;
     return kinds;
@@ -70,6 +99,7 @@ std::unique_ptr<kelmo_base> create_figure(const std::string& keyword, const Mat&
                            "There are not enough constants for the asked figure (" +
                                std::to_string(kind->min_constants) + " needed, " +
                                std::to_string(constants.dim()) + " given)");
+    check_constants(keyword, constants);
     return kind->create(points, covariance, constants, approx);
 }
 

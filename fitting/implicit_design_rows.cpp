@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -332,9 +333,17 @@ struct implicit_design_rows {
             };
             // scratch[t] is thread t's alone (see design_scratch); the vector was filled up
             // front, so no element moves while the threads run.
+            // A thread that cannot be started (no room for its stack) leaves its share to
+            // this one: the rows come out the same, only slower.
             std::vector<std::thread> helpers;
-            for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            helpers.reserve(static_cast<std::size_t>(threads));
+            int started = 1;
+            try {
+                for (; started < threads; ++started) helpers.emplace_back(work, started);
+            } catch (const std::system_error&) {
+            }
             work(0);
+            for (int t = started; t < threads; ++t) work(t);
             for (std::thread& helper : helpers) helper.join();
             for (const std::exception_ptr& e : failure)
                 if (e) std::rethrow_exception(e);

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "figure_factory.h"
@@ -70,10 +71,27 @@ constexpr Float exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 }  // namespace
 
 bool job_reader::read_number(Float& value) {
+    std::size_t end = 0;
+    if (scan_number(value, end) != scanned::number) return false;
+    pos = end;
+    return true;
+}
+
+bool job_reader::read_out_of_range_number(std::string& number) {
+    Float ignored = 0;
+    std::size_t end = 0;
+    if (scan_number(ignored, end) != scanned::out_of_range) return false;
+    skip_blanks();
+    number.assign(text, pos, end - pos);
+    pos = end;
+    return true;
+}
+
+job_reader::scanned job_reader::scan_number(Float& value, std::size_t& end) const {
     // The text ends in the string's terminating '\0', which is neither a blank, a sign, a
     // digit, a point nor an exponent mark: every scan below stops at it without a bounds
     // check, and no index passes it.
-    if (pos >= text.size()) return false;
+    if (pos >= text.size()) return scanned::none;
     const char* const data = text.c_str();
     std::size_t p = pos;
     while (is_blank(data[p])) ++p;
@@ -94,7 +112,7 @@ bool job_reader::read_number(Float& value) {
             ++p, ++digits, ++fraction_digits;
         }
     }
-    if (digits == 0) return false;
+    if (digits == 0) return scanned::none;
     bool has_exponent = false;
     if (data[p] == 'e' || data[p] == 'E') {
         std::size_t q = p + 1;
@@ -114,24 +132,27 @@ bool job_reader::read_number(Float& value) {
         const Float magnitude =
             static_cast<Float>(mantissa) / exact_powers_of_ten[fraction_digits];
         value = minus ? -magnitude : magnitude;
-        pos = p;
-        return true;
+        end = p;
+        return scanned::number;
     }
     const char* first = data + start + (plus ? 1 : 0);
     const char* last = data + p;
     Float parsed = 0;
     const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // Too small numbers become 0 (or a subnormal); too large ones end the run.
+        // Too small numbers become 0 (or a subnormal); too large ones are no number.
         const std::string copy(first, last);
         parsed = std::strtod(copy.c_str(), nullptr);
-        if (!std::isfinite(parsed)) return false;
+        if (!std::isfinite(parsed)) {
+            end = p;
+            return scanned::out_of_range;
+        }
     } else if (result.ec != std::errc() || result.ptr != last) {
-        return false;
+        return scanned::none;
     }
     value = parsed;
-    pos = p;
-    return true;
+    end = p;
+    return scanned::number;
 }
 
 bool job_reader::read_integer(long long& value) {
@@ -167,7 +188,24 @@ std::size_t job_reader::skip_numbers() {
 
 // ---- Block reader ---------------------------------------------------------------------------
 
-void read_points(Mat& points, job_reader& in, int dim) {
+namespace {
+
+const char* const beyond_range_text = " is beyond the range of 64-bit reals";
+
+// Reads a number of a run into `value`; a number beyond the range is read as 0 when
+// `beyond_range` is given, and its text goes to `number`.
+bool read_run_number(job_reader& in, Float& value, const std::string* beyond_range,
+                     std::string& number) {
+    number.clear();
+    if (in.read_number(value)) return true;
+    if (beyond_range == nullptr || !in.read_out_of_range_number(number)) return false;
+    value = 0;
+    return true;
+}
+
+}  // namespace
+
+void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range) {
     std::vector<Float> values;
     // Every number takes at least two characters (a digit and a blank or the end): room for
     // all of them at once, so that a large job is not copied on every growth. Pages never
@@ -176,7 +214,12 @@ void read_points(Mat& points, job_reader& in, int dim) {
     std::size_t after_last_point = in.position();
     Float value = 0;
     int in_point = 0;
-    while (in.read_number(value)) {
+    std::string number;
+    while (read_run_number(in, value, beyond_range, number)) {
+        if (!number.empty() && beyond_range->empty())
+            *beyond_range = "The coordinate " + number + " of point " +
+                            std::to_string(values.size() / static_cast<std::size_t>(dim) + 1) +
+                            beyond_range_text;
         values.push_back(value);
         if (++in_point == dim) {
             in_point = 0;
@@ -191,10 +234,16 @@ void read_points(Mat& points, job_reader& in, int dim) {
     in.set_position(after_last_point);
 }
 
-void read_number_vector(Vec& vec, job_reader& in) {
+void read_number_vector(Vec& vec, job_reader& in, const char* what, std::string* beyond_range) {
     std::vector<Float> values;
     Float value = 0;
-    while (in.read_number(value)) values.push_back(value);
+    std::string number;
+    while (read_run_number(in, value, beyond_range, number)) {
+        if (!number.empty() && beyond_range->empty())
+            *beyond_range = "Element " + std::to_string(values.size() + 1) + " of the " + what +
+                            " (" + number + ")" + beyond_range_text;
+        values.push_back(value);
+    }
     vec.reset(static_cast<linalg::Index>(values.size()));
     for (std::size_t k = 0; k < values.size(); ++k) vec(static_cast<linalg::Index>(k + 1)) = values[k];
 }
@@ -256,21 +305,45 @@ bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& ap
                        job_reader& in, int dim) {
     const bool has_approx = in.probe_marker("approx");
     const bool has_cm = in.probe_marker("cm");
-    read_points(points, in, dim);
-    if (in.probe_marker("constants")) read_number_vector(constants, in);
+    // A number beyond the range is an error of its block, which is read to its end first,
+    // so that the next block is read as it stands.
+    std::string beyond_range;
+    read_points(points, in, dim, &beyond_range);
+    if (in.probe_marker("constants")) read_number_vector(constants, in, "constants", &beyond_range);
     std::string ignored;
     if (has_approx) {
         in.read_token(ignored);
-        read_number_vector(approx, in);
+        read_number_vector(approx, in, "approximate values", &beyond_range);
     }
     if (has_cm) {
         in.read_token(ignored);
         read_band_matrix(covariance, in, static_cast<long long>(points.rows()) * dim);
     }
+    if (!beyond_range.empty()) throw ke_exception(block_reader, beyond_range);
     return has_cm;
 }
 
 // ---- Main routine ----------------------------------------------------------------------------
+
+job_out_of_memory::job_out_of_memory(const std::string& keyword_, std::size_t points_)
+    : points(points_) {
+    keyword_.copy(keyword, sizeof keyword - 1);
+}
+
+job_out_of_memory::job_out_of_memory(std::size_t job_bytes_) : job_bytes(job_bytes_) {}
+
+namespace {
+
+// The points of the block that begins at `block_start` (after its keyword), counted
+// without reading them into memory.
+std::size_t count_block_points(job_reader& in, std::size_t block_start, int dim) {
+    in.set_position(block_start);
+    in.probe_marker("approx");
+    in.probe_marker("cm");
+    return in.skip_numbers() / static_cast<std::size_t>(dim);
+}
+
+}  // namespace
 
 void run_job(job_reader& in, std::ostream& output) {
     std::string keyword;
@@ -279,6 +352,8 @@ void run_job(job_reader& in, std::ostream& output) {
     Vec constants;
     Vec approx;
     while (in.read_token(keyword)) {
+        const std::size_t block_start = in.position();
+        bool block_read = false;
         try {
             constants.reset(0);
             approx.reset(0);
@@ -296,6 +371,7 @@ void run_job(job_reader& in, std::ostream& output) {
                 }
                 throw;
             }
+            block_read = true;
             in.release_consumed();
             std::unique_ptr<kelmo_base> figure =
                 create_figure(keyword, points, has_cm ? &covariance : nullptr, constants, approx);
@@ -317,6 +393,11 @@ void run_job(job_reader& in, std::ostream& output) {
         } catch (const linalg::Exception::matvec& e) {
             output << "\n\nHas been called for figure: " << keyword
                    << "\nlinalg exception: " << e.code << "  " << e.description;
+        } catch (const std::bad_alloc&) {
+            const std::size_t count =
+                block_read ? static_cast<std::size_t>(points.rows())
+                           : count_block_points(in, block_start, keyword_dim(keyword));
+            throw job_out_of_memory(keyword, count);
         }
     }
 }
@@ -330,7 +411,11 @@ int kelmo_main() {
         // faster than character by character); whatever follows goes the slow way.
         const std::uintmax_t size = std::filesystem::file_size("input.txt", error);
         if (!error && size > 0) {
-            text.resize(static_cast<std::size_t>(size));
+            try {
+                text.resize(static_cast<std::size_t>(size));
+            } catch (const std::bad_alloc&) {
+                throw job_out_of_memory(static_cast<std::size_t>(size));
+            }
             input.read(text.data(), static_cast<std::streamsize>(size));
             text.resize(static_cast<std::size_t>(input.gcount()));
         }

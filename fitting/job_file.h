@@ -26,6 +26,9 @@ public:
     bool read_token(std::string& token);
     // The next number, when the text at the read position begins one.
     bool read_number(Float& value);
+    // When the text at the read position begins a number beyond the range of 64-bit reals
+    // (1e309), which read_number leaves unread: reads it and gives its text.
+    bool read_out_of_range_number(std::string& number);
     // A decimal integer (optional sign, digits) that fits 64 bits.
     bool read_integer(long long& value);
     // Reads the next token when it equals `marker`; otherwise leaves it unread.
@@ -44,15 +47,24 @@ public:
     void set_position(std::size_t p) { pos = p; }
 
 private:
+    enum class scanned { number, none, out_of_range };
+    // The number at the read position and the position after it; the position is kept.
+    scanned scan_number(Float& value, std::size_t& end) const;
     void skip_blanks();
     std::string text;
     std::size_t pos = 0;
 };
 
+// A number beyond the range of 64-bit reals (1e309) in a run: with `beyond_range` given it
+// is read as a member of the run (as 0) and the first one is described there, so that the
+// block can be read to its end and then refused; without, it ends the run.
+//
 // Step 4: a run of c numbers gives c / dim points, row by row.
-void read_points(Mat& points, job_reader& in, int dim);
-// One run of numbers into a vector (its length is the length of the run).
-void read_number_vector(Vec& vec, job_reader& in);
+void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range = nullptr);
+// One run of numbers into a vector (its length is the length of the run); `what` names the
+// vector in the description.
+void read_number_vector(Vec& vec, job_reader& in, const char* what = "numbers",
+                        std::string* beyond_range = nullptr);
 // The covariance band matrix, checked: its sizes must be non-negative integers, its
 // dimension `expected_dim` (n * dim), its band width below the dimension, every element
 // a number, and the matrix positive definite. Otherwise a ke_exception refuses the block
@@ -69,7 +81,20 @@ void run_job(job_reader& in, std::ostream& output);
 
 // Exit status when "output.txt" or "output_details.txt" couldn't be written.
 inline constexpr int output_failed_status = 2;
+// Exit status when the job does not fit in memory.
+inline constexpr int out_of_memory_status = 3;
+
+// Thrown by the main routine when a block (or the job file itself) does not fit in
+// memory. It owns no memory of its own: it is made when there is none to spare.
+struct job_out_of_memory {
+    job_out_of_memory(const std::string& keyword, std::size_t points);
+    explicit job_out_of_memory(std::size_t job_bytes);
+    char keyword[32] = {};        // the block's keyword, empty for the job file
+    std::size_t points = 0;       // the block's points
+    std::size_t job_bytes = 0;    // the size of input.txt when it could not be read
+};
 
 // The whole program's work in the current directory: "input.txt" to "output.txt".
-// Returns the exit status: 0, or output_failed_status (said on standard error).
+// Returns the exit status: 0, or output_failed_status (said on standard error). Throws
+// job_out_of_memory when the job does not fit in memory.
 int kelmo_main();

@@ -1,26 +1,68 @@
 // kelmo: fits the figures of "input.txt" in the current directory and writes "output.txt"
 // and the iteration log "output_details.txt". Arguments are ignored; nothing goes to the
-// console unless a result file can't be written. Exit status 0; 2 when "output.txt" or
-// "output_details.txt" couldn't be written (standard error says which); 3 when an exception
-// escapes the main routine.
+// console unless a result file can't be written or the job does not fit in memory. Exit
+// status 0; 2 when "output.txt" or "output_details.txt" can't be written (standard error
+// says which and why); 3 when the job does not fit in memory (standard error says so) or
+// another exception escapes the main routine.
 #include <cfenv>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
+#include <new>
+#include <ostream>
+#include <string>
 
+#include "failure_keeping_filebuf.h"
 #include "finite_output.h"
 #include "job_file.h"
 #include "kelmo_base.h"
+#include "output_target.h"
+
+namespace {
+
+const char* const details_name = "output_details.txt";
+
+void say_out_of_memory(const job_out_of_memory& e) {
+    std::cerr << "kelmo: the job does not fit in memory";
+    if (e.keyword[0] != '\0')
+        std::cerr << ": the block " << e.keyword << " has " << e.points << " points";
+    else if (e.job_bytes != 0)
+        std::cerr << ": input.txt has " << e.job_bytes << " bytes";
+    std::cerr << "\n";
+}
+
+}  // namespace
 
 int main() {
     // Whatever ends the program abnormally ends it with status 3, never with an abort.
     std::set_terminate([] { std::_Exit(3); });
+#ifdef SIGXFSZ
+    // A write beyond the file-size limit fails with its reason instead of killing kelmo,
+    // which would leave its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         // Floating-point exceptions stay masked: NaN results are handled, never trapped.
         std::fesetenv(FE_DFL_ENV);
         kelmo_mark_program_start();
-        std::ofstream details("output_details.txt", std::ios::binary | std::ios::trunc);
+        // Both files are judged before either is touched.
+        for (const char* name : {details_name, "output.txt"}) {
+            const std::string refusal = output_target_refusal(name);
+            if (!refusal.empty()) {
+                std::cerr << "kelmo: the results can't be written: " << refusal << "\n";
+                return output_failed_status;
+            }
+        }
+        failure_keeping_filebuf details_buffer;
+        if (details_buffer.open(details_name, std::ios::out | std::ios::binary | std::ios::trunc) ==
+            nullptr) {
+            std::cerr << "kelmo: the results can't be written: " << details_name
+                      << " can't be opened\n";
+            return output_failed_status;
+        }
+        std::ostream details(&details_buffer);
         guard_finite_output(details);
         set_kelmo_log(&details);
         int status = kelmo_main();
@@ -29,12 +71,21 @@ int main() {
         // test after the close covers every write.
         details.flush();
         const bool written = static_cast<bool>(details);
-        details.close();
-        if (!written || details.fail()) {
-            std::cerr << "kelmo: the iteration log output_details.txt couldn't be written\n";
+        if (details_buffer.close() == nullptr || !written) {
+            std::cerr << "kelmo: the iteration log " << details_name << " couldn't be written";
+            if (details_buffer.failure() != 0) std::cerr << ": " << std::strerror(details_buffer.failure());
+            std::cerr << "\n";
             status = output_failed_status;
         }
         return status;
+    } catch (const job_out_of_memory& e) {
+        set_kelmo_log(nullptr);
+        say_out_of_memory(e);
+        return out_of_memory_status;
+    } catch (const std::bad_alloc&) {
+        set_kelmo_log(nullptr);
+        std::cerr << "kelmo: the job does not fit in memory\n";
+        return out_of_memory_status;
     } catch (...) {
         set_kelmo_log(nullptr);
         return 3;

@@ -2,11 +2,14 @@
 // target's folder; only when every write, the flush and the close succeeded is it renamed
 // over the target. So a full disk or a target that cannot be replaced (a folder of that
 // name) is detected and reported, and never leaves a half-written file or destroys the old
-// one.
+// one. A target that is a symbolic link stays one: the file it points to is replaced, with
+// the mode it had.
 #pragma once
 
-#include <fstream>
+#include <ostream>
 #include <string>
+
+#include "failure_keeping_filebuf.h"
 
 class output_file {
 public:
@@ -16,10 +19,10 @@ public:
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
-    // Creates the temporary file. False (error() says why) when the target is a folder or
-    // no file can be created beside it.
+    // Creates the temporary file. False (error() says why) when the target may not be
+    // written (see output_target.h) or no file can be created beside it.
     bool open();
-    std::ofstream& stream() { return out; }
+    std::ostream& stream() { return out; }
     // Flushes, closes and renames over the target. False (error() says why) when any write
     // failed or the rename did; the target is then unchanged.
     bool commit();
@@ -27,6 +30,8 @@ public:
 
 private:
     void discard();
-    std::string target, temporary, why;
-    std::ofstream out;
+    // target: the name the user knows (in the texts); destination: the file replaced.
+    std::string target, destination, temporary, why;
+    failure_keeping_filebuf buffer;
+    std::ostream out{&buffer};
 };

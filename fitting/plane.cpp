@@ -1,5 +1,6 @@
 #include "plane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -82,10 +83,9 @@ void plane::write_heading(std::ostream& out) {
            "A,mA,B,mB,C,mC,D,mD,X0,mX0,Y0,mY0,Z0,mZ0)";
 }
 
-// Points on one line lie in every plane through it.
+// Points on one line lie in every plane through it. Three points are judged like any
+// number of them, whatever their order.
 void plane::check_configuration() {
-    // The approximate solution tests exactly the necessary points itself, and more loosely.
-    if (redundancy() == 0) return;
     require_spanned_dimensions(*this, "plane::check_configuration", 3, 2);
 }
 
@@ -117,8 +117,8 @@ void plane::ApproxSolution() {
     unit_normal(abcd);
 
     if (n + nc == u) {
-        // Exactly the minimum: the plane through the first three points, which must span
-        // one (coincident points give d = 0 and h not a number: refused as well).
+        // Exactly the minimum: the plane through the three points, which the configuration
+        // check has found to span one.
         Float e[3], f[3];
         for (int k = 0; k < 3; ++k) {
             e[k] = pts(2, k + 1) - pts(1, k + 1);
@@ -126,9 +126,8 @@ void plane::ApproxSolution() {
         }
         const Float cr[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2],
                              e[0] * f[1] - e[1] * f[0]};
-        const Float d = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-        const Float h = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]) / d;
-        if (!(d > 0) || !(d / 100 <= h)) throw ke_exception("plane::ApproxSolution", unsuitable);
+        const Float area2 = cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2];
+        if (!(area2 > 0) || !std::isfinite(area2)) throw ke_exception("plane::ApproxSolution", unsuitable);
         abcd[0] = cr[0];
         abcd[1] = cr[1];
         abcd[2] = cr[2];
@@ -238,10 +237,10 @@ const char* plane_vertical::constraint_text() const { return " (with constraint 
 // points on one vertical line lie in every vertical plane through it (points on any other
 // line in exactly one).
 void plane_vertical::check_configuration() {
-    // The approximate solution tests exactly the necessary points itself, and more loosely.
-    if (redundancy() == 0) return;
     if (spanned_dimensions(points, 2) >= 1) return;
-    throw ke_exception("plane_vertical::check_configuration",
+    const char* const where = "plane_vertical::check_configuration";
+    if (redundancy() == 0) throw ke_exception(where, unsuitable);
+    throw ke_exception(where,
                        "The points are in unsuitable configuration (they lie on one vertical line)");
 }
 
@@ -368,10 +367,16 @@ void plane_normal_to_vector::init() {
     // Without points D is undetermined; a zero vector has no direction to fix.
     if (n == 0)
         throw ke_exception(where, "There is no enough points to create the asked figure");
+    const Float largest = std::max({std::fabs(given_normal[0]), std::fabs(given_normal[1]),
+                                    std::fabs(given_normal[2])});
+    if (!(largest > 0) || !std::isfinite(largest))
+        throw ke_exception(where, "The given normal vector is a zero vector");
+    // A vector as short as 1e-200 or as long as 1e200 has a direction too, but its squared
+    // length leaves the range of numbers: it is scaled to a largest component of 1 first.
     const Float nn = given_normal[0] * given_normal[0] + given_normal[1] * given_normal[1] +
                      given_normal[2] * given_normal[2];
-    if (!(nn > 0) || !std::isfinite(nn))
-        throw ke_exception(where, "The given normal vector is a zero vector");
+    if (!(nn >= std::numeric_limits<Float>::min()) || !std::isfinite(nn))
+        for (Float& g : given_normal) g /= largest;
 }
 
 const char* plane_normal_to_vector::constraint_text() const {

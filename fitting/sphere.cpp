@@ -203,8 +203,6 @@ void sphere_radius::write_heading(std::ostream& out) {
 // Points on one line lie on a whole ring of spheres of one radius; points in one plane on
 // two mirrored ones, of which the start chooses one.
 void sphere_radius::check_configuration() {
-    // The approximate solution tests exactly the necessary points itself, and more loosely.
-    if (redundancy() == 0) return;
     require_spanned_dimensions(*this, "sphere_radius::check_configuration", 3, 2);
 }
 
@@ -328,8 +326,6 @@ void circle_2d_radius::write_heading(std::ostream& out) {
 // Coincident points lie on every circle of one radius through them; collinear points on
 // two mirrored ones, of which the start chooses one.
 void circle_2d_radius::check_configuration() {
-    // The approximate solution tests exactly the necessary points itself, and more loosely.
-    if (redundancy() == 0) return;
     require_spanned_dimensions(*this, "circle_2d_radius::check_configuration", 2, 1);
 }
 

@@ -2,7 +2,9 @@
 // in fresh temporary folders: each must end in its result or in a clear error text, and no
 // output of kelmo may hold "nan" or "inf".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +86,17 @@ std::string points_job(const char* keyword, const std::vector<std::vector<double
 std::vector<std::vector<double>> circle_in_plane() {
     std::vector<std::vector<double>> points;
     for (int k = 0; k < 12; ++k) points.push_back({3 * std::cos(0.5 * k), 3 * std::sin(0.5 * k), 1});
+    return points;
+}
+
+// Sixteen points of a cone of apex angle psi (radius 2 at z = 0, axis the z axis) between
+// z = 0 and z = 1.5.
+std::vector<std::vector<double>> cone_points(double psi) {
+    std::vector<std::vector<double>> points;
+    for (int k = 0; k < 16; ++k) {
+        const double z = 0.1 * k, r = 2 - z * std::tan(psi / 2), a = 2.4 * k;
+        points.push_back({r * std::cos(a), r * std::sin(a), z});
+    }
     return points;
 }
 
@@ -169,6 +182,64 @@ TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
              EXPECT_NEAR(x[2], 0, 1e-6);
              EXPECT_NEAR(x[3], -2, 1e-6);
          }},
+        // The rest of a block with a number beyond the range is read as its own: the next
+        // block reads as it stands, nothing is read as a keyword on the way.
+        {"a coordinate beyond the range of numbers is an error of its block",
+         "plane 0 0 0 1 0 0 0 1 0 1 1 0.01 2 2 0 1e309 3 3 4 4 4\n",
+         error_text("read_figure_block",
+                    "The coordinate 1e309 of point 6 is beyond the range of 64-bit reals", "plane")},
+        {"a negative one too, and only the first is named",
+         "plane 0 0 0 1 0 0 0 1 0 1 1 -1E+400 2 2 0 1e309 3 3\nplane 0 0 0 1 0 0\n",
+         error_text("read_figure_block",
+                    "The coordinate -1E+400 of point 4 is beyond the range of 64-bit reals", "plane") +
+             error_text("kelmo_base::solve", "There is no enough points to create the asked figure",
+                        "plane")},
+        {"a constant beyond the range of numbers",
+         "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants 1e400\n",
+         error_text("read_figure_block",
+                    "Element 1 of the constants (1e400) is beyond the range of 64-bit reals",
+                    "sphere_radius")},
+        {"an approximate value beyond the range of numbers",
+         "sphere approx 1 0 0 0 1 0 -1 0 0 0 0 1 0 0 -1 values 1 0 9e999 0\n",
+         error_text("read_figure_block",
+                    "Element 3 of the approximate values (9e999) is beyond the range of 64-bit reals",
+                    "sphere")},
+        {"a fixed radius of a sphere below 0", "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants -5\n",
+         error_text("create_figure", "The fixed radius (-5) must be greater than 0", "sphere_radius")},
+        {"a fixed radius of a circle below 0", "circle_2d_radius 1 0 0 1 -1 0 0 -1 constants -5\n",
+         error_text("create_figure", "The fixed radius (-5) must be greater than 0", "circle_2d_radius")},
+        {"a fixed radius of a cylinder of 0",
+         points_job("cylinder_radius", cone_points(0), "constants 0"),
+         error_text("create_figure", "The fixed radius (0) must be greater than 0", "cylinder_radius")},
+        {"a fixed apex angle beyond pi", points_job("cone_angle", cone_points(0.6), "constants 7"),
+         error_text("create_figure", "The fixed apex angle (7 rad) must lie between -pi and pi",
+                    "cone_angle")},
+        {"a fixed apex angle of pi is a plane",
+         points_job("cone_angle", cone_points(0.6), "constants -3.141592653589793"),
+         error_text("create_figure",
+                    "The fixed apex angle (-3.141592653589793 rad) must lie between -pi and pi",
+                    "cone_angle")},
+        {"a negative apex angle is the same cone opened the other way",
+         points_job("cone_angle", cone_points(0.6), "constants -0.6"), "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[0], -0.6, 1e-6);
+             // R at the height of the centroid, z = 0.75.
+             EXPECT_NEAR(x[1], 2 - 0.75 * std::tan(0.3), 1e-5);
+         }},
+        {"an apex angle of 0 is the cylinder", points_job("cone_angle", cone_points(0), "constants 0"), "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[0], 0, 1e-6);
+             EXPECT_NEAR(x[1], 2, 1e-6);
+         }},
+        {"a given normal as short as 1e-200 still has its direction",
+         "plane_normal_to_vector 0 0 4 1 0 4.01 0 1 3.99 constants 0 0 1e-200\n", "",
+         [](const std::vector<double>& x) {
+             ASSERT_EQ(x.size(), 7u);
+             EXPECT_NEAR(x[2], 1, 1e-9);
+             EXPECT_NEAR(x[3], -4, 1e-9);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +304,35 @@ TEST_F(JobFaults, SetsWithoutAUniqueFigureAreRefused) {
     }
 }
 
+// Exactly three points: whether they fit must not depend on the order in which they come,
+// and a thin triangle (the third point 1/200 of the base off its line) is a plane, only
+// collinearity within rounding is refused.
+TEST_F(JobFaults, ThreePointPlaneIsJudgedAlikeInEveryOrder) {
+    const std::vector<std::vector<double>> thin = {{0, 0, 0}, {100, 0, 0}, {50, 0.5, 0}};
+    const std::vector<std::vector<double>> flat = {{0, 0, 0}, {100, 0, 0}, {50, 5e-11, 0}};
+    int order[] = {0, 1, 2};
+    do {
+        SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
+        write_input(points_job("plane", {thin[order[0]], thin[order[1]], thin[order[2]]}));
+        EXPECT_EQ(run(), 0);
+        const std::string output = read("output.txt");
+        EXPECT_EQ(output.find("Kelmo exception"), std::string::npos) << output;
+        const std::vector<double> x = parameter_values(output);
+        ASSERT_EQ(x.size(), 7u) << output;
+        EXPECT_NEAR(x[0], 0, 1e-12);
+        EXPECT_NEAR(x[1], 0, 1e-12);
+        EXPECT_NEAR(x[2], 1, 1e-12);
+        EXPECT_NEAR(x[3], 0, 1e-12);
+
+        write_input(points_job("plane", {flat[order[0]], flat[order[1]], flat[order[2]]}));
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(read("output.txt"),
+                  error_text("plane::check_configuration",
+                             "There is only necessary number of points in unsuitable configuration",
+                             "plane"));
+    } while (std::next_permutation(std::begin(order), std::end(order)));
+}
+
 TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     const std::string job = "plane 0 0 0 1 0 0 0 1 0 1 1 0.01\nplane 0 0 1 1 0 1 0 1 1 1 1 1.01\n"
                             "plane 0 0 2 1 0 2 0 1 2 1 1 2.01\n";
@@ -246,15 +346,16 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: output.txt is a folder\n");
     EXPECT_EQ(read("output_details.txt"), "");
 
-    // A full disk (files limited to 1000 bytes): the old output.txt stays whole, no
-    // temporary file is left, and both failed files are named.
+    // A full disk (files limited to 1000 bytes, SIGXFSZ not ignored by the caller): the old
+    // output.txt stays whole, no temporary file is left, and both failed files are named
+    // with the system's reason.
     fs::remove(dir / "output.txt");
     std::ofstream(dir / "output.txt") << "old result";
     EXPECT_EQ(run(nullptr, 1000), 2);
     EXPECT_EQ(read("output.txt"), "old result");
     EXPECT_EQ(read("console.txt"),
-              "kelmo: the results couldn't be written: writing output.txt failed (is the disk full?)\n"
-              "kelmo: the iteration log output_details.txt couldn't be written\n");
+              "kelmo: the results couldn't be written: writing output.txt failed: File too large\n"
+              "kelmo: the iteration log output_details.txt couldn't be written: File too large\n");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
     EXPECT_EQ(files, 4);  // input, output, log, console
@@ -262,6 +363,92 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     // With room, the same job replaces the old results.
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(read("output.txt").rfind("-----", 0), 0u);
+    EXPECT_EQ(read("console.txt"), "");
+}
+
+// Kelmo writes only regular files, and none that their user made read-only (also when it
+// runs as the superuser, whom open() lets write them): anything else in the way is refused
+// at once, before either file is touched, and stays as it was.
+TEST_F(JobFaults, OnlyWritableRegularFilesAreWritten) {
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    const auto read_only = [](const fs::path& p, const char* text) {
+        std::ofstream(p) << text;
+        fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string console;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a FIFO as the iteration log would block for ever",
+         [&] { ASSERT_EQ(mkfifo((dir / "output_details.txt").c_str(), 0644), 0); },
+         "output_details.txt is a FIFO",
+         [&] { EXPECT_TRUE(fs::is_fifo(dir / "output_details.txt")); }},
+        {"a FIFO as the results",
+         [&] { ASSERT_EQ(mkfifo((dir / "output.txt").c_str(), 0644), 0); },
+         "output.txt is a FIFO",
+         [&] { EXPECT_TRUE(fs::is_fifo(dir / "output.txt")); }},
+        {"a device as the results", [&] { fs::create_symlink("/dev/null", dir / "output.txt"); },
+         "output.txt is a device", [&] { EXPECT_TRUE(fs::is_symlink(dir / "output.txt")); }},
+        {"read-only results", [&] { read_only(dir / "output.txt", "old result"); },
+         "output.txt: Permission denied",
+         [&] {
+             EXPECT_EQ(read("output.txt"), "old result");
+             EXPECT_EQ(mode(dir / "output.txt"), fs::perms(0444));
+         }},
+        {"a link to read-only results",
+         [&] {
+             read_only(dir / "kept.txt", "old result");
+             fs::create_symlink("kept.txt", dir / "output.txt");
+         },
+         "output.txt: Permission denied",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+             EXPECT_EQ(read("kept.txt"), "old result");
+             EXPECT_EQ(mode(dir / "kept.txt"), fs::perms(0444));
+         }},
+        {"a read-only iteration log", [&] { read_only(dir / "output_details.txt", "old log"); },
+         "output_details.txt: Permission denied",
+         [&] {
+             EXPECT_EQ(read("output_details.txt"), "old log");
+             EXPECT_EQ(mode(dir / "output_details.txt"), fs::perms(0444));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"output.txt", "output_details.txt", "kept.txt"}) fs::remove(dir / name);
+        c.prepare();
+        write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
+        // A regression would block on the FIFO: ten seconds, then the run counts as failed.
+        EXPECT_EQ(run(nullptr, -1, 10), 2);
+        EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: " + c.console + "\n");
+        c.check();
+    }
+}
+
+// An ordinary replace keeps what its user chose: the file's mode, and a link with the
+// linked file replaced.
+TEST_F(JobFaults, AReplacedResultKeepsItsModeAndItsLink) {
+    std::ofstream(dir / "output.txt") << "old result";
+    fs::permissions(dir / "output.txt", fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(dir / "linked_log.txt") << "old log";
+    fs::create_symlink("linked_log.txt", dir / "output_details.txt");
+    write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read("output.txt").rfind("-----", 0), 0u);
+    EXPECT_EQ(fs::status(dir / "output.txt").permissions() & fs::perms::mask, fs::perms(0600));
+    EXPECT_TRUE(fs::is_symlink(dir / "output_details.txt"));
+    EXPECT_EQ(read("linked_log.txt").rfind("\n-----", 0), 0u);
+
+    // A link as the results stays a link; the file it names gets them.
+    fs::remove(dir / "output.txt");
+    std::ofstream(dir / "linked_result.txt") << "old result";
+    fs::create_symlink("linked_result.txt", dir / "output.txt");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+    EXPECT_EQ(read("linked_result.txt").rfind("-----", 0), 0u);
     EXPECT_EQ(read("console.txt"), "");
 }
 

@@ -124,7 +124,7 @@ TEST_F(Kelmo, PlaneVariantsStartFromANestedFitOfTheirOwnKeyword) {
     EXPECT_NE(log.find("\nplane_horizontal", first + 1), std::string::npos) << log;
 }
 
-TEST_F(Kelmo, OutOfMemoryEndsWithStatusThree) {
+TEST_F(Kelmo, OutOfMemoryEndsWithStatusThreeAndSaysSo) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
@@ -139,6 +139,8 @@ TEST_F(Kelmo, OutOfMemoryEndsWithStatusThree) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
+    // The caller learns why, and of how many points: they are counted without being read.
+    EXPECT_EQ(read("console.txt"), "kelmo: the job does not fit in memory: the block plane has 1500000 points\n");
 }
 
 // Whole files against golden copies, with the date line and the millisecond figures masked.

@@ -34,10 +34,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Runs kelmo in the folder, with one optional argument (kelmo ignores arguments) and,
-    // when `file_limit` is given, files limited to that many bytes (a full disk: writes
-    // beyond it fail). Returns the exit status; a run that does not end within two minutes
-    // is killed and counts as failed (-1).
-    int run(const char* argument = nullptr, long file_limit = -1) {
+    // when `file_limit` is given, files limited to that many bytes (writes beyond it fail,
+    // or kill a program that does not ignore SIGXFSZ). Returns the exit status; a run that
+    // does not end within `seconds` is killed and counts as failed (-1).
+    int run(const char* argument = nullptr, long file_limit = -1, unsigned seconds = 120) {
         const std::string console = (dir / "console.txt").string();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -45,11 +45,11 @@ protected:
             const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
             if (file_limit >= 0) {
-                signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+                signal(SIGXFSZ, SIG_DFL);  // as in a shell: kelmo must ignore it itself
                 const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             }
-            alarm(120);
+            alarm(seconds);
             execl(TEST_BIN_DIR "/kelmo", "kelmo", argument, static_cast<char*>(nullptr));
             _exit(127);
         }

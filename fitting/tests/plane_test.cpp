@@ -208,13 +208,15 @@ const char* const unsuitable = "There is only necessary number of points in unsu
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaneFailure,
     ::testing::Values(
-        // d = 1, h = 0.001 < d / 100
-        failure_case{"nearly_collinear", "plane", {{0, 0, 0}, {1, 0, 0}, {2, 0.001, 0}}, {}, "plane::ApproxSolution", unsuitable},
-        failure_case{"coincident_first_points", "plane", {{1, 1, 1}, {1, 1, 1}, {2, 5, 0}}, {}, "plane::ApproxSolution", unsuitable},
+        // Off their line by 1e-12 of their extent: collinear within rounding.
+        failure_case{"collinear_within_rounding", "plane", {{0, 0, 0}, {1, 0, 0}, {2, 1e-12, 0}}, {},
+                     "plane::check_configuration", unsuitable},
+        failure_case{"coincident_first_points", "plane", {{1, 1, 1}, {1, 1, 1}, {2, 5, 0}}, {},
+                     "plane::check_configuration", unsuitable},
         failure_case{"two_points", "plane", {{0, 0, 0}, {1, 0, 0}}, {}, "kelmo_base::solve",
                      "There is no enough points to create the asked figure"},
         failure_case{"vertical_points_above_each_other", "plane_vertical", {{1, 2, 0}, {1, 2, 5}}, {},
-                     "plane_vertical::ApproxSolution", unsuitable},
+                     "plane_vertical::check_configuration", unsuitable},
         failure_case{"vertical_one_point", "plane_vertical", {{1, 2, 0}}, {}, "kelmo_base::solve",
                      "There is no enough points to create the asked figure"},
         failure_case{"normal_to_vector_no_points", "plane_normal_to_vector", {}, {0, 0, 1},

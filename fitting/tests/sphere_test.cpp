@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"circle_radius_one_point", "circle_2d_radius", {{1, 0}}, {1.0}, false,
                      "kelmo_base::solve", "There is no enough points to create the asked figure"},
         failure_case{"circle_radius_coincident", "circle_2d_radius", {{1, 1}, {1, 1}}, {1.0}, false,
-                     "circle_2d_radius::ApproxSolution", "There is only necessary number of points in unsuitable configuration"},
+                     "circle_2d_radius::check_configuration", "There is only necessary number of points in unsuitable configuration"},
         failure_case{"sphere_radius_collinear", "sphere_radius", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {1.0}, false,
-                     "sphere_radius::ApproxSolution", "There is only necessary number of points in unsuitable configuration"}),
+                     "sphere_radius::check_configuration", "There is only necessary number of points in unsuitable configuration"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SphereFailure, FixedRadiusWithoutConstantIsRefused) {
