@@ -11,6 +11,9 @@
 class TLangPack {
  public:
   static constexpr std::size_t TextCount = 182;
+  // Longer than any caption or message can be (the longest English text has
+  // about 50 characters); a longer line makes the pack invalid.
+  static constexpr std::size_t MaxTextLength = 1000;
   static const char* const MagicLine;  // "Orvana LangPack", line 0 of every pack
 
   TLangPack();  // English texts, pack "langpackCZ.pck", not active
@@ -22,6 +25,9 @@ class TLangPack {
   // regular file is there; false, list holding the file's lines, when line 0
   // is not the magic line. An accepted pack shorter than the built-in table
   // gets the English texts for its missing numbers, so every number reads.
+  // A line longer than MaxTextLength, or a file too large for memory: false,
+  // list untouched, the reason in the message log; reading stops at the long
+  // line. Throws EInOutError when the file cannot be read.
   bool LoadFromFile(const std::string& path);
   // Every text followed by CR LF. Throws EInOutError when the file cannot be
   // written.

@@ -252,6 +252,26 @@ TEST_F(Language, PackFilesAcceptedOrRejected) {
   }
 }
 
+// Texts far longer than any caption froze every window for seconds: the pack
+// is refused, the log and the status line say which line, English stays.
+TEST_F(Language, PackWithHugeTextsIsRefusedAndSaysWhichLine) {
+  std::string data = "Orvana LangPack\r\n[ver CZ]\r\n";
+  const std::string huge(20000, 'x');
+  for (int i = 2; i < 182; ++i) data += huge + "\r\n";
+  WritePack(data);
+  PlainClick();
+  EXPECT_FALSE(lpack->PackActive);
+  EXPECT_EQ(lpack->lang, TLangPack().lang);
+  EXPECT_EQ(Orvana_main->windowTitle(), QStringLiteral("Orvana [ver EN]"));
+  EXPECT_EQ(Caption(Orvana_main, "Soubor1"), QStringLiteral("File"));
+  const std::string pack = (dir_ / "exe" / "langpackCZ.pck").string();
+  EXPECT_EQ(Row(0), "Language pack not used, a text is too long: " + pack +
+                        ", line 3 (text 2) has more than 1000 characters.");
+  EXPECT_TRUE(Orvana_main->StatusText().startsWith(
+      QStringLiteral("Language pack not used, a text is too long")));
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Language, MissingPackKeepsEnglish) {
   PlainClick();
   EXPECT_FALSE(lpack->PackActive);
