@@ -317,7 +317,11 @@ void TLangPack::Apply() const {
 }
 
 const std::string& TLangPack::Text(std::size_t n) const {
-  return n < lang.size() ? lang[n] : DefaultText(n);
+  if (n >= lang.size()) return DefaultText(n);
+  // A pack made for the older table leaves the program's own messages empty:
+  // they must not vanish from the log.
+  if (n >= FirstOwnText && lang[n].empty()) return DefaultText(n);
+  return lang[n];
 }
 
 const std::string& LangText(std::size_t n) {

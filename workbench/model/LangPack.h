@@ -11,6 +11,9 @@
 class TLangPack {
  public:
   static constexpr std::size_t TextCount = 182;
+  // Texts from here to the end of the table are this program's own messages;
+  // packs made for the older table leave these lines empty.
+  static constexpr std::size_t FirstOwnText = 177;
   // Longer than any caption or message can be (the longest English text has
   // about 50 characters); a longer line makes the pack invalid.
   static constexpr std::size_t MaxTextLength = 1000;
@@ -42,8 +45,8 @@ class TLangPack {
   // pack leaves them showing the English texts they already show.
   bool Switch(const std::string& folder);
 
-  // Text n; the English default when the list has no such line, empty beyond
-  // the table.
+  // Text n; the English default when the list has no such line, or when one
+  // of the program's own messages is empty there; empty beyond the table.
   const std::string& Text(std::size_t n) const;
   static const std::string& DefaultText(std::size_t n);
 

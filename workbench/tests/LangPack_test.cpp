@@ -232,6 +232,35 @@ TEST_F(LangPackFiles, CrLfSplitBetweenReadingBlocksEndsOneLine) {
   EXPECT_EQ(pack.lang[pack.lang.size() - 2], "");
 }
 
+// Packs made for the older table leave its last lines empty, where this
+// program keeps its own messages; those must not vanish. What a pack sets
+// there, and empty texts elsewhere, stay as the pack has them.
+TEST_F(LangPackFiles, EmptyOwnMessagesOfAPackReadInEnglish) {
+  std::string data = Magic;
+  for (std::size_t i = 1; i < 182; ++i) {
+    const bool empty = i == 28 || i == 177 || i == 179 || i == 181;
+    data += (empty ? std::string() : "T" + std::to_string(i)) + "\r\n";
+  }
+  TLangPack pack;
+  ASSERT_TRUE(pack.LoadFromFile(Write("old.pck", data)));
+  const struct {
+    std::size_t n;
+    const char* text;
+  } cases[] = {
+      {28, ""},  // an older text the pack leaves empty on purpose
+      {176, "T176"},
+      {TextLine, "line"},
+      {TextNonFinite, "T178"},
+      {TextLoading, "Loading ..."},
+      {TextSaving, "T180"},
+      {TextPartialRecord, "ends with a partial record, bytes ignored:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pack.Text(c.n), c.text) << c.n;
+  EXPECT_EQ(pack.lang[TextLine], "");  // the list keeps the file's lines
+  const TLanguageGuard language(pack);
+  EXPECT_EQ(LangText(TextLoading), "Loading ...");
+}
+
 TEST_F(LangPackFiles, EightBitTextsPassUnchanged) {
   const std::string czech = "Soubor \x9a\xe8\xf8\xfd";  // Windows-1250 bytes
   TLangPack pack;

@@ -272,6 +272,22 @@ TEST_F(Language, PackWithHugeTextsIsRefusedAndSaysWhichLine) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A pack made for the older table leaves the last lines, this program's own
+// messages, empty: a failed load still names the line of the fault.
+TEST_F(Language, PackWithoutTheProgramsOwnMessagesShowsThemInEnglish) {
+  std::string data = "Orvana LangPack\r\n";
+  for (int i = 1; i < 177; ++i) data += "T" + std::to_string(i) + "\r\n";
+  data += "\r\n\r\n\r\n\r\n\r\n";
+  WritePack(data);
+  PlainClick();
+  ASSERT_TRUE(lpack->PackActive);
+  const std::string path = WriteFile("garbage.txt", "hello world\n");
+  Answer("garbage.txt");
+  Trigger("Open");
+  EXPECT_EQ(Row(0), "T31");
+  EXPECT_EQ(Row(1), "T61 " + path + ", line 1: \"hello\"");
+}
+
 TEST_F(Language, MissingPackKeepsEnglish) {
   PlainClick();
   EXPECT_FALSE(lpack->PackActive);
