@@ -1,6 +1,9 @@
 #include "LangPack.h"
 
+#include <new>
+
 #include "Platform.h"
+#include "msg.h"
 
 TLangPack* lpack = nullptr;
 
@@ -200,6 +203,56 @@ const std::string& EmptyText() {
   return empty;
 }
 
+// A pack that is read but not used says why, the reason first, as the status
+// line shows only the start; the language in use stays.
+bool RefusePack(const std::string& why) {
+  if (msglog != nullptr) msglog->Add("Language pack not used, " + why);
+  return false;
+}
+
+// Splits the file into lines (CR LF, LF or a lone CR end one; a last line
+// without an end counts) while it reads it a block at a time, so a hostile
+// file costs no more than a block beyond its first over-long line. The
+// number of that line, counted from 0, or npos when every line fits.
+std::size_t ReadPackLines(const std::string& path, std::vector<std::string>& lines) {
+  TFileReader file(path);
+  if (!file.IsRegular()) throw EInOutError("cannot read \"" + path + "\"");
+  std::vector<char> block(std::size_t{1} << 16);
+  std::string line;
+  bool lineOpen = false;  // bytes read since the last line end
+  bool afterCr = false;   // an LF right after a CR ends no second line
+  for (;;) {
+    const long long got = file.ReadFull(block.data(), block.size());
+    if (got < 0) throw EInOutError("cannot read \"" + path + "\"");
+    const char* p = block.data();
+    const char* const end = p + got;
+    while (p < end) {
+      if (afterCr) {
+        afterCr = false;
+        if (*p == '\n') {
+          ++p;
+          continue;
+        }
+      }
+      const char* stop = p;
+      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      if (line.size() + static_cast<std::size_t>(stop - p) > TLangPack::MaxTextLength)
+        return lines.size();
+      line.append(p, stop);
+      lineOpen = lineOpen || stop > p;
+      if (stop == end) break;
+      lines.push_back(std::move(line));
+      line.clear();
+      lineOpen = false;
+      afterCr = *stop == '\r';
+      p = stop + 1;
+    }
+    if (static_cast<std::size_t>(got) < block.size()) break;
+  }
+  if (lineOpen) lines.push_back(std::move(line));
+  return std::string::npos;
+}
+
 }  // namespace
 
 TLangPack::TLangPack() { SetDefault(); }
@@ -217,18 +270,17 @@ void TLangPack::SetDefault() {
 
 bool TLangPack::LoadFromFile(const std::string& path) {
   if (!FileIsRegular(path)) return false;
-  const std::string data = ReadWholeFile(path);
-
   std::vector<std::string> lines;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(data, begin, i - begin);
-    if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    begin = i + 1;
+  try {
+    const std::size_t longLine = ReadPackLines(path, lines);
+    if (longLine != std::string::npos)
+      return RefusePack("a text is too long: " + path + ", line " + std::to_string(longLine + 1) +
+                        " (text " + std::to_string(longLine) + ") has more than " +
+                        std::to_string(MaxTextLength) + " characters.");
+    lines.reserve(TextCount);
+  } catch (const std::bad_alloc&) {
+    return RefusePack("the file is too large: " + path);
   }
-  if (begin < data.size()) lines.emplace_back(data, begin, std::string::npos);
 
   lang = std::move(lines);
   if (lang.empty() || lang[0] != MagicLine) return false;
@@ -265,7 +317,11 @@ void TLangPack::Apply() const {
 }
 
 const std::string& TLangPack::Text(std::size_t n) const {
-  return n < lang.size() ? lang[n] : DefaultText(n);
+  if (n >= lang.size()) return DefaultText(n);
+  // A pack made for the older table leaves the program's own messages empty:
+  // they must not vanish from the log.
+  if (n >= FirstOwnText && lang[n].empty()) return DefaultText(n);
+  return lang[n];
 }
 
 const std::string& LangText(std::size_t n) {

@@ -11,6 +11,12 @@
 class TLangPack {
  public:
   static constexpr std::size_t TextCount = 182;
+  // Texts from here to the end of the table are this program's own messages;
+  // packs made for the older table leave these lines empty.
+  static constexpr std::size_t FirstOwnText = 177;
+  // Longer than any caption or message can be (the longest English text has
+  // about 50 characters); a longer line makes the pack invalid.
+  static constexpr std::size_t MaxTextLength = 1000;
   static const char* const MagicLine;  // "Orvana LangPack", line 0 of every pack
 
   TLangPack();  // English texts, pack "langpackCZ.pck", not active
@@ -22,6 +28,9 @@ class TLangPack {
   // regular file is there; false, list holding the file's lines, when line 0
   // is not the magic line. An accepted pack shorter than the built-in table
   // gets the English texts for its missing numbers, so every number reads.
+  // A line longer than MaxTextLength, or a file too large for memory: false,
+  // list untouched, the reason in the message log; reading stops at the long
+  // line. Throws EInOutError when the file cannot be read.
   bool LoadFromFile(const std::string& path);
   // Every text followed by CR LF. Throws EInOutError when the file cannot be
   // written.
@@ -36,8 +45,8 @@ class TLangPack {
   // pack leaves them showing the English texts they already show.
   bool Switch(const std::string& folder);
 
-  // Text n; the English default when the list has no such line, empty beyond
-  // the table.
+  // Text n; the English default when the list has no such line, or when one
+  // of the program's own messages is empty there; empty beyond the table.
   const std::string& Text(std::size_t n) const;
   static const std::string& DefaultText(std::size_t n);
 

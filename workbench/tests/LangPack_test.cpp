@@ -11,6 +11,7 @@
 #include "LangTexts.h"
 #include "LanguageGuard.h"
 #include "Platform.h"
+#include "msg.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,12 @@ class LangPackFiles : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("langpack_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    msglog = &log_;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    msglog = nullptr;
+    fs::remove_all(dir_);
+  }
 
   std::string Write(const std::string& name, const std::string& data) {
     const std::string path = (dir_ / name).string();
@@ -31,7 +36,15 @@ class LangPackFiles : public ::testing::Test {
   }
 
   fs::path dir_;
+  TMsg log_;
 };
+
+const std::string Magic = "Orvana LangPack\r\n";
+
+std::string TooLongMessage(const std::string& path, std::size_t line) {
+  return "Language pack not used, a text is too long: " + path + ", line " + std::to_string(line) +
+         " (text " + std::to_string(line - 1) + ") has more than 1000 characters.";
+}
 
 TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   TLangPack pack;
@@ -156,6 +169,96 @@ TEST_F(LangPackFiles, MissingFileOrFolderLeavesTheListUntouched) {
   EXPECT_FALSE(pack.LoadFromFile((dir_ / "folder.pck").string()));
   ASSERT_EQ(pack.lang.size(), 182u);
   EXPECT_EQ(pack.lang[3], "changed");
+}
+
+// Texts longer than any caption freeze every window that shows them: such a
+// pack is refused while it is read, the table and the language as they were.
+TEST_F(LangPackFiles, TextLongerThanTheLimitRefusesThePack) {
+  const std::string full(TLangPack::MaxTextLength, 'x');
+  // The first long line starts just before the end of the first reading block.
+  const std::string acrossBlocks = Magic + std::string(65000 - Magic.size(), '\n') + full + "yz";
+  const struct {
+    const char* what;
+    std::string data;
+    std::size_t longLine;  // counted from 1 as an editor does; 0: accepted
+  } cases[] = {
+      {"texts as long as allowed", Magic + full + "\r\n" + full, 0},
+      {"one character too many", Magic + "a\r\n" + full + "y\r\nb\r\n", 3},
+      {"a long first line", std::string(5000, 'O') + "\r\n", 1},
+      {"a long last line without an end", Magic + "a\nb\r" + full + "z", 4},
+      {"a long line across reading blocks", acrossBlocks, 65000 - Magic.size() + 2},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("long.pck", c.data);
+    TLangPack pack;
+    pack.lang[3] = "kept";
+    log_.Add("before");
+    EXPECT_EQ(pack.LoadFromFile(path), c.longLine == 0) << c.what;
+    if (c.longLine == 0) {
+      EXPECT_EQ(pack.lang[1], full) << c.what;
+      EXPECT_EQ(log_.Cell(0), "before") << c.what;
+    } else {
+      EXPECT_EQ(pack.lang[3], "kept") << c.what;
+      EXPECT_EQ(pack.lang.size(), 182u) << c.what;
+      EXPECT_EQ(log_.Cell(0), TooLongMessage(path, c.longLine)) << c.what;
+    }
+  }
+}
+
+// The pack that froze the program: the magic line, then 181 huge texts. It
+// is refused at its first huge line, without the rest being read.
+TEST_F(LangPackFiles, HostilePackLeavesEnglishAndSaysWhichLine) {
+  std::string data = Magic;
+  const std::string huge(100000, 'x');
+  for (int i = 1; i < 182; ++i) data += huge + "\r\n";
+  Write("langpackCZ.pck", data);
+  TLangPack pack;
+  EXPECT_FALSE(pack.Switch(dir_.string() + "/"));
+  EXPECT_FALSE(pack.PackActive);
+  EXPECT_EQ(pack.lang, TLangPack().lang);
+  EXPECT_EQ(log_.Cell(0), TooLongMessage((dir_ / "langpackCZ.pck").string(), 2));
+}
+
+// A CR at the end of one reading block and its LF at the start of the next
+// end one line, as anywhere else.
+TEST_F(LangPackFiles, CrLfSplitBetweenReadingBlocksEndsOneLine) {
+  std::string data = Magic;
+  data.append((std::size_t{1} << 16) - 1 - data.size(), '\n');
+  data += "\r\nlast";
+  TLangPack pack;
+  ASSERT_TRUE(pack.LoadFromFile(Write("split.pck", data)));
+  ASSERT_EQ(pack.lang.size(), (std::size_t{1} << 16) - Magic.size() + 2);
+  EXPECT_EQ(pack.lang.back(), "last");
+  EXPECT_EQ(pack.lang[pack.lang.size() - 2], "");
+}
+
+// Packs made for the older table leave its last lines empty, where this
+// program keeps its own messages; those must not vanish. What a pack sets
+// there, and empty texts elsewhere, stay as the pack has them.
+TEST_F(LangPackFiles, EmptyOwnMessagesOfAPackReadInEnglish) {
+  std::string data = Magic;
+  for (std::size_t i = 1; i < 182; ++i) {
+    const bool empty = i == 28 || i == 177 || i == 179 || i == 181;
+    data += (empty ? std::string() : "T" + std::to_string(i)) + "\r\n";
+  }
+  TLangPack pack;
+  ASSERT_TRUE(pack.LoadFromFile(Write("old.pck", data)));
+  const struct {
+    std::size_t n;
+    const char* text;
+  } cases[] = {
+      {28, ""},  // an older text the pack leaves empty on purpose
+      {176, "T176"},
+      {TextLine, "line"},
+      {TextNonFinite, "T178"},
+      {TextLoading, "Loading ..."},
+      {TextSaving, "T180"},
+      {TextPartialRecord, "ends with a partial record, bytes ignored:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pack.Text(c.n), c.text) << c.n;
+  EXPECT_EQ(pack.lang[TextLine], "");  // the list keeps the file's lines
+  const TLanguageGuard language(pack);
+  EXPECT_EQ(LangText(TextLoading), "Loading ...");
 }
 
 TEST_F(LangPackFiles, EightBitTextsPassUnchanged) {

@@ -392,6 +392,9 @@ void TOrvana_main::ToolBar1DblClick() {
   ShowWindow(fColors);
   fColors->SetColorIndex(CyanItem);
   OGLWinClick();
+  // An open view still shows the cloud it had before the load.
+  OGLwin->FormPaint();
+  PumpMessages();
 }
 
 bool TOrvana_main::RandomColorsRunning() const { return Timer1->isActive(); }

@@ -252,6 +252,42 @@ TEST_F(Language, PackFilesAcceptedOrRejected) {
   }
 }
 
+// Texts far longer than any caption froze every window for seconds: the pack
+// is refused, the log and the status line say which line, English stays.
+TEST_F(Language, PackWithHugeTextsIsRefusedAndSaysWhichLine) {
+  std::string data = "Orvana LangPack\r\n[ver CZ]\r\n";
+  const std::string huge(20000, 'x');
+  for (int i = 2; i < 182; ++i) data += huge + "\r\n";
+  WritePack(data);
+  PlainClick();
+  EXPECT_FALSE(lpack->PackActive);
+  EXPECT_EQ(lpack->lang, TLangPack().lang);
+  EXPECT_EQ(Orvana_main->windowTitle(), QStringLiteral("Orvana [ver EN]"));
+  EXPECT_EQ(Caption(Orvana_main, "Soubor1"), QStringLiteral("File"));
+  const std::string pack = (dir_ / "exe" / "langpackCZ.pck").string();
+  EXPECT_EQ(Row(0), "Language pack not used, a text is too long: " + pack +
+                        ", line 3 (text 2) has more than 1000 characters.");
+  EXPECT_TRUE(Orvana_main->StatusText().startsWith(
+      QStringLiteral("Language pack not used, a text is too long")));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A pack made for the older table leaves the last lines, this program's own
+// messages, empty: a failed load still names the line of the fault.
+TEST_F(Language, PackWithoutTheProgramsOwnMessagesShowsThemInEnglish) {
+  std::string data = "Orvana LangPack\r\n";
+  for (int i = 1; i < 177; ++i) data += "T" + std::to_string(i) + "\r\n";
+  data += "\r\n\r\n\r\n\r\n\r\n";
+  WritePack(data);
+  PlainClick();
+  ASSERT_TRUE(lpack->PackActive);
+  const std::string path = WriteFile("garbage.txt", "hello world\n");
+  Answer("garbage.txt");
+  Trigger("Open");
+  EXPECT_EQ(Row(0), "T31");
+  EXPECT_EQ(Row(1), "T61 " + path + ", line 1: \"hello\"");
+}
+
 TEST_F(Language, MissingPackKeepsEnglish) {
   PlainClick();
   EXPECT_FALSE(lpack->PackActive);

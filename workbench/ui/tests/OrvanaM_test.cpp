@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QTimer>
@@ -180,6 +182,42 @@ TEST_F(Commands, ToolBarDoubleClickLoadsTheSceneInCyan) {
   EXPECT_TRUE(fColors->isVisible());
   EXPECT_EQ(fColors->findChild<QComboBox*>(QStringLiteral("ComboBoxEx1"))->currentIndex(), 4);
   EXPECT_TRUE(OGLwin->isVisible());
+}
+
+// The pixels the view window last drew, read back without drawing it again:
+// grabFramebuffer() paints first, so it would hide a repaint that never came.
+QImage ShownViewFrame() {
+  OGLwin->makeCurrent();  // binds the window's own framebuffer
+  const qreal ratio = OGLwin->devicePixelRatioF();
+  QImage frame(qRound(OGLwin->width() * ratio), qRound(OGLwin->height() * ratio),
+               QImage::Format_RGBA8888);
+  OGLwin->context()->functions()->glReadPixels(0, 0, frame.width(), frame.height(), GL_RGBA,
+                                               GL_UNSIGNED_BYTE, frame.bits());
+  OGLwin->doneCurrent();
+  return frame.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+// A second scene loaded while the view shows the first one: the view must
+// show the new points, not keep the old picture while the counts are new.
+TEST_F(Commands, ToolBarDoubleClickRedrawsAnOpenView) {
+  auto doubleClick = [] {
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Orvana_main->ToolBar1, &dbl);
+    QCoreApplication::processEvents();
+  };
+  WriteFile("_szena.txt", "0 0 -1\r\n0 0 -0.5\r\n0 0 0\r\n0 0 0.5\r\n0 0 1\r\n");  // upright
+  doubleClick();
+  ASSERT_TRUE(OGLwin->isVisible());
+  const QImage upright = OGLwin->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+
+  WriteFile("_szena.txt", "-1 -1 0\r\n1 -1 0\r\n-1 1 0\r\n1 1 0\r\n0 0 0\r\n");  // flat
+  doubleClick();
+  ASSERT_EQ(repository->PointCount(), 5);
+  const QImage shown = ShownViewFrame();
+  const QImage flat = OGLwin->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_NE(flat, upright);  // the two scenes look different
+  EXPECT_EQ(shown, flat);
 }
 
 TEST_F(Commands, ToolBarDoubleClickWithoutASceneShowsNoView) {
