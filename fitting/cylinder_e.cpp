@@ -1,8 +1,10 @@
 #include "cylinder_e.h"
 
 #include <cmath>
+#include <vector>
 
 #include "cylinder.h"
+#include "ellipse_foot_point.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
@@ -52,6 +54,7 @@ void cylinder_e::linearize(int i) {
 
 void cylinder_e::inner_iteration_no_cfs() {
     const Mat& lp = local_points;
+    if (exact_feet_only && all_exact_foot_points()) return;
     kelmo_implicit_base::inner_iteration_no_cfs();
     const Float A_ = std::fabs(shape(1)), B_ = std::fabs(shape(2));
     for (int k = 1; k <= n; ++k) {
@@ -62,26 +65,147 @@ void cylinder_e::inner_iteration_no_cfs() {
     }
 }
 
+bool cylinder_e::exact_foot_point(int i) {
+    const Mat& lp = local_points;
+    Float x = 0, y = 0;
+    if (!nearest_point_on_ellipse(std::fabs(shape(1)), std::fabs(shape(2)), lp(i, 1), lp(i, 2), x, y))
+        return false;
+    foot_local(i, 1) = x;
+    foot_local(i, 2) = y;
+    foot_local(i, 3) = lp(i, 3);
+    // A fit that needed it once takes every foot point from here from now on.
+    exact_feet_only = true;
+    return true;
+}
+
+bool cylinder_e::all_exact_foot_points() {
+    for (int k = 1; k <= n; ++k)
+        if (!exact_foot_point(k)) return false;
+    return true;
+}
+
 // Collinear points lie on every elliptic cylinder that touches their line, coplanar ones on
 // the elliptic cylinder over their ellipse in every direction.
 void cylinder_e::check_configuration() {
     require_spanned_dimensions(*this, "cylinder_e::check_configuration", 3, 3);
 }
 
-void cylinder_e::ApproxSolution() {
+namespace {
+
+// A start whose fit beats the first start's by less than this share of sig0apo, plus this
+// share of the long semi-axis for points without noise, has met the same figure (or one as
+// good): the first start's result stands.
+constexpr Float better_share = 1e-3;
+constexpr Float exact_share = 1e-8;
+
+// The iteration log is discarded while one of these lives, and given back after.
+class silenced_log {
+public:
+    silenced_log() : previous(&kelmo_log()) { set_kelmo_log(nullptr); }
+    ~silenced_log() { set_kelmo_log(previous); }
+    silenced_log(const silenced_log&) = delete;
+    silenced_log& operator=(const silenced_log&) = delete;
+
+private:
+    std::ostream* previous;
+};
+
+struct start_outcome {
+    bool converged = false;
+    Float sig0apo = 0;
+    Vec solution;
+};
+
+// The elliptic cylinder fitted from the given parameter vector, without a log.
+start_outcome fit_from(const Mat& points, const Vec& constants, const Vec& start) {
+    start_outcome outcome;
+    silenced_log quiet;
+    cylinder_e figure(points, constants, start);
+    try {
+        figure.solve();
+    } catch (const ke_exception&) {
+        return outcome;
+    } catch (const ke_exception_gmv&) {
+        return outcome;
+    } catch (const linalg::Exception::matvec&) {
+        return outcome;
+    }
+    outcome.sig0apo = figure.get_apo();
+    outcome.converged = std::isfinite(outcome.sig0apo);
+    outcome.solution = figure.get_solution();
+    return outcome;
+}
+
+Vec parameter_vector(Float A, Float B, const Float point[3], Float omega, Float fi, Float kappa) {
+    Vec v(8);
+    v(1) = A;
+    v(2) = B;
+    for (int j = 1; j <= 3; ++j) v(2 + j) = point[j - 1];
+    v(6) = omega;
+    v(7) = fi;
+    v(8) = kappa;
+    return v;
+}
+
+}  // namespace
+
+// The start: the axis of a nested cylinder fit, A, B and kappa from the spread of the points
+// across it.
+Vec cylinder_e::start_on_nested_cylinder() {
     Vec no_constants;
     // cylinder: R, X0, Y0, Z0, omega, fi
     const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
-    for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
-    angles(1) = cyl(5);
-    angles(2) = cyl(6);
     // A = B would leave kappa undetermined (it jumps by about pi per iteration): the section's
     // own spread gives both semi-axes and the direction of the longer.
     const Float p[3] = {cyl(2), cyl(3), cyl(4)};
     const section_spread spread = spread_across_axis(points, p, cyl(5), cyl(6));
-    shape(1) = spread.semi_major;
-    shape(2) = spread.semi_minor;
-    angles(3) = spread.kappa;
+    return parameter_vector(spread.semi_major, spread.semi_minor, p, cyl(5), cyl(6), spread.kappa);
+}
+
+// Starts whose axis is one of the two principal directions of the section of `first`: on a
+// short elliptic cylinder the circular one may lie along a semi-axis of the true section.
+std::vector<Vec> cylinder_e::starts_across_axis(const Vec& first) const {
+    const Float omega = first(6), fi = first(7), kappa = first(8);
+    // The local x and y axes of (omega, fi, kappa): the first two rows of R_kappa R_fi R_omega.
+    const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
+    const Float sk = std::sin(kappa), ck = std::cos(kappa);
+    const Float ex[3] = {cf, sf * so, -sf * co}, ey[3] = {0, co, so};
+    Float directions[2][3];
+    for (int j = 0; j < 3; ++j) {
+        directions[0][j] = ck * ex[j] + sk * ey[j];
+        directions[1][j] = -sk * ex[j] + ck * ey[j];
+    }
+    const principal_axes axes = principal_directions(points);
+    std::vector<Vec> starts;
+    for (const Float* d : directions) {
+        Float om = 0, f = 0;
+        direction_to_angles(d, om, f);
+        const section_spread spread = spread_across_axis(points, axes.centroid, om, f);
+        if (!(spread.semi_minor > 0)) continue;
+        starts.push_back(parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
+    }
+    return starts;
+}
+
+// The first start is today's; the others count only when their fit, made without a log,
+// ends clearly better than the first start's fit (or the first start's fit fails). The winner's
+// result is then the start of this figure's iteration.
+void cylinder_e::ApproxSolution() {
+    const Vec first = start_on_nested_cylinder();
+    Vec chosen = first;
+    const Float same_figure = exact_share * std::fabs(first(1));
+    start_outcome best = fit_from(points, constants, first);
+    for (const Vec& start : starts_across_axis(first)) {
+        const start_outcome other = fit_from(points, constants, start);
+        if (!other.converged) continue;
+        if (best.converged && !(other.sig0apo < best.sig0apo * (1 - better_share) - same_figure)) continue;
+        best = other;
+        chosen = other.solution;
+    }
+    shape(1) = chosen(1);
+    shape(2) = chosen(2);
+    for (int j = 1; j <= 3; ++j) shift(j) = chosen(2 + j);
+    for (int j = 1; j <= 3; ++j) angles(j) = chosen(5 + j);
 }
 
 void cylinder_e::write_heading(std::ostream& out) {
