@@ -1,5 +1,6 @@
 #include "cylinder_e.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ellipse_foot_point.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
+#include "section_ellipse.h"
 #include "start_values.h"
 
 cylinder_e::cylinder_e(const Mat& points, const Vec& constants, const Vec& approx)
@@ -116,7 +118,20 @@ struct start_outcome {
     Vec solution;
 };
 
-// The elliptic cylinder fitted from the given parameter vector, without a log.
+// The largest distance of a point from the centroid.
+Float extent_of(const Mat& points) {
+    const principal_axes axes = principal_directions(points);
+    Float largest = 0;
+    for (int k = 1; k <= static_cast<int>(points.rows()); ++k) {
+        Float d2 = 0;
+        for (int j = 0; j < 3; ++j) d2 += (points(k, j + 1) - axes.centroid[j]) * (points(k, j + 1) - axes.centroid[j]);
+        largest = std::max(largest, std::sqrt(d2));
+    }
+    return largest;
+}
+
+// The elliptic cylinder fitted from the given parameter vector, without a log. A fit whose
+// section outgrows the points a thousandfold has run away, even if its steps died out.
 start_outcome fit_from(const Mat& points, const Vec& constants, const Vec& start) {
     start_outcome outcome;
     silenced_log quiet;
@@ -131,8 +146,10 @@ start_outcome fit_from(const Mat& points, const Vec& constants, const Vec& start
         return outcome;
     }
     outcome.sig0apo = figure.get_apo();
-    outcome.converged = std::isfinite(outcome.sig0apo);
     outcome.solution = figure.get_solution();
+    const Float limit = 1e3 * extent_of(points);
+    outcome.converged = std::isfinite(outcome.sig0apo) && std::fabs(outcome.solution(1)) <= limit &&
+                        std::fabs(outcome.solution(2)) <= limit;
     return outcome;
 }
 
@@ -162,10 +179,38 @@ Vec cylinder_e::start_on_nested_cylinder() {
     return parameter_vector(spread.semi_major, spread.semi_minor, p, cyl(5), cyl(6), spread.kappa);
 }
 
-// Starts whose axis is one of the two principal directions of the section of `first`: on a
-// short elliptic cylinder the circular one may lie along a semi-axis of the true section.
-std::vector<Vec> cylinder_e::starts_across_axis(const Vec& first) const {
+// The start on the axis through `point` along (omega, fi) whose section is the ellipse fitted
+// to the points' projections across it; empty when they give no ellipse.
+Vec cylinder_e::start_on_section_ellipse(const Float point[3], Float omega, Float fi) const {
+    // The local x and y axes of (omega, fi) at kappa = 0: the first two rows of R_fi R_omega.
+    const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
+    const Float ex[3] = {cf, sf * so, -sf * co}, ey[3] = {0, co, so};
+    std::vector<Float> x, y;
+    for (int k = 1; k <= n; ++k) {
+        Float px = 0, py = 0;
+        for (int j = 0; j < 3; ++j) {
+            px += (points(k, j + 1) - point[j]) * ex[j];
+            py += (points(k, j + 1) - point[j]) * ey[j];
+        }
+        x.push_back(px);
+        y.push_back(py);
+    }
+    const plane_ellipse e = fit_plane_ellipse(x, y);
+    if (!e.found) return Vec();
+    Float centre[3];
+    for (int j = 0; j < 3; ++j) centre[j] = point[j] + e.cx * ex[j] + e.cy * ey[j];
+    return parameter_vector(e.major, e.minor, centre, omega, fi, e.angle);
+}
+
+// Further starts: the section ellipse on the axis of `first` (a one-sided section's spread
+// is no ellipse of its own size), then axes along the two principal directions of the section
+// of `first` (on a short elliptic cylinder the circular one may lie along a semi-axis).
+std::vector<Vec> cylinder_e::further_starts(const Vec& first) const {
+    std::vector<Vec> starts;
     const Float omega = first(6), fi = first(7), kappa = first(8);
+    const Float axis_point[3] = {first(3), first(4), first(5)};
+    const Vec on_axis = start_on_section_ellipse(axis_point, omega, fi);
+    if (on_axis.dim() != 0) starts.push_back(on_axis);
     // The local x and y axes of (omega, fi, kappa): the first two rows of R_kappa R_fi R_omega.
     const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
     const Float sk = std::sin(kappa), ck = std::cos(kappa);
@@ -176,13 +221,17 @@ std::vector<Vec> cylinder_e::starts_across_axis(const Vec& first) const {
         directions[1][j] = -sk * ex[j] + ck * ey[j];
     }
     const principal_axes axes = principal_directions(points);
-    std::vector<Vec> starts;
     for (const Float* d : directions) {
         Float om = 0, f = 0;
         direction_to_angles(d, om, f);
+        const Vec across = start_on_section_ellipse(axes.centroid, om, f);
+        if (across.dim() != 0) {
+            starts.push_back(across);
+            continue;
+        }
         const section_spread spread = spread_across_axis(points, axes.centroid, om, f);
-        if (!(spread.semi_minor > 0)) continue;
-        starts.push_back(parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
+        if (spread.semi_minor > 0)
+            starts.push_back(parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
     }
     return starts;
 }
@@ -195,7 +244,7 @@ void cylinder_e::ApproxSolution() {
     Vec chosen = first;
     const Float same_figure = exact_share * std::fabs(first(1));
     start_outcome best = fit_from(points, constants, first);
-    for (const Vec& start : starts_across_axis(first)) {
+    for (const Vec& start : further_starts(first)) {
         const start_outcome other = fit_from(points, constants, start);
         if (!other.converged) continue;
         if (best.converged && !(other.sig0apo < best.sig0apo * (1 - better_share) - same_figure)) continue;

@@ -19,8 +19,9 @@ public:
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
     // The axis from a nested cylinder fit; A, B and kappa from the spread of the points
-    // across that axis (A along the larger spread). Fits from the two principal directions
-    // across that axis replace it only when they end clearly better.
+    // across that axis (A along the larger spread). Fits from an ellipse fitted to the section
+    // and from the two principal directions across that axis replace it only when they end
+    // clearly better.
     void ApproxSolution() override;
     void linearize(int i) override;
     // The general search, but a point exactly on the axis (where the gradient vanishes and
@@ -37,7 +38,8 @@ public:
 private:
     void init();
     Vec start_on_nested_cylinder();
-    std::vector<Vec> starts_across_axis(const Vec& first) const;
+    Vec start_on_section_ellipse(const Float point[3], Float omega, Float fi) const;
+    std::vector<Vec> further_starts(const Vec& first) const;
     bool all_exact_foot_points();
 
     bool exact_feet_only = false;

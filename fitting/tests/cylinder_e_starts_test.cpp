@@ -52,6 +52,11 @@ TEST(CylinderEStarts, NoisySetsEndAtTheTrueFigure) {
         {"whole, A/B 4.8, far", 12, 4.8, 360, 3, 80, 0.005, true},
         {"one-sided 200 deg, A/B 2.7", 13, 2.7, 200, 2.5, 70, 0.002, false},
         {"one-sided 250 deg, A/B 1.6, far", 14, 1.6, 250, 5, 60, 0.01, true},
+        // One-sided and flat: from the spread of the section alone the fit did not converge,
+        // ran away to a huge section, or ended on a wrong figure.
+        {"one-sided 225 deg, A/B 3.8", 29, 3.8, 225, 2.9, 40, 0.005, false},
+        {"one-sided 220 deg, A/B 3.2", 30, 3.2, 220, 5, 57, 0.003, false},
+        {"one-sided 225 deg, A/B 2.5", 21, 2.5, 225, 3.5, 50, 0.004, false},
         // Short: the nested circular cylinder lies along the long semi-axis.
         {"short, A/B 2", 15, 2.0, 360, 1.2, 60, 0.002, false},
         // The start comes from a nested fit of 100 of the points.
