@@ -244,13 +244,19 @@ void cylinder_e::ApproxSolution() {
     Vec chosen = first;
     const Float same_figure = exact_share * std::fabs(first(1));
     start_outcome best = fit_from(points, constants, first);
+    int number = 1, chosen_number = 1;
     for (const Vec& start : further_starts(first)) {
+        ++number;
         const start_outcome other = fit_from(points, constants, start);
         if (!other.converged) continue;
         if (best.converged && !(other.sig0apo < best.sig0apo * (1 - better_share) - same_figure)) continue;
         best = other;
         chosen = other.solution;
+        chosen_number = number;
     }
+    if (chosen_number != 1)
+        kelmo_log() << "\nStart " << chosen_number << " of " << number << " ended best, sig0apo " << best.sig0apo
+                    << ": the fit goes on from its result";
     shape(1) = chosen(1);
     shape(2) = chosen(2);
     for (int j = 1; j <= 3; ++j) shift(j) = chosen(2 + j);
