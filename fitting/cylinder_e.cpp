@@ -112,30 +112,33 @@ private:
     std::ostream* previous;
 };
 
-struct start_outcome {
-    bool converged = false;
-    Float sig0apo = 0;
-    Vec solution;
-};
-
 // The largest distance of a point from the centroid.
 Float extent_of(const Mat& points) {
     const principal_axes axes = principal_directions(points);
     Float largest = 0;
     for (int k = 1; k <= static_cast<int>(points.rows()); ++k) {
         Float d2 = 0;
-        for (int j = 0; j < 3; ++j) d2 += (points(k, j + 1) - axes.centroid[j]) * (points(k, j + 1) - axes.centroid[j]);
+        for (int j = 0; j < 3; ++j) {
+            const Float d = points(k, j + 1) - axes.centroid[j];
+            d2 += d * d;
+        }
         largest = std::max(largest, std::sqrt(d2));
     }
     return largest;
 }
 
-// The elliptic cylinder fitted from the given parameter vector, without a log. A fit whose
-// section outgrows the points a thousandfold has run away, even if its steps died out.
-start_outcome fit_from(const Mat& points, const Vec& constants, const Vec& start) {
+}  // namespace
+
+// The fit from the given parameter vector, without a log, with the same arithmetic as this
+// figure's own iteration from there: on the same (already reduced) points, not reduced once
+// more, and with the same reference point. A fit whose section outgrows the points a
+// thousandfold has run away, even if its steps died out.
+cylinder_e::start_outcome cylinder_e::fit_quietly(const Vec& start) const {
     start_outcome outcome;
     silenced_log quiet;
     cylinder_e figure(points, constants, start);
+    figure.fits_about_centroid = false;
+    for (int j = 0; j < 3; ++j) figure.ref[j] = ref[j];
     try {
         figure.solve();
     } catch (const ke_exception&) {
@@ -152,6 +155,8 @@ start_outcome fit_from(const Mat& points, const Vec& constants, const Vec& start
                         std::fabs(outcome.solution(2)) <= limit;
     return outcome;
 }
+
+namespace {
 
 Vec parameter_vector(Float A, Float B, const Float point[3], Float omega, Float fi, Float kappa) {
     Vec v(8);
@@ -243,11 +248,11 @@ void cylinder_e::ApproxSolution() {
     const Vec first = start_on_nested_cylinder();
     Vec chosen = first;
     const Float same_figure = exact_share * std::fabs(first(1));
-    start_outcome best = fit_from(points, constants, first);
+    start_outcome best = fit_quietly(first);
     int number = 1, chosen_number = 1;
     for (const Vec& start : further_starts(first)) {
         ++number;
-        const start_outcome other = fit_from(points, constants, start);
+        const start_outcome other = fit_quietly(start);
         if (!other.converged) continue;
         if (best.converged && !(other.sig0apo < best.sig0apo * (1 - better_share) - same_figure)) continue;
         best = other;

@@ -36,7 +36,14 @@ public:
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 
 private:
+    struct start_outcome {
+        bool converged = false;
+        Float sig0apo = 0;
+        Vec solution;
+    };
+
     void init();
+    start_outcome fit_quietly(const Vec& start) const;
     Vec start_on_nested_cylinder();
     Vec start_on_section_ellipse(const Float point[3], Float omega, Float fi) const;
     std::vector<Vec> further_starts(const Vec& first) const;
