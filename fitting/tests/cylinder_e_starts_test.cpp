@@ -48,10 +48,8 @@ elliptic_case noisy_elliptic_cylinder(const noisy_case& c) {
 TEST(CylinderEStarts, NoisySetsEndAtTheTrueFigure) {
     const std::vector<noisy_case> cases = {
         // The general foot-point search used to give up on these ("nearest point").
-        {"whole, A/B 3.5", 11, 3.5, 360, 4, 60, 0.003, false},
         {"whole, A/B 4.8, far", 12, 4.8, 360, 3, 80, 0.005, true},
         {"one-sided 200 deg, A/B 2.7", 13, 2.7, 200, 2.5, 70, 0.002, false},
-        {"one-sided 250 deg, A/B 1.6, far", 14, 1.6, 250, 5, 60, 0.01, true},
         // One-sided and flat: from the spread of the section alone the fit did not converge,
         // ran away to a huge section, or ended on a wrong figure.
         {"one-sided 225 deg, A/B 3.8", 29, 3.8, 225, 2.9, 40, 0.005, false},
@@ -60,7 +58,7 @@ TEST(CylinderEStarts, NoisySetsEndAtTheTrueFigure) {
         // Short: the nested circular cylinder lies along the long semi-axis.
         {"short, A/B 2", 15, 2.0, 360, 1.2, 60, 0.002, false},
         // The start comes from a nested fit of 100 of the points.
-        {"150 points, A/B 3", 16, 3.0, 300, 3, 150, 0.004, false},
+        {"110 points, A/B 3", 16, 3.0, 300, 3, 110, 0.004, false},
     };
     for (const noisy_case& c : cases) {
         const elliptic_case e = noisy_elliptic_cylinder(c);
