@@ -156,7 +156,8 @@ std::vector<Vec> cylinder_e::further_starts(const Vec& first) const {
         }
         const section_spread spread = spread_across_axis(points, axes.centroid, om, f);
         if (spread.semi_minor > 0)
-            starts.push_back(parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
+            starts.push_back(
+                parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
     }
     return starts;
 }
@@ -180,8 +181,8 @@ void cylinder_e::ApproxSolution() {
         chosen_number = number;
     }
     if (chosen_number != 1)
-        kelmo_log() << "\nStart " << chosen_number << " of " << number << " ended best, sig0apo " << best.sig0apo
-                    << ": the fit goes on from its result";
+        kelmo_log() << "\nStart " << chosen_number << " of " << number << " ended best, sig0apo "
+                    << best.sig0apo << ": the fit goes on from its result";
     shape(1) = chosen(1);
     shape(2) = chosen(2);
     for (int j = 1; j <= 3; ++j) shift(j) = chosen(2 + j);
