@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "cylinder.h"
+#include "ellipse_foot_point.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
-#include "start_values.h"
 
 cylinder_e::cylinder_e(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_implicit_base(points, constants, approx, 2, 3, 3) {
@@ -52,6 +52,7 @@ void cylinder_e::linearize(int i) {
 
 void cylinder_e::inner_iteration_no_cfs() {
     const Mat& lp = local_points;
+    if (exact_feet_only && all_exact_foot_points()) return;
     kelmo_implicit_base::inner_iteration_no_cfs();
     const Float A_ = std::fabs(shape(1)), B_ = std::fabs(shape(2));
     for (int k = 1; k <= n; ++k) {
@@ -62,26 +63,29 @@ void cylinder_e::inner_iteration_no_cfs() {
     }
 }
 
+bool cylinder_e::exact_foot_point(int i) {
+    const Mat& lp = local_points;
+    Float x = 0, y = 0;
+    if (!nearest_point_on_ellipse(std::fabs(shape(1)), std::fabs(shape(2)), lp(i, 1), lp(i, 2), x, y))
+        return false;
+    foot_local(i, 1) = x;
+    foot_local(i, 2) = y;
+    foot_local(i, 3) = lp(i, 3);
+    // A fit that needed it once takes every foot point from here from now on.
+    exact_feet_only = true;
+    return true;
+}
+
+bool cylinder_e::all_exact_foot_points() {
+    for (int k = 1; k <= n; ++k)
+        if (!exact_foot_point(k)) return false;
+    return true;
+}
+
 // Collinear points lie on every elliptic cylinder that touches their line, coplanar ones on
 // the elliptic cylinder over their ellipse in every direction.
 void cylinder_e::check_configuration() {
     require_spanned_dimensions(*this, "cylinder_e::check_configuration", 3, 3);
-}
-
-void cylinder_e::ApproxSolution() {
-    Vec no_constants;
-    // cylinder: R, X0, Y0, Z0, omega, fi
-    const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
-    for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
-    angles(1) = cyl(5);
-    angles(2) = cyl(6);
-    // A = B would leave kappa undetermined (it jumps by about pi per iteration): the section's
-    // own spread gives both semi-axes and the direction of the longer.
-    const Float p[3] = {cyl(2), cyl(3), cyl(4)};
-    const section_spread spread = spread_across_axis(points, p, cyl(5), cyl(6));
-    shape(1) = spread.semi_major;
-    shape(2) = spread.semi_minor;
-    angles(3) = spread.kappa;
 }
 
 void cylinder_e::write_heading(std::ostream& out) {

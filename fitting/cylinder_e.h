@@ -6,6 +6,8 @@
 // point is held on the axis nearest to the centroid by the cylinder's axis-point row.
 #pragma once
 
+#include <vector>
+
 #include "kelmo_implicit_base.h"
 
 class cylinder_e : public kelmo_implicit_base {
@@ -17,16 +19,35 @@ public:
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
     // The axis from a nested cylinder fit; A, B and kappa from the spread of the points
-    // across that axis (A along the larger spread).
+    // across that axis (A along the larger spread). Fits from an ellipse fitted to the section
+    // and from the two principal directions across that axis replace it only when they end
+    // clearly better.
     void ApproxSolution() override;
     void linearize(int i) override;
     // The general search, but a point exactly on the axis (where the gradient vanishes and
     // the search would keep the point itself) gets the end of the shorter semi-axis.
     void inner_iteration_no_cfs() override;
     void translate_members(const Float* t) override;
+    // The nearest point of the section ellipse by bisection on its multiplier, where the
+    // general search has given up; z is the point's own. From then on the fit takes every
+    // foot point this way (a fit that gets here would have failed before).
+    bool exact_foot_point(int i) override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 
 private:
+    struct start_outcome {
+        bool converged = false;
+        Float sig0apo = 0;
+        Vec solution;
+    };
+
     void init();
+    start_outcome fit_quietly(const Vec& start) const;
+    Vec start_on_nested_cylinder();
+    Vec start_on_section_ellipse(const Float point[3], Float omega, Float fi) const;
+    std::vector<Vec> further_starts(const Vec& first) const;
+    bool all_exact_foot_points();
+
+    bool exact_feet_only = false;
 };
