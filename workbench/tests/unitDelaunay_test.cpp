@@ -625,7 +625,8 @@ TEST(TDelaunay, SoundMeshOnScansTerrainAndPlanes) {
 // it) or in more than two triangles, and no point is left out. The super
 // triangle lies in the points' least-squares plane. Several of these sets
 // put the plane of their two fullest octants 35 to 60 degrees off the
-// ground, the others a few degrees: both folded.
+// ground, others a few degrees; both kinds folded, all but the one so
+// named. A noisy tilted plane must stay as sound.
 TEST(TDelaunay, TerrainSeenAlongItsMeanNormalHasNoFold) {
   namespace S = DelaunayScenes;
   const TVec3 national{600000, 5400000, 300};
