@@ -26,7 +26,8 @@ std::size_t TriangulateSelected(TRepository& repo, uint64_t cloudId, const TVec3
     cloud->Lines->AddSegments(delaunay.lines.segments, colour);
     appended = delaunay.lines.segments.size();
   }
-  log.Add(LangText(TextNonFinite) + std::to_string(delaunay.wn));
+  // Said only when it happened: on ordinary clouds the line would be noise.
+  if (delaunay.wn > 0) log.Add(LangText(TextNonFinite) + std::to_string(delaunay.wn));
   log.Add("Points not used: wt: " + std::to_string(delaunay.wt));
   log.Add("Points not used: wb: " + std::to_string(delaunay.wb));
   log.Add("Points not used: wl: " + std::to_string(delaunay.wl));

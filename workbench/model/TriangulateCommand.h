@@ -21,7 +21,8 @@ constexpr long double TriangulateSuperScale = 10.0L;
 
 // Triangulates the selected points of the cloud numbered cloudId
 // (TRepository::CloudId, taken when the command starts), appends every edge
-// to that cloud's lines in colour, then logs "Points not used: non-finite: ",
+// to that cloud's lines in colour, then logs "Points not used: non-finite: "
+// with its count when a point was skipped for a non-finite coordinate,
 // "... wt: ", "... wb: ", "... wl: " with their counts and "... Done ...".
 // The view is not repainted.
 //

@@ -10,13 +10,14 @@
 // the point statistics (TOctantus) and the triangles that touch them go at
 // the end.
 //
-// The cavity is grown in the projection onto the super triangle's plane
-// (unitDelaunayMesh.h): from the triangle under the point, through neighbours
-// whose circles hold it, as far as it stays star-shaped from the point. So the
-// result is one triangulation of that projection, with no two triangles over
-// one another: a triangulated surface for points seen from one side (terrain,
-// a wall, a plane); a surface that folds over itself in the projection (a
-// sphere scanned from inside) is joined across the fold.
+// The cavity is grown in the projection onto the super triangle's plane, the
+// points' least-squares plane (unitDelaunayMesh.h): from the triangle under
+// the point, through neighbours whose circles hold it, as far as it stays
+// star-shaped from the point. So the result is one triangulation of that
+// projection, with no two triangles over one another: a triangulated surface
+// for points seen from one side (terrain, a wall, a plane); a surface that
+// folds over itself in the projection (a sphere scanned from inside) is
+// joined across the fold.
 //
 // Lengths are metres. The absolute tolerances (1e-10 for the circle
 // construction, 1e-5 for the in-circle margin) rely on 80-bit extended
@@ -85,10 +86,13 @@ void Circumcircle(const TVec3& a, const TVec3& b, const TVec3& c, TVec3& centre,
                   long double& radius);
 
 // The super triangle: three corners on a circle of superScale times the
-// largest point distance about the centroid, in the point set's mean plane.
-// The plane's normal comes from the mean directions of the two most
-// populated octants about the centroid; the first corner lies in the
-// direction of the farthest point. All points equal, or all on one line,
+// largest point distance about the centroid, in the points' least-squares
+// plane; the first corner lies in the direction of the farthest point, as
+// seen in that plane. The triangle is first built in the plane of the mean
+// directions of the two most populated octants about the centroid; when that
+// plane is not the least-squares plane (terrain, whose octant plane can
+// stand tens of degrees off the ground) it is turned into it. Planar sets
+// keep the octant triangle exactly. All points equal, or all on one line,
 // give a degenerate triangle (not-a-number corners or a circle of radius 0).
 class TOctantus {
  public:
@@ -107,7 +111,8 @@ class TOctantus {
 
   TOctant octants[8]{};
   TVec3 centroid{};
-  TVec3 normal{};
+  TVec3 normal{};     // of the octant plane
+  TVec3 fitNormal{};  // of the least-squares plane; not a number when undefined
   long double largest = 0;  // largest distance of a point from the centroid
   int32_t far = 0;          // the first point at that distance
 
@@ -115,9 +120,13 @@ class TOctantus {
   void MakeCentroid(const APoints& points, uint32_t n);
   void Classify(const APoints& points, uint32_t n);
   void MakeMeans();
-  void Prepare(const APoints& points, uint32_t n);  // Farthest, then PlaneNormal
+  // Farthest, PlaneNormal, then FitPlane.
+  void Prepare(const APoints& points, uint32_t n);
   void Farthest(const APoints& points, uint32_t n);
   void PlaneNormal();
+  // fitNormal: the eigenvector of the smallest eigenvalue of the points'
+  // covariance about the centroid (long double, Jacobi rotations).
+  void FitPlane(const APoints& points, uint32_t n);
   // The unit directions of the three corners from the centroid.
   void Directions(const APoints& points, uint32_t n, TVec3& dA, TVec3& dB, TVec3& dC) const;
 };

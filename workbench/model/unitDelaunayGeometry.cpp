@@ -36,6 +36,83 @@ bool SpanNormal(const TVec3& c, const TVec3& p, const TVec3& q, TVec3& normal) {
   return true;
 }
 
+// Sine of the angle below which the octant triangle counts as lying in the
+// least-squares plane already: planar sets, whose two normals differ by
+// rounding only, keep their triangle bit for bit.
+constexpr long double PlaneTolerance = 1e-8L;
+
+// Off-diagonal sums of a covariance below this fraction of its trace are
+// rounding noise: the Jacobi rotations stop there.
+constexpr long double JacobiTolerance = 1e-24L;
+constexpr int JacobiSweeps = 32;
+
+// The unit eigenvector of the smallest eigenvalue of the symmetric a, by
+// cyclic Jacobi rotations (each zeroes one off-diagonal pair); the first of
+// equal eigenvalues wins. False when a holds a value that is not finite.
+bool SmallestEigenvector(long double (&a)[3][3], TVec3& v) {
+  for (const auto& row : a)
+    for (long double x : row)
+      if (!std::isfinite(x)) return false;
+  long double e[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // columns: eigenvectors
+  const long double scale = std::fabs(a[0][0]) + std::fabs(a[1][1]) + std::fabs(a[2][2]);
+  constexpr int Pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int sweep = 0; sweep < JacobiSweeps; ++sweep) {
+    const long double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+    if (!(off > JacobiTolerance * scale)) break;
+    for (const auto& pq : Pairs) {
+      const int p = pq[0], q = pq[1];
+      if (a[p][q] == 0) continue;
+      // tan of the smaller angle that zeroes a[p][q]
+      const long double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+      long double t = 1 / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+      if (theta < 0) t = -t;
+      const long double c = 1 / std::sqrt(t * t + 1), s = t * c;
+      for (int k = 0; k < 3; ++k) {
+        const long double kp = a[k][p], kq = a[k][q];
+        a[k][p] = c * kp - s * kq;
+        a[k][q] = s * kp + c * kq;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const long double pk = a[p][k], qk = a[q][k];
+        a[p][k] = c * pk - s * qk;
+        a[q][k] = s * pk + c * qk;
+      }
+      a[p][q] = a[q][p] = 0;
+      for (int k = 0; k < 3; ++k) {
+        const long double kp = e[k][p], kq = e[k][q];
+        e[k][p] = c * kp - s * kq;
+        e[k][q] = s * kp + c * kq;
+      }
+    }
+  }
+  int smallest = 0;
+  for (int k = 1; k < 3; ++k)
+    if (a[k][k] < a[smallest][smallest]) smallest = k;
+  VecNormalize({e[0][smallest], e[1][smallest], e[2][smallest]}, v);
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// The triangle spanned by the unit direction f and g (normal to f) is turned
+// into the plane normal to fit unless it lies there already: f is projected
+// into that plane and g := f x fit, with fit taken on the side of the octant
+// normal so that the corners keep their order. f and g stay as they are when
+// fit is undefined, the triangle is degenerate, or f stands normal to the
+// plane.
+void IntoFittedPlane(const TVec3& octantNormal, const TVec3& fit, TVec3& f, TVec3& g) {
+  TVec3 m, u, d;
+  VecCross(f, g, m);
+  VecNormalize(m, u);
+  VecCross(u, fit, d);
+  if (!(VecNorm(d) > PlaneTolerance)) return;  // one plane; not-a-number fails too
+  TVec3 n = fit;
+  if (VecDot(n, octantNormal) < 0) n = {-n[0], -n[1], -n[2]};
+  VecScale(n, VecDot(f, n), d);
+  VecSub(f, d, d);
+  if (!(VecNorm(d) > SpanTolerance)) return;
+  VecNormalize(d, f);
+  VecCross(f, n, g);
+}
+
 // The steps of the small matrix unit (transpose, product summed from 0 in
 // index order, inverse by elimination with the pivot ordering done once and
 // the solution's rows put back) on fixed-size arrays: the same operations in
@@ -263,14 +340,34 @@ void TOctantus::PlaneNormal() {
 void TOctantus::Prepare(const APoints& points, uint32_t n) {
   Farthest(points, n);
   PlaneNormal();
-  if (!std::isnan(normal[0]) || n == 0) return;
-  // Every octant mean lies on one line through the centroid: span the plane
-  // by the farthest point's direction and the first point direction, in list
-  // order, that is not parallel to it. Equal or collinear points find none
-  // and keep the not-a-number normal: their super triangle stays degenerate.
-  const TVec3& farthest = points[static_cast<std::size_t>(far)];
-  for (uint32_t j = 0; j < n; ++j)
-    if (SpanNormal(centroid, farthest, points[j], normal)) return;
+  if (std::isnan(normal[0]) && n > 0) {
+    // Every octant mean lies on one line through the centroid: span the
+    // plane by the farthest point's direction and the first point direction,
+    // in list order, that is not parallel to it. Equal or collinear points
+    // find none and keep the not-a-number normal: their super triangle stays
+    // degenerate.
+    const TVec3& farthest = points[static_cast<std::size_t>(far)];
+    for (uint32_t j = 0; j < n; ++j)
+      if (SpanNormal(centroid, farthest, points[j], normal)) break;
+  }
+  FitPlane(points, n);
+}
+
+void TOctantus::FitPlane(const APoints& points, uint32_t n) {
+  fitNormal = {NaN, NaN, NaN};
+  if (n == 0) return;
+  // About the centroid, so that national grid offsets cost no digits.
+  long double a[3][3] = {};
+  for (uint32_t j = 0; j < n; ++j) {
+    TVec3 d;
+    VecSub(points[j], centroid, d);
+    for (int r = 0; r < 3; ++r)
+      for (int s = r; s < 3; ++s) a[r][s] += d[r] * d[s];
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int s = 0; s < r; ++s) a[r][s] = a[s][r];
+  TVec3 v;
+  if (SmallestEigenvector(a, v)) fitNormal = v;
 }
 
 void TOctantus::Directions(const APoints& points, uint32_t n, TVec3& dA, TVec3& dB,
@@ -283,6 +380,7 @@ void TOctantus::Directions(const APoints& points, uint32_t n, TVec3& dA, TVec3& 
   }
   TVec3 g, d;
   VecCross(f, normal, g);
+  IntoFittedPlane(normal, fitNormal, f, g);
   dA = f;
   d = {-f[0] + g[0], -f[1] + g[1], -f[2] + g[2]};
   VecNormalize(d, dB);

@@ -1,6 +1,6 @@
 // The mesh under the triangulation's insertion: triangles that know their
 // neighbours, all counter-clockwise in the projection of the points onto the
-// super triangle's plane.
+// super triangle's plane, the points' least-squares plane.
 //
 // The circle test stays in space (the circle through a triangle's three
 // corners, the margin of TTriangles::Contains), but where a new point goes is

@@ -2,7 +2,8 @@
 // sound mesh: scans made by the program's own scanner with the scanner
 // dialog's default settings, terrain, planes at national grid coordinates;
 // folded edges, edges in more than two triangles, area against the convex
-// hull, all in the projection onto the super triangle's plane.
+// hull, in the projection onto the super triangle's plane or along the
+// points' mean normal.
 #pragma once
 
 #include <algorithm>
@@ -138,8 +139,8 @@ inline Corners Sorted(int32_t a, int32_t b, int32_t c) {
   return k;
 }
 
-// What makes a mesh sound, seen in the projection onto the plane of the
-// super triangle (the last three points of the list).
+// What makes a mesh sound, seen in a projection (by default onto the plane
+// of the super triangle, the last three points of the list).
 struct TMeshReport {
   int folds = 0;       // edges whose two triangles lie on the same side of it
   int overused = 0;    // edges in more than two triangles
@@ -148,16 +149,53 @@ struct TMeshReport {
   std::size_t vertices = 0;  // real points that are corners of a triangle
 };
 
+// The unit normal of the plane that fits points 0 .. n-1 best (least squares):
+// the eigenvector of the smallest eigenvalue of their covariance, here by the
+// closed form of a symmetric 3 x 3 eigenproblem (trigonometric eigenvalues,
+// then the cross product of two rows of A - lambda I).
+inline TVec3 MeanNormal(const APoints& points, std::size_t n) {
+  TVec3 c{};
+  for (std::size_t j = 0; j < n; ++j) VecAdd(c, points[j], c);
+  c = {c[0] / n, c[1] / n, c[2] / n};
+  long double a[3][3] = {};
+  for (std::size_t j = 0; j < n; ++j) {
+    TVec3 d;
+    VecSub(points[j], c, d);
+    for (int r = 0; r < 3; ++r)
+      for (int s = 0; s < 3; ++s) a[r][s] += d[r] * d[s];
+  }
+  const long double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
+  const long double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+  const long double p = std::sqrt(((a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) +
+                                   (a[2][2] - q) * (a[2][2] - q) + 2 * off) / 6);
+  long double b[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int s = 0; s < 3; ++s) b[r][s] = (a[r][s] - (r == s ? q : 0)) / p;
+  const long double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                          b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                          b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+  const long double phi = std::acos(std::clamp(det / 2, -1.0L, 1.0L)) / 3;
+  const long double smallest = q + 2 * p * std::cos(phi + 2 * std::numbers::pi_v<long double> / 3);
+  TVec3 rows[3];
+  for (int r = 0; r < 3; ++r) {
+    rows[r] = {a[r][0], a[r][1], a[r][2]};
+    rows[r][r] -= smallest;
+  }
+  TVec3 best{}, x;
+  for (int r = 0; r < 3; ++r) {
+    VecCross(rows[r], rows[(r + 1) % 3], x);
+    if (VecNorm(x) > VecNorm(best)) best = x;
+  }
+  TVec3 normal;
+  VecNormalize(best, normal);
+  return normal;
+}
+
+// The mesh projected onto the plane spanned by the orthonormal e1, e2.
 template <class Triangle>
-TMeshReport CheckMesh(const APoints& points, std::size_t n, const std::vector<Triangle>& triangles) {
-  const TVec3 &A = points[n], &B = points[n + 1], &C = points[n + 2];
-  TVec3 ab, ac, d, normal, e1, e2;
-  VecSub(B, A, ab);
-  VecSub(C, A, ac);
-  VecCross(ab, ac, d);
-  VecNormalize(d, normal);
-  VecNormalize(ab, e1);
-  VecCross(normal, e1, e2);
+TMeshReport CheckMeshInPlane(const APoints& points, std::size_t n, const std::vector<Triangle>& triangles,
+                             const TVec3& e1, const TVec3& e2) {
+  TVec3 d;
   // Projected relative to the first point, so that national grid offsets
   // cost no digits.
   std::vector<std::pair<long double, long double>> uv(points.size());
@@ -222,10 +260,44 @@ TMeshReport CheckMesh(const APoints& points, std::size_t n, const std::vector<Tr
   return r;
 }
 
+// Seen along the super triangle's normal.
+template <class Triangle>
+TMeshReport CheckMesh(const APoints& points, std::size_t n, const std::vector<Triangle>& triangles) {
+  const TVec3 &A = points[n], &B = points[n + 1], &C = points[n + 2];
+  TVec3 ab, ac, d, normal, e1, e2;
+  VecSub(B, A, ab);
+  VecSub(C, A, ac);
+  VecCross(ab, ac, d);
+  VecNormalize(d, normal);
+  VecNormalize(ab, e1);
+  VecCross(normal, e1, e2);
+  return CheckMeshInPlane(points, n, triangles, e1, e2);
+}
+
+// Seen along the unit vector normal.
+template <class Triangle>
+TMeshReport CheckMeshAlong(const APoints& points, std::size_t n, const std::vector<Triangle>& triangles,
+                           const TVec3& normal) {
+  const TVec3 axis = std::fabs(normal[0]) < 0.6L ? TVec3{1, 0, 0} : TVec3{0, 1, 0};
+  TVec3 d, e1, e2;
+  VecCross(normal, axis, d);
+  VecNormalize(d, e1);
+  VecCross(normal, e1, e2);
+  return CheckMeshInPlane(points, n, triangles, e1, e2);
+}
+
 inline TMeshReport CheckMesh(const TDelaunay& d) {
   const std::vector<TTriangleRec> t(d.triangles.records.begin(),
                                     d.triangles.records.begin() + d.triangles.count);
   return CheckMesh(d.points, d.points.size() - 3, t);
+}
+
+// Seen along the real points' mean normal.
+inline TMeshReport CheckMeshAlongMeanNormal(const TDelaunay& d) {
+  const std::vector<TTriangleRec> t(d.triangles.records.begin(),
+                                    d.triangles.records.begin() + d.triangles.count);
+  const std::size_t n = d.points.size() - 3;
+  return CheckMeshAlong(d.points, n, t, MeanNormal(d.points, n));
 }
 
 }  // namespace DelaunayScenes

@@ -68,15 +68,19 @@ TEST_F(TriangulateCommand, AppendsTheEdgesToItsCloudInTheColourAndLogsTheCounter
     const char* name;
     Pts points;
     int edges;
-    const char* nonFinite;
+    // The line under the counters: the count of skipped points only when
+    // there are some, else the triangulation's last line (none for three
+    // points).
+    const char* aboveCounters;
   } cases[] = {
-      {"a rectangle with a point inside", Rectangle, 8, "0"},
+      {"a rectangle with a point inside", Rectangle, 8, "Exporting lines."},
       {"selected points with a non-finite coordinate are skipped",
-       With(Rectangle, {{NaN, 1, 0, true}, {1, Inf, 0, true}, {1, 1, -Inf, true}}), 8, "3"},
+       With(Rectangle, {{NaN, 1, 0, true}, {1, Inf, 0, true}, {1, 1, -Inf, true}}), 8,
+       "Points not used: non-finite: 3"},
       {"unselected points are not read", With(Rectangle, {{NaN, 0, 0, false}, {9, 9, 9, false}}),
-       8, "0"},
+       8, "Exporting lines."},
       {"three points make no triangle", {{0, 0, 0, true}, {1, 0, 0, true}, {0, 1, 0, true}}, 0,
-       "0"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +97,7 @@ TEST_F(TriangulateCommand, AppendsTheEdgesToItsCloudInTheColourAndLogsTheCounter
     EXPECT_EQ(log.Cell(1), "Points not used: wl: 0");
     EXPECT_EQ(log.Cell(2), "Points not used: wb: 0");
     EXPECT_EQ(log.Cell(3), "Points not used: wt: 0");
-    EXPECT_EQ(log.Cell(4), std::string("Points not used: non-finite: ") + c.nonFinite);
+    EXPECT_EQ(log.Cell(4), c.aboveCounters);
   }
 }
 
@@ -139,16 +143,18 @@ TEST_F(TriangulateCommand, LetsMessagesRunPacedAndKeepsEveryProgressLine) {
   EXPECT_EQ(toldAtFirstRun, 1);
   EXPECT_GE(runs, 1);
   EXPECT_LE(runs, 1 + elapsed / TPumpPace::Interval);
-  // Told at each pass, once when the hold ends, and for the five closing
-  // lines: never per point.
-  EXPECT_LE(gridTold, runs + 1 + 5);
+  // Told at each pass, once when the hold ends, and for the four closing
+  // lines (no point skipped: no line of them): never per point.
+  const int closing = 4;
+  EXPECT_LE(gridTold, runs + 1 + closing);
   // Every progress line is there, in order, under the closing lines and
   // "Exporting lines.".
+  EXPECT_EQ(log.Cell(closing), "Exporting lines.");
   const int n = static_cast<int>(grid.size());
   for (int i = 0; i < n; ++i)
-    ASSERT_EQ(log.Cell(5 + 1 + (n - 1 - i)), std::to_string(i) + "/" + std::to_string(n - 1)) << i;
-  EXPECT_EQ(log.Cell(5 + 1 + n), "Inserting points.");
-  EXPECT_EQ(log.Cell(5 + 1 + n + 1), "Delaunay:");
+    ASSERT_EQ(log.Cell(closing + 1 + (n - 1 - i)), std::to_string(i) + "/" + std::to_string(n - 1)) << i;
+  EXPECT_EQ(log.Cell(closing + 1 + n), "Inserting points.");
+  EXPECT_EQ(log.Cell(closing + 1 + n + 1), "Delaunay:");
   EXPECT_GT(w.repo.Cloud(1)->Lines->Count(), 0);
 }
 

@@ -620,6 +620,53 @@ TEST(TDelaunay, SoundMeshOnScansTerrainAndPlanes) {
   }
 }
 
+// Terrain z = 3 sin(x / 10) with 5 cm of noise, seen from above: along the
+// points' mean normal no edge is folded (its two triangles on one side of
+// it) or in more than two triangles, and no point is left out. The super
+// triangle lies in the points' least-squares plane. Several of these sets
+// put the plane of their two fullest octants 35 to 60 degrees off the
+// ground, others a few degrees; both kinds folded, all but the one so
+// named. A noisy tilted plane must stay as sound.
+TEST(TDelaunay, TerrainSeenAlongItsMeanNormalHasNoFold) {
+  namespace S = DelaunayScenes;
+  const TVec3 national{600000, 5400000, 300};
+  const long double r = 1 / std::sqrt(2.0L);
+  struct Case {
+    const char* name;
+    S::Points pts;
+  };
+  const Case cases[] = {
+      {"2,000 points, octant plane 45 degrees off", S::Terrain(2000, 9)},
+      {"2,000 points, octant plane 59 degrees off", S::Terrain(2000, 22)},
+      {"2,000 points, octant plane 2 degrees off", S::Terrain(2000, 19)},
+      {"2,000 points that never folded", S::Terrain(2000, 1)},
+      {"400 points, octant plane 8 degrees off", S::Terrain(400, 9)},
+      {"2,000 points at national grid coordinates, 38 degrees off", S::Terrain(2000, 16, national)},
+      {"1,000 points at national grid coordinates, 49 degrees off", S::Terrain(1000, 5, national)},
+      {"plane tilted by 50 gon, 2 cm noise, national grid",
+       S::RandomInPlane(1000, 9, 60, {1234567, 987654, 250}, {r, 0, r}, {0, 1, 0}, 0.02L)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = c.pts.size();
+    const auto d = S::Triangulated(c.pts);
+    const S::TMeshReport seen = S::CheckMeshAlongMeanNormal(*d);
+    EXPECT_EQ(seen.folds, 0);
+    EXPECT_EQ(seen.overused, 0);
+    EXPECT_EQ(seen.vertices, n);
+    EXPECT_EQ(d->wt + d->wb, 0u);
+
+    const TVec3 mean = S::MeanNormal(d->points, n);
+    TVec3 ab, ac, normal, tilt;
+    VecSub(d->points[n + 1], d->points[n], ab);
+    VecSub(d->points[n + 2], d->points[n], ac);
+    VecCross(ab, ac, tilt);
+    VecNormalize(tilt, normal);
+    VecCross(normal, mean, tilt);
+    EXPECT_LT(VecNorm(tilt), 1e-12L) << "sine of the super triangle's tilt";
+  }
+}
+
 // A super triangle of 1 times the largest point distance leaves points
 // outside it: they are counted in wt, and the mesh of the others is sound.
 TEST(TDelaunay, PointsOutsideASmallSuperTriangleAreCounted) {
