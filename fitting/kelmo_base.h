@@ -264,6 +264,28 @@ protected:
     bool step_not_finite = false;
     // sig0cont of the last adjustment (printed in the log).
     Float sig0cont = 0;
+    // Set by the adjustment when the normal matrix of the last step is numerically singular
+    // (pseudo-inverse, a variance that is not positive, or a condition beyond the limit):
+    // the report then says that the standard deviations cannot be computed.
+    bool deviations_unknown = false;
+    // Set by a figure whose parameters may keep a direction that leaves the figure as it is
+    // with no row fixing it: its normal matrix may be singular without harm, so only a
+    // variance that is not positive hides its deviations.
+    bool gauge_may_float = false;
+
+    // Step control of one attempt: a step is kept only when a weighted sum of squares at the
+    // new parameters (known once their foot points are) is not above the one it left: that of
+    // the coordinate rows or that of all rows (kelmo_solver.cpp says why both).
+    // Otherwise the parameters go back and the step is tried again, shortened.
+    enum class step_outcome { taken, shortened, held };
+    step_outcome last_step = step_outcome::taken;
+    bool have_kept_sum = false;
+    Float kept_sum = 0;          // weighted sum w^T P w (all rows) at kept_x
+    Float kept_coordinate_sum = 0;  // the same over the coordinate rows
+    Float sum_tolerance = 0;     // rises below this count as rounding
+    Float step_length = 1;       // fraction of the damped step tried next
+    bool hold_parameters = false;  // no shorter step helps: end at kept_x
+    Vec kept_x, kept_dx;         // the last parameters whose sum was kept, and their correction
 
 private:
     // The solve's centroid reduction moves the points, parameters and results of a figure.
@@ -279,4 +301,9 @@ private:
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
     void write_table_header();
     void write_iteration_line();
+    void start_step_control();
+    // True when the step that led to the current parameters raised the weighted sum; the
+    // parameters then already hold the shorter retry (or the kept ones, when held).
+    bool step_rejected(Float sum_now, Float coordinate_sum);
+    bool normal_matrix_singular(const Mat& N) const;
 };
