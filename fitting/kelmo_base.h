@@ -121,6 +121,14 @@ public:
     // 12: positions the figure keeps in members (reference points, centroids) moved by t.
     //     Default: none.
     virtual void translate_members(const Float* t);
+    // 13: the k-th start (k = 1, 2, ...) other than ApproxSolution() into shape, shift,
+    //     angles; false when the figure has no k-th. The solver tries them when the fit from
+    //     the figure's own start does not converge or ends degenerate (below), and keeps the
+    //     converged fit with the smallest sig0apo. Default: none.
+    virtual bool other_start(int k);
+    // 14: the parameters describe a degenerate figure that a walk from a poor start ends on
+    //     (a circle of a radius far beyond the extent of its points). Default: never.
+    virtual bool ends_degenerate() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -282,6 +290,9 @@ protected:
     bool have_kept_sum = false;
     Float kept_sum = 0;          // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
+    static constexpr int sum_window = 4;  // kept sums a step is measured against
+    Float recent_sums[sum_window] = {}, recent_coordinate_sums[sum_window] = {};
+    int recent_count = 0;
     Float sum_tolerance = 0;     // rises below this count as rounding
     Float step_length = 1;       // fraction of the damped step tried next
     bool hold_parameters = false;  // no shorter step helps: end at kept_x
@@ -298,6 +309,12 @@ private:
     void init_parameters();  // shape, shift, angles zeroed; x and dx of length u
     // One attempt: the start, then the iteration. True when it converged.
     bool run_attempt();
+    // After the figure's own start failed to converge (`converged` false) or ended
+    // degenerate: the fits from other_start(1, 2, ...); the figure keeps the best converged
+    // fit of them all. True when some fit converged.
+    bool try_other_starts(bool converged);
+    int start_route = 0;         // 0: ApproxSolution(), k > 0: other_start(k)
+    bool start_missing = false;  // other_start(start_route) had no start to give
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
     void write_table_header();
     void write_iteration_line();

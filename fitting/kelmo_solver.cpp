@@ -363,6 +363,11 @@ bool kelmo_base::run_attempt() {
         ApproxSolution_general(subset, constants);
     } else if (covariance_known) {
         ApproxSolution_general(points, constants);
+    } else if (start_route > 0) {
+        if (!other_start(start_route)) {
+            start_missing = true;
+            return false;
+        }
     } else {
         ApproxSolution();
     }
@@ -405,7 +410,10 @@ void kelmo_base::solve() {
     if (!run_all) {
         for (;;) {
             ++attempts_made;
-            if (run_attempt()) {
+            bool converged = run_attempt();
+            const bool own_start = approx.dim() == 0 && n <= subset_size && !covariance_known;
+            if (own_start && (!converged || ends_degenerate())) converged = try_other_starts(converged);
+            if (converged) {
                 attempt_kept = attempts_made;
                 reduction.to_job_coordinates();
                 finish();
@@ -469,6 +477,56 @@ void kelmo_base::solve() {
     finish();
     clock_end = kelmo_elapsed_ms();
     solved = true;
+}
+
+bool kelmo_base::try_other_starts(bool converged) {
+    std::ostream& log = kelmo_log();
+    attempt_state best;
+    bool have_best = false;
+    const auto keep = [&] {
+        have_best = true;
+        best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
+                own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
+                own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
+                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
+                deviations_unknown};
+    };
+    if (converged) keep();
+    log << "\n\nThe fit from the figure's own start "
+        << (converged ? "ended on a degenerate figure" : "did not converge")
+        << ": the fit is made again from other starts";
+    for (int k = 1;; ++k) {
+        start_route = k;
+        start_missing = false;
+        bool ok = false;
+        try {
+            ok = run_attempt();
+        } catch (const ke_exception&) {
+            ok = false;
+        } catch (const ke_exception_gmv&) {
+            ok = false;
+        } catch (const linalg::Exception::matvec&) {
+            ok = false;
+        }
+        start_route = 0;
+        if (start_missing) break;  // no k-th start: the list has ended
+        if (!ok) {
+            log << "\n\nStart " << k << " did not converge";
+            continue;
+        }
+        log << "\n\nStart " << k << " converged, sig0apo " << sig0apo;
+        if (!have_best || sig0apo < best.sig0apo) keep();
+    }
+    if (!have_best) return false;
+    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
+    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
+    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
+    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
+    sig0apo = best.sig0apo;
+    iterations = best.iterations;
+    deviations_unknown = best.deviations_unknown;
+    log << "\n\nKept the converged fit with the smallest sig0apo " << sig0apo;
+    return true;
 }
 
 void kelmo_base::prepare_iteration() {
@@ -614,6 +672,13 @@ void kelmo_base::adjustment() {
     have_kept_sum = true;
     kept_sum = sum_now;
     kept_coordinate_sum = coordinate_sum;
+    for (int k = sum_window - 1; k > 0; --k) {
+        recent_sums[k] = recent_sums[k - 1];
+        recent_coordinate_sums[k] = recent_coordinate_sums[k - 1];
+    }
+    recent_sums[0] = sum_now;
+    recent_coordinate_sums[0] = coordinate_sum;
+    recent_count = std::min(recent_count + 1, sum_window);
     kept_x = own_copy(x);
 
     const Mat& design = A;
@@ -664,6 +729,8 @@ void kelmo_base::adjustment() {
         dx.set_zero();
         last_step = step_outcome::held;
     } else if (!step_not_finite) {
+        // A kept step lets the next one grow back towards the full length.
+        step_length = std::min<Float>(1, 2 * step_length);
         Vec updated(static_cast<linalg::Index>(u));
         const Float factor = step_length * step_factor;
         for (int k = 1; k <= u; ++k) updated(k) = x(k) + factor * dx(k);
@@ -672,7 +739,6 @@ void kelmo_base::adjustment() {
         if (!step_not_finite) take_parameters(updated);
         last_step = step_outcome::taken;
         kept_dx = own_copy(dx);
-        step_length = std::min<Float>(1, 2 * step_length);
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
@@ -700,6 +766,7 @@ void kelmo_base::start_step_control() {
     last_step = step_outcome::taken;
     have_kept_sum = false;
     kept_sum = 0;
+    recent_count = 0;
     step_length = 1;
     hold_parameters = false;
     deviations_unknown = false;
@@ -717,7 +784,14 @@ bool kelmo_base::step_rejected(Float sum_now, Float coordinate_sum) {
     const auto not_above = [&](Float now, Float before) {
         return now <= before + sum_rise_tolerance * before + sum_tolerance;
     };
-    if (not_above(coordinate_sum, kept_coordinate_sum) || not_above(sum_now, kept_sum)) return false;
+    // Measured against the largest of the last few kept sums: the walk down a curved valley
+    // may rise for a step or two and still be on its way.
+    Float reference = kept_sum, coordinate_reference = kept_coordinate_sum;
+    for (int k = 0; k < recent_count; ++k) {
+        reference = std::max(reference, recent_sums[k]);
+        coordinate_reference = std::max(coordinate_reference, recent_coordinate_sums[k]);
+    }
+    if (not_above(coordinate_sum, coordinate_reference) || not_above(sum_now, reference)) return false;
     std::ostream& log = kelmo_log();
     log << "\nThe weighted sum of squares rose from " << kept_coordinate_sum << " to " << coordinate_sum
         << ": ";

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "algebraic_circle.h"
 #include "point_configuration.h"
 
 // The steps the sphere and the circle share; a friend of kelmo_base, as they read and write
@@ -92,6 +93,39 @@ struct radial_steps {
         for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
     }
 
+    // Starts after a fit from the centroid that walked off to a nearly flat figure: 1 the
+    // algebraic circle or sphere, 2 the same mirrored through the centroid (a shallow arc
+    // leaves open on which side its centre lies, and so may the algebraic fit).
+    static bool other_start(kelmo_base& f, int k) {
+        if (k > 2) return false;
+        Float c[3] = {0, 0, 0}, R = 0;
+        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        const Mat& pts = f.points;
+        for (int j = 1; j <= f.dim; ++j) {
+            Float g = 0;
+            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
+            g /= f.n;
+            f.shift(j) = k == 1 ? c[j - 1] : 2 * g - c[j - 1];
+        }
+        f.shape(1) = R;
+        return true;
+    }
+
+    // A radius of more than 100 times the points' spread about their centroid: a flat patch
+    // of points, or a walk towards ever larger figures.
+    static bool far_beyond_points(const kelmo_base& f) {
+        const Mat& pts = f.points;
+        Float spread = 0;
+        for (int j = 1; j <= f.dim; ++j) {
+            Float g = 0;
+            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
+            g /= f.n;
+            for (int i = 1; i <= f.n; ++i) spread += (pts(i, j) - g) * (pts(i, j) - g);
+        }
+        spread = std::sqrt(spread / f.n);
+        return !(std::fabs(f.shape(1)) <= 100 * spread);
+    }
+
     // The constraint row R = R0.
     static void fixed_radius_row(kelmo_base& f, Float R0) {
         const int row = f.n * f.dim + 1;
@@ -159,6 +193,10 @@ void sphere::check_configuration() {
 }
 
 void sphere::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
+
+bool sphere::other_start(int k) { return radial_steps::other_start(*this, k); }
+
+bool sphere::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
 void sphere::linearize(int i) {
     radial_steps::radial_function(*this, i);
@@ -282,6 +320,10 @@ void circle_2d::check_configuration() {
 }
 
 void circle_2d::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
+
+bool circle_2d::other_start(int k) { return radial_steps::other_start(*this, k); }
+
+bool circle_2d::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
 void circle_2d::linearize(int i) {
     radial_steps::radial_function(*this, i);

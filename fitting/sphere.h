@@ -18,6 +18,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    // Algebraic starts after a fit that did not converge or ended far beyond its points.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -56,6 +59,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    // Algebraic starts after a fit that did not converge or ended far beyond its points.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
