@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Short noisy arcs and caps whose noise is about their depth, and their least-squares optima.
+
+  /usr/bin/python3 scipy_arcs.py    writes data/arcs/<case>.txt (one-block kelmo jobs) and
+                                     prints each case's optimum: radius and sig0apo
+
+The optimum is the best of SciPy least_squares orthogonal-distance fits from several starts:
+the truth, the algebraic circle or sphere, and both mirrored through the points' centroid.
+sig0apo = sqrt(sum of squared distances / (n - parameters)).
+"""
+import math
+import os
+
+import numpy as np
+from scipy.optimize import least_squares
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "data", "arcs")
+TIGHT = dict(xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=20000)
+
+
+def unit(v):
+    return v / np.linalg.norm(v)
+
+
+def frame(d):
+    a = np.array([1.0, 0, 0]) if abs(d[0]) < 0.9 else np.array([0, 1.0, 0])
+    e1 = unit(np.cross(d, a))
+    return e1, np.cross(d, e1)
+
+
+def direction(t, p):
+    return np.array([math.sin(t) * math.cos(p), math.sin(t) * math.sin(p), math.cos(t)])
+
+
+def angles_of(d):
+    d = unit(d)
+    return [math.acos(max(-1.0, min(1.0, d[2]))), math.atan2(d[1], d[0])]
+
+
+def radial_res(q, p):
+    return np.linalg.norm(p - q[1:], axis=1) - q[0]
+
+
+def circle3_res(q, p):
+    c, n = q[1:4], direction(q[4], q[5])
+    d = p - c
+    h = d @ n
+    return np.hypot(h, np.linalg.norm(d - np.outer(h, n), axis=1) - q[0])
+
+
+def algebraic(p):
+    A = np.c_[2 * p, np.ones(len(p))]
+    s = np.linalg.lstsq(A, np.sum(p * p, axis=1), rcond=None)[0]
+    c = s[:-1]
+    return math.sqrt(s[-1] + c @ c), c
+
+
+def best(res, starts, p):
+    fits = [least_squares(res, np.asarray(s, float), args=(p,), **TIGHT) for s in starts]
+    f = min(fits, key=lambda r: np.sum(r.fun ** 2))
+    return f.x, float(np.sum(f.fun ** 2))
+
+
+def case(kind, seed, R):
+    rng = np.random.default_rng([77, seed])
+    arc = math.radians(rng.uniform(10, 17))
+    n = int(rng.integers(20, 60))
+    noise = R * (1 - math.cos(arc / 2)) * rng.uniform(0.5, 1.0)
+    axis = unit(rng.normal(size=3))
+    e1, e2 = frame(axis)
+    t = rng.uniform(-arc / 2, arc / 2, n)
+    if kind == "sphere":
+        z = rng.uniform(math.cos(arc / 2), 1, n)
+        a = rng.uniform(0, 2 * math.pi, n)
+        s = np.sqrt(1 - z * z)
+        P = R * (np.outer(s * np.cos(a), e1) + np.outer(s * np.sin(a), e2) + np.outer(z, axis))
+    elif kind == "circle_2d":
+        P = np.c_[R * np.cos(t), R * np.sin(t)]
+    else:
+        P = R * (np.outer(np.cos(t), e1) + np.outer(np.sin(t), e2))
+    P = P + rng.normal(0, noise, P.shape)
+    text = kind + "\n" + "".join(" ".join("%.6f" % x for x in row) + "\n" for row in P)
+    P = np.array([[float(x) for x in l.split()] for l in text.splitlines()[1:]])
+    g = P.mean(axis=0)
+    p = P - g
+    Ra, ca = algebraic(p)
+    if kind == "circle_3d":
+        nrm = np.linalg.svd(p)[2][2]
+        starts = [np.r_[R, -g, angles_of(axis)], np.r_[Ra, ca, angles_of(nrm)], np.r_[Ra, -ca, angles_of(nrm)]]
+        x, S = best(circle3_res, starts, p)
+        u = 6
+    else:
+        starts = [np.r_[R, -g], np.r_[Ra, ca], np.r_[Ra, -ca]]
+        x, S = best(radial_res, starts, p)
+        u = p.shape[1] + 1
+    return text, abs(x[0]), math.sqrt(S / (len(p) - u))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, kind, seed, R in (("sphere_cap", "sphere", 7, 3.1), ("circle_2d_arc", "circle_2d", 8, 1.0),
+                                ("circle_3d_arc", "circle_3d", 3, 2.0)):
+        text, radius, sig0 = case(kind, seed, R)
+        with open(os.path.join(OUT, name + ".txt"), "w") as f:
+            f.write(text)
+        print("%-14s R %.9g sig0apo %.9g" % (name, radius, sig0))
+
+
+if __name__ == "__main__":
+    main()
