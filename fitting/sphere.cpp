@@ -111,9 +111,37 @@ struct radial_steps {
         return true;
     }
 
-    // A radius of more than 100 times the points' spread about their centroid: a flat patch
-    // of points, or a walk towards ever larger figures.
-    static bool far_beyond_points(const kelmo_base& f) {
+    // The two centres of radius R0 over a shallow arc or cap, one on either side of it: the
+    // side from the algebraic fit (k = 1) and the other (k = 2), at the height over the
+    // centroid that the points' mean distance r from it asks for, sqrt(R0^2 - r^2). The fit
+    // from the centroid may settle in the minimum on the wrong side.
+    static bool fixed_radius_start(kelmo_base& f, int k, Float R0) {
+        if (k > 2) return false;
+        Float c[3] = {0, 0, 0}, R = 0;
+        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        const Mat& pts = f.points;
+        Float g[3] = {0, 0, 0}, side[3] = {0, 0, 0}, length = 0, r = 0;
+        for (int j = 0; j < f.dim; ++j) {
+            for (int i = 1; i <= f.n; ++i) g[j] += pts(i, j + 1);
+            g[j] /= f.n;
+            side[j] = c[j] - g[j];
+            length += side[j] * side[j];
+        }
+        length = std::sqrt(length);
+        if (!(length > 0)) return false;
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int j = 0; j < f.dim; ++j) sum += (pts(i, j + 1) - g[j]) * (pts(i, j + 1) - g[j]);
+            r += std::sqrt(sum) / f.n;
+        }
+        const Float h = (R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0) * (k == 1 ? 1 : -1);
+        for (int j = 0; j < f.dim; ++j) f.shift(j + 1) = g[j] + h * side[j] / length;
+        f.shape(1) = R0;
+        return true;
+    }
+
+    // The rms distance of the points from their centroid.
+    static Float spread_of(const kelmo_base& f) {
         const Mat& pts = f.points;
         Float spread = 0;
         for (int j = 1; j <= f.dim; ++j) {
@@ -122,9 +150,18 @@ struct radial_steps {
             g /= f.n;
             for (int i = 1; i <= f.n; ++i) spread += (pts(i, j) - g) * (pts(i, j) - g);
         }
-        spread = std::sqrt(spread / f.n);
-        return !(std::fabs(f.shape(1)) <= 100 * spread);
+        return std::sqrt(spread / f.n);
     }
+
+    // A radius of more than 100 times the points' spread about their centroid: a flat patch
+    // of points, or a walk towards ever larger figures.
+    static bool far_beyond_points(const kelmo_base& f) {
+        return !(std::fabs(f.shape(1)) <= 100 * spread_of(f));
+    }
+
+    // A fixed radius of more than 4 times the points' spread: an arc or cap of less than
+    // about 90 degrees, over which a centre on either side fits.
+    static bool shallow_for(const kelmo_base& f, Float R0) { return !(std::fabs(R0) <= 4 * spread_of(f)); }
 
     // The constraint row R = R0.
     static void fixed_radius_row(kelmo_base& f, Float R0) {
@@ -251,6 +288,10 @@ void sphere_radius::check_configuration() {
 // wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
 // points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
 // circumradius r).
+bool sphere_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+
+bool sphere_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+
 void sphere_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;
@@ -378,6 +419,10 @@ void circle_2d_radius::check_configuration() {
 // With only two points their midpoint lies on the line of symmetry of the two circles of
 // radius R0 through them; start from the one whose centre lies on the side of the chord's
 // positive normal (-dy, dx) instead.
+bool circle_2d_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+
+bool circle_2d_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+
 void circle_2d_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;
