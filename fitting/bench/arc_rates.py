@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """How often kelmo ends short arcs and caps away from the least-squares optimum.
 
-  /usr/bin/python3 arc_rates.py KELMO [CASES_PER_FAMILY] [SEED]
+  /usr/bin/python3 arc_rates.py KELMO [CASES_PER_FAMILY] [SEED] [FAMILY,FAMILY,...] [depth]
+
+With "depth" the arcs and caps span 10-17 degrees and their noise is 0.5-1 times their depth
+R (1 - cos(arc / 2)), where the data hardly tell a circle from a straight line.
 
 Seeded random caps and arcs of 10-40 degrees (radius 1-10, noise 0.1-1 % of the radius,
 20-100 points), at the origin and near (1e6, 1e6, 100). Each case runs the given kelmo on a
@@ -21,6 +24,7 @@ import tempfile
 import numpy as np
 from scipy.optimize import least_squares
 
+DEPTH_NOISE = len(sys.argv) > 5 and sys.argv[5] == "depth"
 TIGHT = dict(xtol=1e-12, ftol=1e-12, gtol=1e-12, max_nfev=5000)
 
 
@@ -92,8 +96,12 @@ def best_fit(res, starts, p, extra=()):
 
 def make_case(family, rng, far):
     R = rng.uniform(1, 10)
-    arc = math.radians(rng.uniform(10, 40))
-    noise = rng.uniform(0.001, 0.01) * R
+    if DEPTH_NOISE:
+        arc = math.radians(rng.uniform(10, 17))
+        noise = rng.uniform(0.5, 1.0) * R * (1 - math.cos(arc / 2))
+    else:
+        arc = math.radians(rng.uniform(10, 40))
+        noise = rng.uniform(0.001, 0.01) * R
     n = int(rng.integers(20, 101))
     axis = unit(rng.normal(size=3))
     e1, e2, e3 = frame(axis)
@@ -214,8 +222,9 @@ def main():
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 2026
     families = ["sphere", "sphere_radius", "circle_2d", "circle_2d_radius", "circle_3d", "cylinder", "cone"]
+    chosen = sys.argv[4].split(",") if len(sys.argv) > 4 else families
     print("%-17s %5s %6s %6s %7s %8s %6s  %s" % ("family", "cases", "errors", "worse", "neg.sd", "no-dev", "iter", "worst excess"))
-    for family in families:
+    for family in chosen:
         rng = np.random.default_rng([seed, families.index(family)])
         errors = worse = negative = nodev = 0
         its, worst = [], 0.0

@@ -62,7 +62,11 @@ TEST_F(ArcDrift, ShortNoisyArcsEndAtTheLeastSquaresOptimum) {
     };
     for (const Case c : {Case{"sphere_cap.txt", 9.64640161, 0.00882016011},
                          Case{"circle_2d_arc.txt", 2.6037761, 0.00918980213},
-                         Case{"circle_3d_arc.txt", 1.74561348, 0.0289398891}}) {
+                         Case{"circle_3d_arc.txt", 1.74561348, 0.0289398891},
+                         // A fixed radius: the minimum on the far side of the points is the
+                         // worse one (today sig0apo 0.0187821 and 0.971639).
+                         Case{"sphere_radius_cap.txt", 3.1, 0.0122219696},
+                         Case{"circle_2d_radius_arc.txt", 1.0, 0.00422363372}}) {
         SCOPED_TRACE(c.file);
         const std::string job = data_file(c.file);
         ASSERT_FALSE(job.empty());

@@ -56,8 +56,12 @@ def algebraic(p):
     return math.sqrt(s[-1] + c @ c), c
 
 
-def best(res, starts, p):
-    fits = [least_squares(res, np.asarray(s, float), args=(p,), **TIGHT) for s in starts]
+def fixed_res(q, p, R):
+    return np.linalg.norm(p - q, axis=1) - R
+
+
+def best(res, starts, p, *extra):
+    fits = [least_squares(res, np.asarray(s, float), args=(p,) + extra, **TIGHT) for s in starts]
     f = min(fits, key=lambda r: np.sum(r.fun ** 2))
     return f.x, float(np.sum(f.fun ** 2))
 
@@ -70,21 +74,26 @@ def case(kind, seed, R):
     axis = unit(rng.normal(size=3))
     e1, e2 = frame(axis)
     t = rng.uniform(-arc / 2, arc / 2, n)
-    if kind == "sphere":
+    if kind.startswith("sphere"):
         z = rng.uniform(math.cos(arc / 2), 1, n)
         a = rng.uniform(0, 2 * math.pi, n)
         s = np.sqrt(1 - z * z)
         P = R * (np.outer(s * np.cos(a), e1) + np.outer(s * np.sin(a), e2) + np.outer(z, axis))
-    elif kind == "circle_2d":
+    elif kind.startswith("circle_2d"):
         P = np.c_[R * np.cos(t), R * np.sin(t)]
     else:
         P = R * (np.outer(np.cos(t), e1) + np.outer(np.sin(t), e2))
     P = P + rng.normal(0, noise, P.shape)
     text = kind + "\n" + "".join(" ".join("%.6f" % x for x in row) + "\n" for row in P)
     P = np.array([[float(x) for x in l.split()] for l in text.splitlines()[1:]])
+    if kind.endswith("_radius"):
+        text += "constants %.6f\n" % R
     g = P.mean(axis=0)
     p = P - g
     Ra, ca = algebraic(p)
+    if kind.endswith("_radius"):
+        x, S = best(fixed_res, [-g, ca, -ca, ca * 3, -ca * 3], p, R)
+        return text, R, math.sqrt(S / (len(p) - p.shape[1]))
     if kind == "circle_3d":
         nrm = np.linalg.svd(p)[2][2]
         starts = [np.r_[R, -g, angles_of(axis)], np.r_[Ra, ca, angles_of(nrm)], np.r_[Ra, -ca, angles_of(nrm)]]
@@ -97,10 +106,16 @@ def case(kind, seed, R):
     return text, abs(x[0]), math.sqrt(S / (len(p) - u))
 
 
+SPHERE_RADIUS_SEED = 2
+CIRCLE_RADIUS_SEED = 1
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, kind, seed, R in (("sphere_cap", "sphere", 7, 3.1), ("circle_2d_arc", "circle_2d", 8, 1.0),
-                                ("circle_3d_arc", "circle_3d", 3, 2.0)):
+                                ("circle_3d_arc", "circle_3d", 3, 2.0),
+                                ("sphere_radius_cap", "sphere_radius", SPHERE_RADIUS_SEED, 3.1),
+                                ("circle_2d_radius_arc", "circle_2d_radius", CIRCLE_RADIUS_SEED, 1.0)):
         text, radius, sig0 = case(kind, seed, R)
         with open(os.path.join(OUT, name + ".txt"), "w") as f:
             f.write(text)
