@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "linalg.h"
 #include "seatable_ref.h"
@@ -281,22 +282,27 @@ protected:
     // variance that is not positive hides its deviations.
     bool gauge_may_float = false;
 
+    // Set by the figures whose steps must lower the sum (the sphere and the circle, whose
+    // iteration otherwise walks off to flat figures on short arcs). Others keep every full
+    // step: the circle in space, the cone and the cylinder from poor starts overshoot again
+    // and again, yet cross curved valleys that a walk which may only go down crawls along
+    // until the iteration limit (measured on short arcs).
+    bool steps_lower_the_sum = false;
     // Step control of one attempt: a step is kept only when a weighted sum of squares at the
     // new parameters (known once their foot points are) is not above the one it left: that of
-    // the coordinate rows or that of all rows (kelmo_solver.cpp says why both).
-    // Otherwise the parameters go back and the step is tried again, shortened.
+    // the coordinate rows or that of all rows (kelmo_solver.cpp says why both). Otherwise the
+    // parameters go back and the step is made again, damped.
     enum class step_outcome { taken, shortened, held };
     step_outcome last_step = step_outcome::taken;
     bool have_kept_sum = false;
     Float kept_sum = 0;          // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
-    static constexpr int sum_window = 4;  // kept sums a step is measured against
-    Float recent_sums[sum_window] = {}, recent_coordinate_sums[sum_window] = {};
-    int recent_count = 0;
     Float sum_tolerance = 0;     // rises below this count as rounding
-    Float step_length = 1;       // fraction of the damped step tried next
+    Float damping = 0;           // Levenberg-Marquardt lambda of the next step (0: Gauss-Newton)
+    Mat kept_N;                  // normal matrix at kept_x
+    std::vector<Float> kept_atpw;  // and its right-hand side A^T P w
     bool hold_parameters = false;  // no shorter step helps: end at kept_x
-    Vec kept_x, kept_dx;         // the last parameters whose sum was kept, and their correction
+    Vec kept_x;                  // the last parameters whose sum was kept
 
 private:
     // The solve's centroid reduction moves the points, parameters and results of a figure.

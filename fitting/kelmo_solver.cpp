@@ -10,9 +10,12 @@
 // Gauss-Newton trusts the linearisation. Where the data hardly fix the figure (short noisy
 // arcs, whose best circle and a nearly straight one differ by less than the noise) a full
 // step can raise the weighted sum of squares, and a run of such steps walks off to a flat
-// figure. So a step is kept only when a sum at its parameters is not above the one it left;
+// figure. So for the sphere and the circle (the figures that ask for it, see kelmo_base.h) a
+// step is kept only when a sum at its parameters is not above the one it left;
 // the sums are those of w of the next iteration, whose foot points are computed anyway.
-// Otherwise the parameters go back and the same correction is tried at half the length.
+// Otherwise the parameters go back and the step is made again from the normal equations
+// there, damped as Levenberg and Marquardt do (N + lambda diag(N)): shorter, and turned
+// towards steepest descent, which a curved valley needs. Kept steps shrink lambda back to 0.
 // Two sums count: that of the coordinate rows (the fit itself) and that of all rows. Many
 // constraint rows only fix where the parameters sit on an unchanged figure (a shift held
 // nearest to the centroid, a unit normal); their weight 1e7 lets a good step raise the whole
@@ -46,6 +49,11 @@ constexpr Float sum_rise_tolerance = 1e-10;
 // A rise that stays below this fraction when the step is already shorter than the
 // convergence limit means the parameters sit at the least sum within rounding.
 constexpr Float settled_rise = 1e-6;
+// Levenberg-Marquardt damping of a step that raised the sum: its first value, its factor
+// per rise (and per kept step back down), and the value below which it is dropped.
+constexpr Float damping_start = 1e-2;
+constexpr Float damping_factor = 10;
+constexpr Float damping_floor = 1e-6;
 // Beyond this condition of the normal matrix scaled to unit diagonal the inverse has no
 // correct digit left in the smaller variances: the deviations are not reported.
 constexpr Float singular_condition = 1e14;
@@ -115,6 +123,28 @@ Float weighted_square_sum(const BandMat& P, const Vec& w, int coordinates, Float
     coordinate_sum = sum;
     for (int k = coordinates + 1; k <= order; ++k) sum += w(k) * P(k, k) * w(k);
     return sum;
+}
+
+// The Levenberg-Marquardt step (N + lambda diag(N)) d = rhs; false when the matrix cannot be
+// inverted or d is not finite.
+bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec& d) {
+    const int u = static_cast<int>(N.rows());
+    Mat M = N;
+    M.wbegin();  // storage of its own
+    for (int k = 1; k <= u; ++k) M(k, k) = N(k, k) * (1 + lambda);
+    Mat Minv;
+    try {
+        Minv = linalg::inverse(M);
+    } catch (const linalg::Exception::matvec&) {
+        return false;
+    }
+    d.reset(static_cast<linalg::Index>(u));
+    for (int k = 1; k <= u; ++k) {
+        Float sum = 0;
+        for (int j = 1; j <= u; ++j) sum += Minv(k, j) * rhs[static_cast<std::size_t>(j - 1)];
+        d(k) = sum;
+    }
+    return all_finite(d);
 }
 
 // The seed of the point subset: FNV-1a over the bytes of the coordinates, so that one job
@@ -659,27 +689,22 @@ void kelmo_base::adjustment() {
     for (int k = 1; k <= dim; ++k) x(a + k) = shift(k);
     for (int k = 1; k <= c; ++k) x(a + dim + k) = angles(k);
 
-    Float coordinate_sum = 0;
-    const Float sum_now = weighted_square_sum(P, w, coordinates, coordinate_sum);
-    if (!hold_parameters && step_rejected(sum_now, coordinate_sum)) {
-        last_step = step_outcome::shortened;
-        const int r = redundancy();
-        sig0cont = r < 1 ? std::sqrt(coordinate_sum) : std::sqrt(coordinate_sum / r);
-        iteration_clock_end = kelmo_elapsed_ms();
-        write_iteration_line();
-        return;
+    if (steps_lower_the_sum) {
+        Float coordinate_sum = 0;
+        const Float sum_now = weighted_square_sum(P, w, coordinates, coordinate_sum);
+        if (!hold_parameters && step_rejected(sum_now, coordinate_sum)) {
+            last_step = step_outcome::shortened;
+            const int r = redundancy();
+            sig0cont = r < 1 ? std::sqrt(coordinate_sum) : std::sqrt(coordinate_sum / r);
+            iteration_clock_end = kelmo_elapsed_ms();
+            write_iteration_line();
+            return;
+        }
+        have_kept_sum = true;
+        kept_sum = sum_now;
+        kept_coordinate_sum = coordinate_sum;
+        kept_x = own_copy(x);
     }
-    have_kept_sum = true;
-    kept_sum = sum_now;
-    kept_coordinate_sum = coordinate_sum;
-    for (int k = sum_window - 1; k > 0; --k) {
-        recent_sums[k] = recent_sums[k - 1];
-        recent_coordinate_sums[k] = recent_coordinate_sums[k - 1];
-    }
-    recent_sums[0] = sum_now;
-    recent_coordinate_sums[0] = coordinate_sum;
-    recent_count = std::min(recent_count + 1, sum_window);
-    kept_x = own_copy(x);
 
     const Mat& design = A;
     // Normal equations N = A^T P A and the right-hand side A^T P w. Foot points or
@@ -722,6 +747,19 @@ void kelmo_base::adjustment() {
 
     deviations_unknown = !gauge_may_float && normal_matrix_singular(N);
 
+    if (steps_lower_the_sum && !hold_parameters) {
+        // The point is kept: damping left from rises before shrinks, and is gone once small.
+        if (damping > 0) {
+            damping /= damping_factor;
+            if (damping < damping_floor) damping = 0;
+        }
+        kept_N = own_copy(N);
+        kept_atpw = atpw;
+        Vec damped;
+        if (damping > 0 && damped_step(N, atpw, damping, damped))
+            for (int k = 1; k <= u; ++k) dx(k) = damped(k);
+    }
+
     step_not_finite = !hold_parameters && !all_finite(dx);
     if (hold_parameters) {
         // No shorter step lowered the sum: the fit ends here, at the kept parameters, and its
@@ -729,16 +767,13 @@ void kelmo_base::adjustment() {
         dx.set_zero();
         last_step = step_outcome::held;
     } else if (!step_not_finite) {
-        // A kept step lets the next one grow back towards the full length.
-        step_length = std::min<Float>(1, 2 * step_length);
         Vec updated(static_cast<linalg::Index>(u));
-        const Float factor = step_length * step_factor;
+        const Float factor = step_factor;
         for (int k = 1; k <= u; ++k) updated(k) = x(k) + factor * dx(k);
         for (int k = a + dim + 1; k <= u; ++k) updated(k) = wrap_angle(updated(k));
         step_not_finite = !all_finite(updated);
         if (!step_not_finite) take_parameters(updated);
         last_step = step_outcome::taken;
-        kept_dx = own_copy(dx);
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
@@ -766,8 +801,7 @@ void kelmo_base::start_step_control() {
     last_step = step_outcome::taken;
     have_kept_sum = false;
     kept_sum = 0;
-    recent_count = 0;
-    step_length = 1;
+    damping = 0;
     hold_parameters = false;
     deviations_unknown = false;
     // Rounding of a sum near 0 (points on the figure) scales with the points' own spread.
@@ -784,19 +818,15 @@ bool kelmo_base::step_rejected(Float sum_now, Float coordinate_sum) {
     const auto not_above = [&](Float now, Float before) {
         return now <= before + sum_rise_tolerance * before + sum_tolerance;
     };
-    // Measured against the largest of the last few kept sums: the walk down a curved valley
-    // may rise for a step or two and still be on its way.
-    Float reference = kept_sum, coordinate_reference = kept_coordinate_sum;
-    for (int k = 0; k < recent_count; ++k) {
-        reference = std::max(reference, recent_sums[k]);
-        coordinate_reference = std::max(coordinate_reference, recent_coordinate_sums[k]);
-    }
-    if (not_above(coordinate_sum, coordinate_reference) || not_above(sum_now, reference)) return false;
+    if (not_above(coordinate_sum, kept_coordinate_sum) || not_above(sum_now, kept_sum)) return false;
     std::ostream& log = kelmo_log();
     log << "\nThe weighted sum of squares rose from " << kept_coordinate_sum << " to " << coordinate_sum
         << ": ";
-    step_length /= 2;
-    if (step_length * step_factor * vec_norm(kept_dx) <= convergence_limit) {
+    // Damped as Levenberg and Marquardt do: a shorter step turned towards steepest descent.
+    damping = damping == 0 ? damping_start : damping * damping_factor;
+    Vec retry_step;
+    const bool solvable = damped_step(kept_N, kept_atpw, damping, retry_step);
+    if (!solvable || step_factor * vec_norm(retry_step) <= convergence_limit) {
         take_parameters(kept_x);
         if (sum_now - kept_sum <= settled_rise * kept_sum + sum_tolerance) {
             // Even the shortest step changes the sum only in its last digits: the sum is at
@@ -806,17 +836,16 @@ bool kelmo_base::step_rejected(Float sum_now, Float coordinate_sum) {
         } else {
             // Foot points that do not follow the parameters: no end is made up here, the
             // iteration goes on (to its limit, if it has to).
-            step_length = 1;
+            damping = 0;
             log << "no shorter step lowers it, the iteration goes on from the parameters before the step";
         }
         return true;
     }
     Vec retry(static_cast<linalg::Index>(u));
-    const Float factor = step_length * step_factor;
-    for (int k = 1; k <= u; ++k) retry(k) = kept_x(k) + factor * kept_dx(k);
+    for (int k = 1; k <= u; ++k) retry(k) = kept_x(k) + step_factor * retry_step(k);
     for (int k = a + dim + 1; k <= u; ++k) retry(k) = wrap_angle(retry(k));
     take_parameters(retry);
-    log << "the step is tried again at " << step_length << " of its length";
+    log << "the step is tried again with the damping " << damping;
     return true;
 }
 

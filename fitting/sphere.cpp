@@ -217,6 +217,7 @@ void sphere::init() {
     nc = 0;
     equations = n + nc;
     name = "sphere";
+    steps_lower_the_sum = true;
 }
 
 void sphere::write_heading(std::ostream& out) {
@@ -348,6 +349,7 @@ void circle_2d::init() {
     nc = 0;
     equations = n + nc;
     name = "circle_2d";
+    steps_lower_the_sum = true;
 }
 
 void circle_2d::write_heading(std::ostream& out) {
