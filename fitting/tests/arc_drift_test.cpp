@@ -66,7 +66,10 @@ TEST_F(ArcDrift, ShortNoisyArcsEndAtTheLeastSquaresOptimum) {
                          // A fixed radius: the minimum on the far side of the points is the
                          // worse one (today sig0apo 0.0187821 and 0.971639).
                          Case{"sphere_radius_cap.txt", 3.1, 0.0122219696},
-                         Case{"circle_2d_radius_arc.txt", 1.0, 0.00422363372}}) {
+                         Case{"circle_2d_radius_arc.txt", 1.0, 0.00422363372},
+                         // Job approximate values far off, so the fit has only its steps:
+                         // full ones raise the sum and walk off to R 205033.
+                         Case{"circle_2d_arc_approx.txt", 0.990104494, 0.0101259695}}) {
         SCOPED_TRACE(c.file);
         const std::string job = data_file(c.file);
         ASSERT_FALSE(job.empty());
@@ -109,6 +112,24 @@ TEST(SingularNormalMatrix, ReportSaysTheDeviationsCannotBeComputed) {
     ASSERT_EQ(r.values.size(), 4u) << text;  // the parameters stay, without deviations
     EXPECT_TRUE(r.deviations.empty()) << text;
     EXPECT_NEAR(r.values[1], 3, 1e-5);
+}
+
+// A cap of 1 degree (R 3.1) under noise of 0.002, started at the nearly flat sphere today's
+// kelmo ends at from its own start: the fit stays there, where the normal matrix is singular,
+// and today prints R 2649.66 with a deviation of 0.000145.
+TEST_F(ArcDrift, AFitEndingOnASingularNormalMatrixPrintsNoDeviations) {
+    write_input(data_file("sphere_flat_cap_approx.txt"));
+    ASSERT_EQ(run(), 0);
+    const std::string out = read("output.txt");
+    const result_block r = parse(out);
+    ASSERT_EQ(r.values.size(), 4u) << out;
+    EXPECT_GT(r.values[0], 1000) << out;
+    EXPECT_TRUE(r.deviations.empty()) << out;
+    EXPECT_FALSE(r.has_covariance) << out;
+    EXPECT_NE(out.find("\nThe normal matrix is numerically singular, the standard deviations and the "
+                       "covariant matrix can't be computed.\n"),
+              std::string::npos)
+        << out;
 }
 
 // 150 points draw a subset of 100 for the start; two runs in different seconds of the clock

@@ -3,6 +3,7 @@
 
   /usr/bin/python3 scipy_arcs.py    writes data/arcs/<case>.txt (one-block kelmo jobs) and
                                      prints each case's optimum: radius and sig0apo
+                                     (circle_2d_arc_approx carries approximate values)
 
 The optimum is the best of SciPy least_squares orthogonal-distance fits from several starts:
 the truth, the algebraic circle or sphere, and both mirrored through the points' centroid.
@@ -106,6 +107,18 @@ def case(kind, seed, R):
     return text, abs(x[0]), math.sqrt(S / (len(p) - u))
 
 
+def approx_case():
+    """A 120-degree arc of radius 1 under noise 0.01, with job approximate values (5, -3, -3)
+    from which full steps walk off to a flat circle."""
+    rng = np.random.default_rng(3)
+    t = rng.uniform(0, math.radians(120), 20)
+    P = np.c_[np.cos(t), np.sin(t)] + rng.normal(0, 0.01, (20, 2))
+    body = "".join("%.6f %.6f\n" % tuple(r) for r in P)
+    P = np.array([[float(x) for x in l.split()] for l in body.splitlines()])
+    x, S = best(radial_res, [np.r_[1, 0, 0], np.r_[2, -1, -1]], P)
+    return "circle_2d\napprox\n" + body + "approx 5 -3 -3\n", abs(x[0]), math.sqrt(S / (len(P) - 3))
+
+
 SPHERE_RADIUS_SEED = 2
 CIRCLE_RADIUS_SEED = 1
 
@@ -120,6 +133,10 @@ def main():
         with open(os.path.join(OUT, name + ".txt"), "w") as f:
             f.write(text)
         print("%-14s R %.9g sig0apo %.9g" % (name, radius, sig0))
+    text, radius, sig0 = approx_case()
+    with open(os.path.join(OUT, "circle_2d_arc_approx.txt"), "w") as f:
+        f.write(text)
+    print("%-14s R %.9g sig0apo %.9g" % ("circle_2d_arc_approx", radius, sig0))
 
 
 if __name__ == "__main__":
