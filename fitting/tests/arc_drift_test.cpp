@@ -69,7 +69,9 @@ TEST_F(ArcDrift, ShortNoisyArcsEndAtTheLeastSquaresOptimum) {
                          Case{"circle_2d_radius_arc.txt", 1.0, 0.00422363372},
                          // Job approximate values far off, so the fit has only its steps:
                          // full ones raise the sum and walk off to R 205033.
-                         Case{"circle_2d_arc_approx.txt", 0.990104494, 0.0101259695}}) {
+                         Case{"circle_2d_arc_approx.txt", 0.990104494, 0.0101259695},
+                         // The same with a covariance matrix (band P): today R -431789.
+                         Case{"circle_2d_arc_approx_cov.txt", 0.990104494, 0.0101259695}}) {
         SCOPED_TRACE(c.file);
         const std::string job = data_file(c.file);
         ASSERT_FALSE(job.empty());

@@ -3,7 +3,8 @@
 
   /usr/bin/python3 scipy_arcs.py    writes data/arcs/<case>.txt (one-block kelmo jobs) and
                                      prints each case's optimum: radius and sig0apo
-                                     (circle_2d_arc_approx carries approximate values)
+                                     (circle_2d_arc_approx carries approximate values,
+                                     circle_2d_arc_approx_cov a covariance matrix too)
 
 The optimum is the best of SciPy least_squares orthogonal-distance fits from several starts:
 the truth, the algebraic circle or sphere, and both mirrored through the points' centroid.
@@ -136,6 +137,10 @@ def main():
     text, radius, sig0 = approx_case()
     with open(os.path.join(OUT, "circle_2d_arc_approx.txt"), "w") as f:
         f.write(text)
+    # The same with a covariance matrix of the coordinates (diagonal, 1e-4): the same optimum.
+    body = text.split("\n", 2)[2]
+    with open(os.path.join(OUT, "circle_2d_arc_approx_cov.txt"), "w") as f:
+        f.write("circle_2d\napprox\ncm\n" + body + "cm 40 0\n" + "0.0001\n" * 40)
     print("%-14s R %.9g sig0apo %.9g" % ("circle_2d_arc_approx", radius, sig0))
 
 
