@@ -214,7 +214,7 @@ def parse(out):
         sds.append(float(parts[1]) if len(parts) > 1 else float("nan"))
     get = lambda key: float(out.split(key, 1)[1].split()[0]) if key in out else float("nan")
     return dict(values=values, sds=sds, sig0apo=get("sig0apo:"), iterations=get("Number of iterations is:"),
-                no_deviation="deviations can't be computed" in out)
+                no_deviation="numerically singular" in out)
 
 
 def main():
