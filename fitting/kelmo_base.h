@@ -75,6 +75,9 @@ void kelmo_mark_program_start();
 
 // The 108-dash separator line, without a line end.
 extern const char* const kelmo_separator;
+// Said in a report instead of the deviations and the covariance matrix when the normal
+// matrix of the last step was numerically singular.
+extern const char* const kelmo_singular_deviations_text;
 
 class kelmo_base {
 public:

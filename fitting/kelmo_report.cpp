@@ -10,11 +10,6 @@ namespace {
 
 constexpr Float display_limit = 1e-50;
 
-// In place of the deviations and the covariance matrix when the normal matrix of the last
-// step was numerically singular: its inverse holds no figure that means anything.
-const char* const singular_deviations_text =
-    "The normal matrix is numerically singular, the standard deviations and the covariant "
-    "matrix can't be computed.";
 
 // A value, or the single digit 0 when it is too small to mean anything.
 void write_value(std::ostream& out, Float value) {
@@ -34,6 +29,11 @@ void write_deviation(std::ostream& out, Float variance) {
 }
 
 }  // namespace
+
+// The inverse of a singular normal matrix holds no figure that means anything.
+const char* const kelmo_singular_deviations_text =
+    "The normal matrix is numerically singular, the standard deviations and the covariant "
+    "matrix can't be computed.";
 
 std::ostream& kelmo_base::report(std::ostream& result) {
     if (!solved) {
@@ -84,7 +84,7 @@ std::ostream& kelmo_base::report(std::ostream& result) {
         out << "\nDate and time of computation: " << std::ctime(&start_time);
         out << "Computation time [ms]: " << (clock_end - clock_start);
         if (without_deviations)
-            out << "\n" << singular_deviations_text;
+            out << "\n" << kelmo_singular_deviations_text;
         else
             out << "\nAnd their covariant matrix is: " << "\n" << Cxx;
     }
