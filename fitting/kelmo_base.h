@@ -302,6 +302,7 @@ protected:
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
     Float sum_tolerance = 0;     // rises below this count as rounding
     Float damping = 0;           // Levenberg-Marquardt lambda of the next step (0: Gauss-Newton)
+    Float undamped_correction_norm = 0;  // |dx| of the last kept point before any damping
     Mat kept_N;                  // normal matrix at kept_x
     std::vector<Float> kept_atpw;  // and its right-hand side A^T P w
     bool hold_parameters = false;  // no shorter step helps: end at kept_x

@@ -417,7 +417,8 @@ bool kelmo_base::run_attempt() {
         if (step_not_finite) break;  // a NaN never counts as convergence
         // A shortened step is a retry, never the end; a held one ends at the kept parameters.
         converged = last_step == step_outcome::held ||
-                    (last_step == step_outcome::taken && !is_not_converged());
+                    (last_step == step_outcome::taken && !is_not_converged() &&
+                     !(steps_lower_the_sum && !(undamped_correction_norm <= convergence_limit)));
     } while (!converged && iterations < max_iterations);
     return converged;
 }
@@ -755,6 +756,9 @@ void kelmo_base::adjustment() {
         }
         kept_N = own_copy(N);
         kept_atpw = atpw;
+        // A damped step is short because it is damped: only the full correction tells
+        // whether the fit has settled.
+        undamped_correction_norm = vec_norm(dx);
         Vec damped;
         if (damping > 0 && damped_step(N, atpw, damping, damped))
             for (int k = 1; k <= u; ++k) dx(k) = damped(k);
