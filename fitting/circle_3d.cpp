@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "algebraic_circle.h"
 #include "point_configuration.h"
 
 circle_3d::circle_3d(const Mat& points, const Vec& constants, const Vec& approx)
@@ -88,6 +89,44 @@ void circle_3d::ApproxSolution() {
         r += std::sqrt(s);
     }
     shape(1) = r / n;
+}
+
+bool circle_3d::other_start(int k) {
+    if (k > 2) return false;
+    ApproxSolution();
+    // The points in the start's frame R_fi R_omega (p - P0): their plane is z = 0.
+    rotation_x(true);
+    rotation_y(true);
+    rotation_z(false);
+    const Mat rot = R_kappa * R_fi * R_omega;
+    Mat in_plane(static_cast<linalg::Index>(n), 2);
+    Float g[2] = {0, 0};
+    for (int i = 1; i <= n; ++i)
+        for (int r = 1; r <= 2; ++r) {
+            Float sum = 0;
+            for (int j = 1; j <= 3; ++j) sum += rot(r, j) * (points(i, j) - shift(j));
+            in_plane(i, r) = sum;
+            g[r - 1] += sum / n;
+        }
+    Float c[2] = {0, 0}, radius = 0;
+    if (!algebraic_circle(in_plane, 2, c, radius)) return false;
+    if (k == 2)
+        for (int r = 0; r < 2; ++r) c[r] = 2 * g[r] - c[r];
+    for (int j = 1; j <= 3; ++j) shift(j) += rot(1, j) * c[0] + rot(2, j) * c[1];
+    shape(1) = radius;
+    return true;
+}
+
+bool circle_3d::ends_degenerate() const {
+    Float spread = 0;
+    for (int j = 1; j <= 3; ++j) {
+        Float g = 0;
+        for (int i = 1; i <= n; ++i) g += points(i, j);
+        g /= n;
+        for (int i = 1; i <= n; ++i) spread += (points(i, j) - g) * (points(i, j) - g);
+    }
+    spread = std::sqrt(spread / n);
+    return !(std::fabs(shape(1)) <= 100 * spread);
 }
 
 void circle_3d::write_heading(std::ostream& out) {

@@ -17,6 +17,11 @@ public:
     // Start values from a nested plane fit: the normal gives the angles, the centroid of the
     // points projected onto the plane the centre, their mean distance from it the radius.
     void ApproxSolution() override;
+    // After a fit that did not converge or ended far beyond its points: the start above with
+    // the algebraic circle of the points in its plane (1), or that circle mirrored through
+    // their centroid (2).
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
     // u = atan2(y, x) of the local point, foot point X(u).

@@ -110,6 +110,10 @@ void kelmo_base::finish() {}
 
 void kelmo_base::check_configuration() {}
 
+bool kelmo_base::other_start(int) { return false; }
+
+bool kelmo_base::ends_degenerate() const { return false; }
+
 Float kelmo_base::deviation_of(Float variance) {
     const Float root = std::sqrt(std::fabs(variance));
     return variance < 0 ? -root : root;

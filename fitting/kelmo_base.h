@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "linalg.h"
 #include "seatable_ref.h"
@@ -74,6 +75,9 @@ void kelmo_mark_program_start();
 
 // The 108-dash separator line, without a line end.
 extern const char* const kelmo_separator;
+// Said in a report instead of the deviations and the covariance matrix when the normal
+// matrix of the last step was numerically singular.
+extern const char* const kelmo_singular_deviations_text;
 
 class kelmo_base {
 public:
@@ -121,6 +125,14 @@ public:
     // 12: positions the figure keeps in members (reference points, centroids) moved by t.
     //     Default: none.
     virtual void translate_members(const Float* t);
+    // 13: the k-th start (k = 1, 2, ...) other than ApproxSolution() into shape, shift,
+    //     angles; false when the figure has no k-th. The solver tries them when the fit from
+    //     the figure's own start does not converge or ends degenerate (below), and keeps the
+    //     converged fit with the smallest sig0apo. Default: none.
+    virtual bool other_start(int k);
+    // 14: the parameters describe a degenerate figure that a walk from a poor start ends on
+    //     (a circle of a radius far beyond the extent of its points). Default: never.
+    virtual bool ends_degenerate() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -264,6 +276,37 @@ protected:
     bool step_not_finite = false;
     // sig0cont of the last adjustment (printed in the log).
     Float sig0cont = 0;
+    // Set by the adjustment when the normal matrix of the last step is numerically singular
+    // (pseudo-inverse, a variance that is not positive, or a condition beyond the limit):
+    // the report then says that the standard deviations cannot be computed.
+    bool deviations_unknown = false;
+    // Set by a figure whose parameters may keep a direction that leaves the figure as it is
+    // with no row fixing it: its normal matrix may be singular without harm, so only a
+    // variance that is not positive hides its deviations.
+    bool gauge_may_float = false;
+
+    // Set by the figures whose steps must lower the sum (the sphere and the circle, whose
+    // iteration otherwise walks off to flat figures on short arcs). Others keep every full
+    // step: the circle in space, the cone and the cylinder from poor starts overshoot again
+    // and again, yet cross curved valleys that a walk which may only go down crawls along
+    // until the iteration limit (measured on short arcs).
+    bool steps_lower_the_sum = false;
+    // Step control of one attempt: a step is kept only when a weighted sum of squares at the
+    // new parameters (known once their foot points are) is not above the one it left: that of
+    // the coordinate rows or that of all rows (kelmo_solver.cpp says why both). Otherwise the
+    // parameters go back and the step is made again, damped.
+    enum class step_outcome { taken, shortened, held };
+    step_outcome last_step = step_outcome::taken;
+    bool have_kept_sum = false;
+    Float kept_sum = 0;          // weighted sum w^T P w (all rows) at kept_x
+    Float kept_coordinate_sum = 0;  // the same over the coordinate rows
+    Float sum_tolerance = 0;     // rises below this count as rounding
+    Float damping = 0;           // Levenberg-Marquardt lambda of the next step (0: Gauss-Newton)
+    Float undamped_correction_norm = 0;  // |dx| of the last kept point before any damping
+    Mat kept_N;                  // normal matrix at kept_x
+    std::vector<Float> kept_atpw;  // and its right-hand side A^T P w
+    bool hold_parameters = false;  // no shorter step helps: end at kept_x
+    Vec kept_x;                  // the last parameters whose sum was kept
 
 private:
     // The solve's centroid reduction moves the points, parameters and results of a figure.
@@ -276,7 +319,18 @@ private:
     void init_parameters();  // shape, shift, angles zeroed; x and dx of length u
     // One attempt: the start, then the iteration. True when it converged.
     bool run_attempt();
+    // After the figure's own start failed to converge (`converged` false) or ended
+    // degenerate: the fits from other_start(1, 2, ...); the figure keeps the best converged
+    // fit of them all. True when some fit converged.
+    bool try_other_starts(bool converged);
+    int start_route = 0;         // 0: ApproxSolution(), k > 0: other_start(k)
+    bool start_missing = false;  // other_start(start_route) had no start to give
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
     void write_table_header();
     void write_iteration_line();
+    void start_step_control();
+    // True when the step that led to the current parameters raised the weighted sum; the
+    // parameters then already hold the shorter retry (or the kept ones, when held).
+    bool step_rejected(Float sum_now, Float coordinate_sum);
+    bool normal_matrix_singular(const Mat& N) const;
 };

@@ -10,6 +10,7 @@ namespace {
 
 constexpr Float display_limit = 1e-50;
 
+
 // A value, or the single digit 0 when it is too small to mean anything.
 void write_value(std::ostream& out, Float value) {
     if (std::fabs(value) < display_limit)
@@ -28,6 +29,11 @@ void write_deviation(std::ostream& out, Float variance) {
 }
 
 }  // namespace
+
+// The inverse of a singular normal matrix holds no figure that means anything.
+const char* const kelmo_singular_deviations_text =
+    "The normal matrix is numerically singular, the standard deviations and the covariant "
+    "matrix can't be computed.";
 
 std::ostream& kelmo_base::report(std::ostream& result) {
     if (!solved) {
@@ -54,10 +60,13 @@ std::ostream& kelmo_base::report(std::ostream& result) {
         out << "\nThere is only necessary number of points, standard deviation can't be computed.";
     } else {
         const Mat& cxx = Cxx;
+        bool without_deviations = deviations_unknown;
+        for (int k = 1; k <= u; ++k) without_deviations = without_deviations || cxx(k, k) < 0;
         for (int k = 1; k <= u; ++k) {
             out << "\n";
             write_value(out, x(k));
             out << "  ";
+            if (without_deviations) continue;
             write_deviation(out, cxx(k, k));
             out << "  ";
         }
@@ -74,7 +83,10 @@ std::ostream& kelmo_base::report(std::ostream& result) {
         // ctime's fixed 25-character form ends with its own line end.
         out << "\nDate and time of computation: " << std::ctime(&start_time);
         out << "Computation time [ms]: " << (clock_end - clock_start);
-        out << "\nAnd their covariant matrix is: " << "\n" << Cxx;
+        if (without_deviations)
+            out << "\n" << kelmo_singular_deviations_text;
+        else
+            out << "\nAnd their covariant matrix is: " << "\n" << Cxx;
     }
     out << "\n\n";
     if (not_finite != 0)

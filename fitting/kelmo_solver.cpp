@@ -6,7 +6,25 @@
 //     (A^T P A) dx = A^T P w,   w = measured points - foot points,
 // where extra rows of A hold conditions among the parameters with the weight 1e7. The
 // parameters move by 0.9 dx; the iteration stops when |dx| <= 1e-5.
+//
+// Gauss-Newton trusts the linearisation. Where the data hardly fix the figure (short noisy
+// arcs, whose best circle and a nearly straight one differ by less than the noise) a full
+// step can raise the weighted sum of squares, and a run of such steps walks off to a flat
+// figure. So for the sphere and the circle (the figures that ask for it, see kelmo_base.h) a
+// step is kept only when a sum at its parameters is not above the one it left;
+// the sums are those of w of the next iteration, whose foot points are computed anyway.
+// Otherwise the parameters go back and the step is made again from the normal equations
+// there, damped as Levenberg and Marquardt do (N + lambda diag(N)): shorter, and turned
+// towards steepest descent, which a curved valley needs. Kept steps shrink lambda back to 0.
+// Two sums count: that of the coordinate rows (the fit itself) and that of all rows. Many
+// constraint rows only fix where the parameters sit on an unchanged figure (a shift held
+// nearest to the centroid, a unit normal); their weight 1e7 lets a good step raise the whole
+// sum. Others hold a parameter at a given value and may start unmet; meeting them can raise
+// the coordinate sum. A step that lowers either sum is kept.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iomanip>
 #include <limits>
@@ -25,6 +43,20 @@ constexpr int max_iterations = 200;
 constexpr int subset_size = 100;
 constexpr Float step_factor = 0.9;
 constexpr Float convergence_limit = 1e-5;
+// A rise of the weighted sum below this fraction of it is rounding (foot points found by
+// iteration carry their own small errors), not a worse step.
+constexpr Float sum_rise_tolerance = 1e-10;
+// A rise that stays below this fraction when the step is already shorter than the
+// convergence limit means the parameters sit at the least sum within rounding.
+constexpr Float settled_rise = 1e-6;
+// Levenberg-Marquardt damping of a step that raised the sum: its first value, its factor
+// per rise (and per kept step back down), and the value below which it is dropped.
+constexpr Float damping_start = 1e-2;
+constexpr Float damping_factor = 10;
+constexpr Float damping_floor = 1e-6;
+// Beyond this condition of the normal matrix scaled to unit diagonal the inverse has no
+// correct digit left in the smaller variances: the deviations are not reported.
+constexpr Float singular_condition = 1e14;
 
 // Resizes a matrix; a new shape starts zeroed, an unchanged one keeps its content.
 void resize_matrix(Mat& M, int rows, int cols) {
@@ -68,6 +100,65 @@ Float unit_weight_error(const BandMat& P, const Vec& vec, int used, int redundan
         for (int k = 1; k <= order; ++k) sum += z(k) * Pz(k);
     }
     return redundancy < 1 ? std::sqrt(sum) : std::sqrt(sum / redundancy);
+}
+
+// w^T P w over all rows: the sum the adjustment minimises, constraint rows included. Its
+// coordinate rows alone go to `coordinate_sum`.
+Float weighted_square_sum(const BandMat& P, const Vec& w, int coordinates, Float& coordinate_sum) {
+    const int order = static_cast<int>(P.rows());
+    Float sum = 0;
+    if (P.bandwidth() == 0) {
+        const Float* p = P.begin();
+        const Float* z = w.begin();
+        for (int k = 0; k < coordinates; ++k) sum += z[k] * p[k] * z[k];
+        coordinate_sum = sum;
+        for (int k = coordinates; k < order; ++k) sum += z[k] * p[k] * z[k];
+        return sum;
+    }
+    // Band P: the constraint rows have only their diagonal (setup_weights).
+    Vec z(static_cast<linalg::Index>(order));
+    for (int k = 1; k <= order; ++k) z(k) = k <= coordinates ? w(k) : 0.0;
+    const Vec Pz = P * z;
+    for (int k = 1; k <= order; ++k) sum += z(k) * Pz(k);
+    coordinate_sum = sum;
+    for (int k = coordinates + 1; k <= order; ++k) sum += w(k) * P(k, k) * w(k);
+    return sum;
+}
+
+// The Levenberg-Marquardt step (N + lambda diag(N)) d = rhs; false when the matrix cannot be
+// inverted or d is not finite.
+bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec& d) {
+    const int u = static_cast<int>(N.rows());
+    Mat M = N;
+    M.wbegin();  // storage of its own
+    for (int k = 1; k <= u; ++k) M(k, k) = N(k, k) * (1 + lambda);
+    Mat Minv;
+    try {
+        Minv = linalg::inverse(M);
+    } catch (const linalg::Exception::matvec&) {
+        return false;
+    }
+    d.reset(static_cast<linalg::Index>(u));
+    for (int k = 1; k <= u; ++k) {
+        Float sum = 0;
+        for (int j = 1; j <= u; ++j) sum += Minv(k, j) * rhs[static_cast<std::size_t>(j - 1)];
+        d(k) = sum;
+    }
+    return all_finite(d);
+}
+
+// The seed of the point subset: FNV-1a over the bytes of the coordinates, so that one job
+// always draws the same subset.
+std::uint32_t seed_of(const Mat& points) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (linalg::Index i = 1; i <= points.rows(); ++i)
+        for (linalg::Index j = 1; j <= points.cols(); ++j) {
+            const Float value = points(i, j);
+            unsigned char bytes[sizeof(Float)];
+            std::memcpy(bytes, &value, sizeof bytes);
+            for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+        }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 // The small loops over the parameters run for every row of A; at -O2 they stay rolled
@@ -260,6 +351,7 @@ struct attempt_state {
     Mat R, R_omega, R_fi, R_kappa, R2;
     Float sig0apo = 0;
     std::int32_t iterations = 0;
+    bool deviations_unknown = false;
 };
 
 const char* const no_convergence_text =
@@ -283,8 +375,9 @@ bool kelmo_base::run_attempt() {
             throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
         take_parameters(approx);
     } else if (n > subset_size) {
-        // 100 distinct points, drawn with the calendar time in seconds as the seed.
-        std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+        // 100 distinct points, drawn with a seed taken from the points (as this solve sees
+        // them, a fixed function of the job's coordinates): one job, one result.
+        std::mt19937 generator(static_cast<std::mt19937::result_type>(seed_of(points)));
         std::vector<int> chosen;
         chosen.reserve(subset_size);
         while (static_cast<int>(chosen.size()) < subset_size) {
@@ -300,12 +393,18 @@ bool kelmo_base::run_attempt() {
         ApproxSolution_general(subset, constants);
     } else if (covariance_known) {
         ApproxSolution_general(points, constants);
+    } else if (start_route > 0) {
+        if (!other_start(start_route)) {
+            start_missing = true;
+            return false;
+        }
     } else {
         ApproxSolution();
     }
 
     write_table_header();
     prepare_iteration();
+    start_step_control();
     iterations = 0;
     step_not_finite = false;
     bool converged = false;
@@ -316,7 +415,10 @@ bool kelmo_base::run_attempt() {
         outer_iteration();
         adjustment();
         if (step_not_finite) break;  // a NaN never counts as convergence
-        converged = !is_not_converged();
+        // A shortened step is a retry, never the end; a held one ends at the kept parameters.
+        converged = last_step == step_outcome::held ||
+                    (last_step == step_outcome::taken && !is_not_converged() &&
+                     !(steps_lower_the_sum && !(undamped_correction_norm <= convergence_limit)));
     } while (!converged && iterations < max_iterations);
     return converged;
 }
@@ -339,7 +441,10 @@ void kelmo_base::solve() {
     if (!run_all) {
         for (;;) {
             ++attempts_made;
-            if (run_attempt()) {
+            bool converged = run_attempt();
+            const bool own_start = approx.dim() == 0 && n <= subset_size && !covariance_known;
+            if (own_start && (!converged || ends_degenerate())) converged = try_other_starts(converged);
+            if (converged) {
                 attempt_kept = attempts_made;
                 reduction.to_job_coordinates();
                 finish();
@@ -386,7 +491,8 @@ void kelmo_base::solve() {
         best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
                 own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
                 own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
-                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations};
+                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
+                deviations_unknown};
     }
     if (!have_best) std::rethrow_exception(last_failure);
     shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
@@ -395,12 +501,63 @@ void kelmo_base::solve() {
     R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
     sig0apo = best.sig0apo;
     iterations = best.iterations;
+    deviations_unknown = best.deviations_unknown;
     log << "\n\nKept attempt " << attempt_kept << " of " << max_attempts
         << ": the converged attempt with the smallest sig0apo";
     reduction.to_job_coordinates();
     finish();
     clock_end = kelmo_elapsed_ms();
     solved = true;
+}
+
+bool kelmo_base::try_other_starts(bool converged) {
+    std::ostream& log = kelmo_log();
+    attempt_state best;
+    bool have_best = false;
+    const auto keep = [&] {
+        have_best = true;
+        best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
+                own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
+                own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
+                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
+                deviations_unknown};
+    };
+    if (converged) keep();
+    log << "\n\nThe fit from the figure's own start "
+        << (converged ? "ended on a degenerate figure" : "did not converge")
+        << ": the fit is made again from other starts";
+    for (int k = 1;; ++k) {
+        start_route = k;
+        start_missing = false;
+        bool ok = false;
+        try {
+            ok = run_attempt();
+        } catch (const ke_exception&) {
+            ok = false;
+        } catch (const ke_exception_gmv&) {
+            ok = false;
+        } catch (const linalg::Exception::matvec&) {
+            ok = false;
+        }
+        start_route = 0;
+        if (start_missing) break;  // no k-th start: the list has ended
+        if (!ok) {
+            log << "\n\nStart " << k << " did not converge";
+            continue;
+        }
+        log << "\n\nStart " << k << " converged, sig0apo " << sig0apo;
+        if (!have_best || sig0apo < best.sig0apo) keep();
+    }
+    if (!have_best) return false;
+    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
+    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
+    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
+    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
+    sig0apo = best.sig0apo;
+    iterations = best.iterations;
+    deviations_unknown = best.deviations_unknown;
+    log << "\n\nKept the converged fit with the smallest sig0apo " << sig0apo;
+    return true;
 }
 
 void kelmo_base::prepare_iteration() {
@@ -533,6 +690,23 @@ void kelmo_base::adjustment() {
     for (int k = 1; k <= dim; ++k) x(a + k) = shift(k);
     for (int k = 1; k <= c; ++k) x(a + dim + k) = angles(k);
 
+    if (steps_lower_the_sum) {
+        Float coordinate_sum = 0;
+        const Float sum_now = weighted_square_sum(P, w, coordinates, coordinate_sum);
+        if (!hold_parameters && step_rejected(sum_now, coordinate_sum)) {
+            last_step = step_outcome::shortened;
+            const int r = redundancy();
+            sig0cont = r < 1 ? std::sqrt(coordinate_sum) : std::sqrt(coordinate_sum / r);
+            iteration_clock_end = kelmo_elapsed_ms();
+            write_iteration_line();
+            return;
+        }
+        have_kept_sum = true;
+        kept_sum = sum_now;
+        kept_coordinate_sum = coordinate_sum;
+        kept_x = own_copy(x);
+    }
+
     const Mat& design = A;
     // Normal equations N = A^T P A and the right-hand side A^T P w. Foot points or
     // derivatives that are not finite make the whole step meaningless: the attempt ends here
@@ -572,13 +746,38 @@ void kelmo_base::adjustment() {
         dx(k) = sum;
     }
 
-    step_not_finite = !all_finite(dx);
-    if (!step_not_finite) {
+    deviations_unknown = !gauge_may_float && normal_matrix_singular(N);
+
+    if (steps_lower_the_sum && !hold_parameters) {
+        // The point is kept: damping left from rises before shrinks, and is gone once small.
+        if (damping > 0) {
+            damping /= damping_factor;
+            if (damping < damping_floor) damping = 0;
+        }
+        kept_N = own_copy(N);
+        kept_atpw = atpw;
+        // A damped step is short because it is damped: only the full correction tells
+        // whether the fit has settled.
+        undamped_correction_norm = vec_norm(dx);
+        Vec damped;
+        if (damping > 0 && damped_step(N, atpw, damping, damped))
+            for (int k = 1; k <= u; ++k) dx(k) = damped(k);
+    }
+
+    step_not_finite = !hold_parameters && !all_finite(dx);
+    if (hold_parameters) {
+        // No shorter step lowered the sum: the fit ends here, at the kept parameters, and its
+        // residuals are those of these parameters.
+        dx.set_zero();
+        last_step = step_outcome::held;
+    } else if (!step_not_finite) {
         Vec updated(static_cast<linalg::Index>(u));
-        for (int k = 1; k <= u; ++k) updated(k) = x(k) + step_factor * dx(k);
+        const Float factor = step_factor;
+        for (int k = 1; k <= u; ++k) updated(k) = x(k) + factor * dx(k);
         for (int k = a + dim + 1; k <= u; ++k) updated(k) = wrap_angle(updated(k));
         step_not_finite = !all_finite(updated);
         if (!step_not_finite) take_parameters(updated);
+        last_step = step_outcome::taken;
     }
 
     // Residuals v = w - A dx and the two standard errors of unit weight.
@@ -600,6 +799,92 @@ void kelmo_base::adjustment() {
 
     const Float s = covariance_known ? sig0apr : sig0apo;
     Cxx = Qxx * (s * s);
+}
+
+void kelmo_base::start_step_control() {
+    last_step = step_outcome::taken;
+    have_kept_sum = false;
+    kept_sum = 0;
+    damping = 0;
+    hold_parameters = false;
+    deviations_unknown = false;
+    // Rounding of a sum near 0 (points on the figure) scales with the points' own spread.
+    Float spread = 0;
+    const Mat& pts = points;
+    for (linalg::Index i = 1; i <= pts.rows(); ++i)
+        for (linalg::Index j = 1; j <= pts.cols(); ++j) spread += pts(i, j) * pts(i, j);
+    sum_tolerance = 1e-24 * spread;
+}
+
+bool kelmo_base::step_rejected(Float sum_now, Float coordinate_sum) {
+    if (!have_kept_sum) return false;
+    // Written so that a sum that is not a number counts as a rise.
+    const auto not_above = [&](Float now, Float before) {
+        return now <= before + sum_rise_tolerance * before + sum_tolerance;
+    };
+    if (not_above(coordinate_sum, kept_coordinate_sum) || not_above(sum_now, kept_sum)) return false;
+    std::ostream& log = kelmo_log();
+    log << "\nThe weighted sum of squares rose from " << kept_coordinate_sum << " to " << coordinate_sum
+        << ": ";
+    // Damped as Levenberg and Marquardt do: a shorter step turned towards steepest descent.
+    damping = damping == 0 ? damping_start : damping * damping_factor;
+    Vec retry_step;
+    const bool solvable = damped_step(kept_N, kept_atpw, damping, retry_step);
+    if (!solvable || step_factor * vec_norm(retry_step) <= convergence_limit) {
+        take_parameters(kept_x);
+        if (sum_now - kept_sum <= settled_rise * kept_sum + sum_tolerance) {
+            // Even the shortest step changes the sum only in its last digits: the sum is at
+            // its least here, as far as it can be told.
+            hold_parameters = true;
+            log << "no shorter step lowers it, the fit ends at the parameters before the step";
+        } else {
+            // Foot points that do not follow the parameters: no end is made up here, the
+            // iteration goes on (to its limit, if it has to).
+            damping = 0;
+            log << "no shorter step lowers it, the iteration goes on from the parameters before the step";
+        }
+        return true;
+    }
+    Vec retry(static_cast<linalg::Index>(u));
+    for (int k = 1; k <= u; ++k) retry(k) = kept_x(k) + step_factor * retry_step(k);
+    for (int k = a + dim + 1; k <= u; ++k) retry(k) = wrap_angle(retry(k));
+    take_parameters(retry);
+    log << "the step is tried again with the damping " << damping;
+    return true;
+}
+
+// N scaled to unit diagonal, Ns = D^-1/2 N D^-1/2, is inverted on its own (the scaling
+// takes the weight 1e7 of the constraint rows out of the picture); the matrix counts as
+// singular when that fails, gives a diagonal that is not positive, or the 1-norm condition
+// of Ns is beyond the limit. A diagonal of N that is not positive is singular outright.
+bool kelmo_base::normal_matrix_singular(const Mat& N) const {
+    std::vector<Float> scale(static_cast<std::size_t>(u));
+    for (int k = 1; k <= u; ++k) {
+        if (!(N(k, k) > 0) || !std::isfinite(N(k, k))) return true;
+        scale[static_cast<std::size_t>(k - 1)] = std::sqrt(N(k, k));
+    }
+    Mat Ns(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
+    for (int j = 1; j <= u; ++j)
+        for (int k = 1; k <= u; ++k)
+            Ns(j, k) = N(j, k) / (scale[static_cast<std::size_t>(j - 1)] * scale[static_cast<std::size_t>(k - 1)]);
+    Mat Qs;
+    try {
+        Qs = linalg::inverse(Ns);
+    } catch (const linalg::Exception::matvec&) {
+        return true;
+    }
+    Float norm_n = 0, norm_q = 0;
+    for (int k = 1; k <= u; ++k) {
+        if (!(Qs(k, k) > 0)) return true;
+        Float column_n = 0, column_q = 0;
+        for (int j = 1; j <= u; ++j) {
+            column_n += std::fabs(Ns(j, k));
+            column_q += std::fabs(Qs(j, k));
+        }
+        norm_n = std::max(norm_n, column_n);
+        norm_q = std::max(norm_q, column_q);
+    }
+    return !(norm_n * norm_q <= singular_condition);
 }
 
 bool kelmo_base::is_not_converged() const {

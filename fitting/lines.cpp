@@ -76,6 +76,9 @@ void line_2d::init() {
     nc = 1;
     equations = n + nc;
     name = "line_2d";
+    // The centroid row has no gradient once the shift sits on the centroid: the shift may
+    // then slide along the line, and the pseudo-inverse gives the deviations across it.
+    gauge_may_float = true;
     for (int k = 1; k <= n; ++k) {
         cx += points(k, 1);
         cy += points(k, 2);
@@ -148,6 +151,9 @@ void line_3d::init() {
     nc = 1;
     equations = n + nc;
     name = "line_3d";
+    // The centroid row has no gradient once the shift sits on the centroid: the shift may
+    // then slide along the line, and the pseudo-inverse gives the deviations across it.
+    gauge_may_float = true;
     for (int k = 1; k <= n; ++k) {
         cx += points(k, 1);
         cy += points(k, 2);

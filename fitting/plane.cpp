@@ -74,8 +74,17 @@ void plane::write_heading(std::ostream& out) {
         out << '\n'
             << "Computed constants and their mean errors are (in order A,mA,B,mB,C,mC,D,mD)"
             << '\n';
-        for (int k = 1; k <= 4; ++k) out << '\n' << coef(k, 1) << "  " << deviation_of(cov(k, k));
-        out << '\n' << '\n' << "And their covariant matrix is: " << '\n' << plane_covariance;
+        // A singular normal matrix leaves no deviation that means anything (see report).
+        bool without_deviations = deviations_unknown;
+        for (int k = 1; k <= 4; ++k) without_deviations = without_deviations || cov(k, k) < 0;
+        for (int k = 1; k <= 4; ++k) {
+            out << '\n' << coef(k, 1);
+            if (!without_deviations) out << "  " << deviation_of(cov(k, k));
+        }
+        if (without_deviations)
+            out << '\n' << '\n' << kelmo_singular_deviations_text;
+        else
+            out << '\n' << '\n' << "And their covariant matrix is: " << '\n' << plane_covariance;
     }
     out << '\n' << "The equation of plane is Ax+By+Cz+D=0";
     out << '\n'

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "algebraic_circle.h"
 #include "point_configuration.h"
 
 // The steps the sphere and the circle share; a friend of kelmo_base, as they read and write
@@ -92,6 +93,76 @@ struct radial_steps {
         for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
     }
 
+    // Starts after a fit from the centroid that walked off to a nearly flat figure: 1 the
+    // algebraic circle or sphere, 2 the same mirrored through the centroid (a shallow arc
+    // leaves open on which side its centre lies, and so may the algebraic fit).
+    static bool other_start(kelmo_base& f, int k) {
+        if (k > 2) return false;
+        Float c[3] = {0, 0, 0}, R = 0;
+        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        const Mat& pts = f.points;
+        for (int j = 1; j <= f.dim; ++j) {
+            Float g = 0;
+            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
+            g /= f.n;
+            f.shift(j) = k == 1 ? c[j - 1] : 2 * g - c[j - 1];
+        }
+        f.shape(1) = R;
+        return true;
+    }
+
+    // The two centres of radius R0 over a shallow arc or cap, one on either side of it: the
+    // side from the algebraic fit (k = 1) and the other (k = 2), at the height over the
+    // centroid that the points' mean distance r from it asks for, sqrt(R0^2 - r^2). The fit
+    // from the centroid may settle in the minimum on the wrong side.
+    static bool fixed_radius_start(kelmo_base& f, int k, Float R0) {
+        if (k > 2) return false;
+        Float c[3] = {0, 0, 0}, R = 0;
+        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        const Mat& pts = f.points;
+        Float g[3] = {0, 0, 0}, side[3] = {0, 0, 0}, length = 0, r = 0;
+        for (int j = 0; j < f.dim; ++j) {
+            for (int i = 1; i <= f.n; ++i) g[j] += pts(i, j + 1);
+            g[j] /= f.n;
+            side[j] = c[j] - g[j];
+            length += side[j] * side[j];
+        }
+        length = std::sqrt(length);
+        if (!(length > 0)) return false;
+        for (int i = 1; i <= f.n; ++i) {
+            Float sum = 0;
+            for (int j = 0; j < f.dim; ++j) sum += (pts(i, j + 1) - g[j]) * (pts(i, j + 1) - g[j]);
+            r += std::sqrt(sum) / f.n;
+        }
+        const Float h = (R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0) * (k == 1 ? 1 : -1);
+        for (int j = 0; j < f.dim; ++j) f.shift(j + 1) = g[j] + h * side[j] / length;
+        f.shape(1) = R0;
+        return true;
+    }
+
+    // The rms distance of the points from their centroid.
+    static Float spread_of(const kelmo_base& f) {
+        const Mat& pts = f.points;
+        Float spread = 0;
+        for (int j = 1; j <= f.dim; ++j) {
+            Float g = 0;
+            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
+            g /= f.n;
+            for (int i = 1; i <= f.n; ++i) spread += (pts(i, j) - g) * (pts(i, j) - g);
+        }
+        return std::sqrt(spread / f.n);
+    }
+
+    // A radius of more than 100 times the points' spread about their centroid: a flat patch
+    // of points, or a walk towards ever larger figures.
+    static bool far_beyond_points(const kelmo_base& f) {
+        return !(std::fabs(f.shape(1)) <= 100 * spread_of(f));
+    }
+
+    // A fixed radius of more than 4 times the points' spread: an arc or cap of less than
+    // about 90 degrees, over which a centre on either side fits.
+    static bool shallow_for(const kelmo_base& f, Float R0) { return !(std::fabs(R0) <= 4 * spread_of(f)); }
+
     // The constraint row R = R0.
     static void fixed_radius_row(kelmo_base& f, Float R0) {
         const int row = f.n * f.dim + 1;
@@ -146,6 +217,7 @@ void sphere::init() {
     nc = 0;
     equations = n + nc;
     name = "sphere";
+    steps_lower_the_sum = true;
 }
 
 void sphere::write_heading(std::ostream& out) {
@@ -159,6 +231,10 @@ void sphere::check_configuration() {
 }
 
 void sphere::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
+
+bool sphere::other_start(int k) { return radial_steps::other_start(*this, k); }
+
+bool sphere::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
 void sphere::linearize(int i) {
     radial_steps::radial_function(*this, i);
@@ -211,6 +287,10 @@ void sphere_radius::check_configuration() {
 // wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
 // points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
 // circumradius r).
+bool sphere_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+
+bool sphere_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+
 void sphere_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;
@@ -267,6 +347,7 @@ void circle_2d::init() {
     nc = 0;
     equations = n + nc;
     name = "circle_2d";
+    steps_lower_the_sum = true;
 }
 
 void circle_2d::write_heading(std::ostream& out) {
@@ -280,6 +361,10 @@ void circle_2d::check_configuration() {
 }
 
 void circle_2d::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
+
+bool circle_2d::other_start(int k) { return radial_steps::other_start(*this, k); }
+
+bool circle_2d::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
 void circle_2d::linearize(int i) {
     radial_steps::radial_function(*this, i);
@@ -332,6 +417,10 @@ void circle_2d_radius::check_configuration() {
 // With only two points their midpoint lies on the line of symmetry of the two circles of
 // radius R0 through them; start from the one whose centre lies on the side of the chord's
 // positive normal (-dy, dx) instead.
+bool circle_2d_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+
+bool circle_2d_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+
 void circle_2d_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);
     shape(1) = R0;

@@ -18,6 +18,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    // Algebraic starts after a fit that did not converge or ended far beyond its points.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -40,6 +43,9 @@ public:
     // R = R0 at the centroid; with exactly three points the sphere of radius R0 through
     // them, its centre on the side of the positive normal (p2 - p1) x (p3 - p1).
     void ApproxSolution() override;
+    // Both centres of radius R0 over a shallow arc, when the fit ended on one of them.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
 
@@ -56,6 +62,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    // Algebraic starts after a fit that did not converge or ended far beyond its points.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -77,6 +86,9 @@ public:
     // R = R0 at the centroid; with exactly two points the circle of radius R0 through them,
     // its centre on the side of the positive normal (-(y2 - y1), x2 - x1) of the chord.
     void ApproxSolution() override;
+    // Both centres of radius R0 over a shallow arc, when the fit ended on one of them.
+    bool other_start(int k) override;
+    bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
 

@@ -1,0 +1,12 @@
+// The algebraic circle or sphere of a point set (Kasa's fit): the least-squares solution of
+//     |p - g|^2 = 2 c.(p - g) + d      (g the centroid of the points),
+// centre g + c and radius sqrt(d + |c|^2). The problem is linear, so it needs no start; on
+// a short noisy arc its answer lies near the orthogonal-distance optimum, where the
+// centroid with the mean distance (the usual start) is far from it.
+#pragma once
+
+#include "linalg.h"
+
+// Points are the rows of `points` (n x dim, dim 2 or 3). False when the system is singular
+// or the radius is not real; centre (dim values) and radius are then unchanged.
+bool algebraic_circle(const linalg::Mat& points, int dim, linalg::Float* centre, linalg::Float& radius);
