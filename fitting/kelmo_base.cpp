@@ -110,6 +110,8 @@ void kelmo_base::finish() {}
 
 void kelmo_base::check_configuration() {}
 
+bool kelmo_base::first_fit_is_final() const { return false; }
+
 Float kelmo_base::deviation_of(Float variance) {
     const Float root = std::sqrt(std::fabs(variance));
     return variance < 0 ? -root : root;

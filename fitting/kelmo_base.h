@@ -121,6 +121,9 @@ public:
     // 12: positions the figure keeps in members (reference points, centroids) moved by t.
     //     Default: none.
     virtual void translate_members(const Float* t);
+    // 13: for a figure that keeps the best of several starts: true when its first start has
+    //     converged to a fit that needs no other start. Default: false, every start runs.
+    virtual bool first_fit_is_final() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -253,8 +256,9 @@ protected:
     // When set, the solver runs every one of the max_attempts starts of the figure's own
     // ApproxSolution() and keeps the converged attempt with the smallest sig0apo, instead of
     // stopping at the first that converges: for figures whose starts can each converge to a
-    // wrong local minimum. Starts from approximate values, a covariance or a subset of the
-    // points come from one nested fit and still stop at the first converged attempt.
+    // wrong local minimum. Starts from approximate values or a covariance come from one
+    // nested fit and still stop at the first converged attempt. Beyond 100 points the first
+    // start comes from a subset's fit and the figure's own starts follow on all points.
     bool keep_best_attempt = false;
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;
