@@ -163,7 +163,12 @@ void torus::take_start(const torus_start_values& start, const Float d[3]) {
     angles(2) = fi;
 }
 
-bool torus::first_fit_is_final() const { return sig0apo <= 0.005 * std::fabs(shape(1)); }
+bool torus::first_fit_is_final() const {
+    // The nested circle suits a thin tube; on a fat one, and for a wrong torus whose huge
+    // tube makes any residual look small against it, every start runs.
+    const Float r1 = std::fabs(shape(1)), r2 = std::fabs(shape(2));
+    return r1 <= 0.35 * r2 && sig0apo <= 0.005 * r1;
+}
 
 bool torus::exact_foot_point(int i) {
     const Mat& lp = local_points;

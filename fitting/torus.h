@@ -27,8 +27,8 @@ public:
     // and of their middle spread and the rest from torus_about_axis. A fat tube or one seen
     // from one side can lead the first start to a wrong torus.
     void ApproxSolution() override;
-    // The first fit is kept without the other starts when it leaves residuals below half a
-    // percent of the tube radius: no other torus fits the points much better then.
+    // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
+    // R2) and its residuals stay below half a percent of the tube radius.
     bool first_fit_is_final() const override;
     // The closed-form foot point, for the points where the general search gives up.
     bool exact_foot_point(int i) override;
