@@ -33,7 +33,7 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
-    max_attempts = 6;
+    max_attempts = 7;
     keep_best_attempt = true;
 }
 
@@ -136,6 +136,10 @@ void torus::ApproxSolution() {
         if (!torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
             throw ke_exception("torus::ApproxSolution", "The points show no bend of a tube");
         take_start(start, d);
+        return;
+    }
+    if (attempts_made >= 7) {
+        take_start(torus_by_axis_scan(points, axes.centroid, d), d);
         return;
     }
     if (attempts_made == 4) {

@@ -24,8 +24,9 @@ public:
     // a-posteriori standard error the start of the tube radius. Attempt 2 bends a nested
     // cylinder (torus_from_bent_tube: a short piece of fat tube); attempts 3 to 6 take the
     // axis direction of the points' least spread, of that circle's normal, of their largest
-    // and of their middle spread and the rest from torus_about_axis. A fat tube or one seen
-    // from one side can lead the first start to a wrong torus.
+    // and of their middle spread and the rest from torus_about_axis; attempt 7 takes the
+    // best of a scan of axis directions. A fat tube or one seen from one side can lead the
+    // first start to a wrong torus.
     void ApproxSolution() override;
     // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
     // R2) and its residuals stay below half a percent of the tube radius.

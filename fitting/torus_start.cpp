@@ -165,3 +165,39 @@ torus_start_values torus_about_axis(const Mat& points, const Float d[3], const F
     for (int j = 0; j < 3; ++j) start.centre[j] = centre[j] + a * e1[j] + b * e2[j] + h0 * d[j];
     return start;
 }
+
+Float torus_start_rms(const Mat& points, const torus_start_values& start, const Float d[3]) {
+    const int n = static_cast<int>(points.rows());
+    Float sum = 0;
+    for (int k = 1; k <= n; ++k) {
+        Float v[3], h = 0;
+        for (int j = 0; j < 3; ++j) {
+            v[j] = points(k, j + 1) - start.centre[j];
+            h += v[j] * d[j];
+        }
+        Float across = 0;
+        for (int j = 0; j < 3; ++j) across += (v[j] - h * d[j]) * (v[j] - h * d[j]);
+        const Float e = std::hypot(std::sqrt(across) - start.r2, h) - start.r1;
+        sum += e * e;
+    }
+    return n > 0 ? std::sqrt(sum / n) : 0;
+}
+
+torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
+    constexpr int directions = 200;
+    const Float golden_turn = std::acos(Float(-1)) * (1 + std::sqrt(Float(5)));
+    torus_start_values best;
+    Float best_rms = -1;
+    for (int i = 0; i < directions; ++i) {
+        // A Fibonacci lattice on the half sphere z > 0.
+        const Float z = (i + 0.5) / directions, across = std::sqrt(1 - z * z), turn = golden_turn * (i + 0.5);
+        const Float e[3] = {across * std::cos(turn), across * std::sin(turn), z};
+        const torus_start_values start = torus_about_axis(points, e, centre);
+        const Float rms = torus_start_rms(points, start, e);
+        if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
+        best_rms = rms;
+        best = start;
+        for (int j = 0; j < 3; ++j) d[j] = e[j];
+    }
+    return best;
+}

@@ -34,3 +34,12 @@ bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], con
 // about the point `centre` (the centroid), which is also the ring centre across the axis
 // when the projected points have no circle.
 torus_start_values torus_about_axis(const Mat& points, const Float d[3], const Float centre[3]);
+
+// The root mean square of the distances of the points from the start's torus about the
+// unit axis direction d.
+Float torus_start_rms(const Mat& points, const torus_start_values& start, const Float d[3]);
+
+// torus_about_axis for 200 axis directions spread evenly over the half sphere; the one
+// whose torus lies nearest the points goes into `d` and its torus is returned. A tube seen
+// from one side hides its axis from the spread of the points and from their circle.
+torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]);

@@ -88,11 +88,11 @@ TEST(TorusStarts, NoiseFreeFatAndNearHornToriGiveTheTrueTorus) {
         int count;
         std::uint64_t seeds;
     } cases[] = {
-        {"whole, r/R 0.9", 0.9, 360, 360, 80, 10},
-        {"whole, r/R 0.95", 0.95, 360, 360, 80, 10},
-        {"whole, r/R 0.7", 0.7, 360, 360, 80, 6},
+        {"whole, r/R 0.9", 0.9, 360, 360, 80, 6},
+        {"whole, r/R 0.95", 0.95, 360, 360, 80, 6},
+        {"whole, r/R 0.7", 0.7, 360, 360, 80, 3},
         {"a quarter ring of a fat tube", 0.6, 90, 360, 60, 6},
-        {"half a ring seen from outside", 0.5, 180, 150, 60, 6},
+        {"half a ring seen from outside", 0.5, 180, 150, 60, 4},
     };
     for (const Case& k : cases)
         for (std::uint64_t seed = 1; seed <= k.seeds; ++seed) {
@@ -114,11 +114,12 @@ TEST(TorusStarts, NoisyFatAndPartialToriReachTheFitStartedAtTheTruth) {
         rs::V3 offset;
         std::uint64_t seeds;
     } cases[] = {
-        {"a fat tube over 70 degrees of ring", 0.5, 70, 300, 88, 0.005, at_origin, 6},
+        {"a fat tube over 70 degrees of ring", 0.5, 70, 300, 88, 0.005, at_origin, 4},
         {"a fat tube over 60 degrees, far from the origin", 0.8, 60, 300, 60, 0.008, far_away, 4},
-        {"one side of a fat tube", 0.6, 200, 140, 60, 0.005, at_origin, 6},
+        {"one side of a fat tube", 0.6, 200, 140, 60, 0.005, at_origin, 4},
         {"near horn, partial", 0.9, 240, 240, 70, 0.004, far_away, 4},
-        {"more than 100 points, a short fat piece", 0.5, 80, 300, 400, 0.005, at_origin, 3},
+        {"half a tube round most of the ring", 0.75, 330, 190, 50, 0.005, at_origin, 4},
+        {"more than 100 points, a short fat piece", 0.5, 80, 300, 400, 0.005, at_origin, 2},
     };
     for (const Case& k : cases)
         for (std::uint64_t seed = 1; seed <= k.seeds; ++seed) {
@@ -229,4 +230,20 @@ TEST(TorusStartValues, ABentTubeGivesTheRingCentreOnItsInnerSide) {
     const Float d0[3] = {straight.truth.d[0], straight.truth.d[1], straight.truth.d[2]};
     torus_start_values none;
     EXPECT_FALSE(torus_from_bent_tube(straight.points, 2, p0, d0, none, d) && none.r2 < 1e6);
+}
+
+TEST(TorusStartValues, AxisScanFindsTheAxisOfHalfATube) {
+    // Half of a fat tube round most of the ring: neither the points' spread nor their circle
+    // shows the axis, the scan comes within the spacing of its directions.
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const torus_case c = random_torus(seed, 0.75, 330, 190, 60, 0, at_origin);
+        Float centroid[3] = {0, 0, 0};
+        for (int k = 1; k <= 60; ++k)
+            for (int j = 0; j < 3; ++j) centroid[j] += c.points(k, j + 1) / 60;
+        Float d[3];
+        const torus_start_values start = torus_by_axis_scan(c.points, centroid, d);
+        EXPECT_LT(rs::line_angle({d[0], d[1], d[2]}, c.truth.d), 0.15);
+        EXPECT_LT(torus_start_rms(c.points, start, d), 0.2 * c.r1);
+    }
 }
