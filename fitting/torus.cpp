@@ -33,7 +33,7 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
-    max_attempts = 7;
+    max_attempts = 8;
     keep_best_attempt = true;
 }
 
@@ -124,21 +124,25 @@ void torus::ApproxSolution() {
     }
     const principal_axes axes = principal_directions(points);
     Float d[3] = {0, 0, 1};
-    if (attempts_made == 2) {
-        // A short piece of tube: the cylinder through it, bent.
-        Vec no_constants;
-        // cylinder: R, X0, Y0, Z0, omega, fi
-        const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
+    if (attempts_made == 2 || attempts_made == 8) {
+        // A short piece of tube: the cylinder through it, bent. Attempt 2 fits the bend,
+        // attempt 8 scans it (a piece of 90 degrees or more, a partial tube).
+        if (tube_cylinder.dim() == 0) {
+            Vec no_constants;
+            // cylinder: R, X0, Y0, Z0, omega, fi
+            tube_cylinder = kelmo_base::nested_solution("cylinder", points, no_constants);
+        }
+        const Vec& cyl = tube_cylinder;
         const Float q[3] = {cyl(2), cyl(3), cyl(4)};
         const Float t[3] = {std::sin(cyl(6)), -std::sin(cyl(5)) * std::cos(cyl(6)),
                             std::cos(cyl(5)) * std::cos(cyl(6))};
         torus_start_values start;
-        if (!torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
-            throw ke_exception("torus::ApproxSolution", "The points show no bend of a tube");
+        if (attempts_made == 8 || !torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
+            start = torus_by_bend_scan(points, std::fabs(cyl(1)), q, t, d);
         take_start(start, d);
         return;
     }
-    if (attempts_made >= 7) {
+    if (attempts_made == 7) {
         take_start(torus_by_axis_scan(points, axes.centroid, d), d);
         return;
     }

@@ -25,8 +25,8 @@ public:
     // cylinder (torus_from_bent_tube: a short piece of fat tube); attempts 3 to 6 take the
     // axis direction of the points' least spread, of that circle's normal, of their largest
     // and of their middle spread and the rest from torus_about_axis; attempt 7 takes the
-    // best of a scan of axis directions. A fat tube or one seen from one side can lead the
-    // first start to a wrong torus.
+    // best of a scan of axis directions, attempt 8 the best of a scan of the cylinder's
+    // bends. A fat tube or one seen from one side can lead the first start to a wrong torus.
     void ApproxSolution() override;
     // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
     // R2) and its residuals stay below half a percent of the tube radius.
@@ -45,5 +45,6 @@ private:
     // more than 100 points comes from a subset's torus instead).
     void circle_start(Vec& circle);
     void take_start(const torus_start_values& start, const Float d[3]);
-    Vec first_circle;  // the nested circle of attempt 1, kept for the later start about its axis
+    Vec first_circle;
+    Vec tube_cylinder;  // the nested cylinder of attempt 2, kept for attempt 8  // the nested circle of attempt 1, kept for the later start about its axis
 };

@@ -201,3 +201,32 @@ torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], 
     }
     return best;
 }
+
+torus_start_values torus_by_bend_scan(const Mat& points, Float radius, const Float q[3], const Float t[3],
+                                      Float d[3]) {
+    constexpr int turns = 72, radii = 40;
+    const Float full_turn = 2 * std::acos(Float(-1));
+    Float e1[3], e2[3];
+    across(t, e1, e2);
+    torus_start_values best, trial;
+    Float best_rms = -1;
+    trial.r1 = radius;
+    for (int i = 0; i < turns; ++i) {
+        const Float phi = full_turn * i / turns;
+        Float m[3], axis[3];
+        for (int j = 0; j < 3; ++j) m[j] = std::cos(phi) * e1[j] + std::sin(phi) * e2[j];
+        axis[0] = t[1] * m[2] - t[2] * m[1];
+        axis[1] = t[2] * m[0] - t[0] * m[2];
+        axis[2] = t[0] * m[1] - t[1] * m[0];
+        for (int k = 0; k < radii; ++k) {
+            trial.r2 = radius * 1.05 * std::pow(50 / 1.05, Float(k) / (radii - 1));
+            for (int j = 0; j < 3; ++j) trial.centre[j] = q[j] + trial.r2 * m[j];
+            const Float rms = torus_start_rms(points, trial, axis);
+            if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
+            best_rms = rms;
+            best = trial;
+            for (int j = 0; j < 3; ++j) d[j] = axis[j];
+        }
+    }
+    return best;
+}

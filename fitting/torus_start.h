@@ -43,3 +43,10 @@ Float torus_start_rms(const Mat& points, const torus_start_values& start, const 
 // whose torus lies nearest the points goes into `d` and its torus is returned. A tube seen
 // from one side hides its axis from the spread of the points and from their circle.
 torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]);
+
+// The torus of a short piece of tube by a scan of its bend: the ring centre at q + R2 m for
+// 72 directions m across the cylinder's axis t and 40 ring radii R2 from 1.05 to 50 times
+// the tube's radius; the one nearest the points. It stands in where the linear fit of
+// torus_from_bent_tube is far off (a piece of ring of 90 degrees or more, a partial tube).
+torus_start_values torus_by_bend_scan(const Mat& points, Float radius, const Float q[3], const Float t[3],
+                                      Float d[3]);
