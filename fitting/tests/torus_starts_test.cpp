@@ -1,7 +1,7 @@
 // Tori whose nested-circle start leads the fit astray: fat tubes, whole and partial, and
 // near-horn ones. Noise-free sets must give the true torus; noisy ones a fit no worse than
-// the one started at the truth. Also the start values themselves: the algebraic circle and
-// the bend of a short piece of tube.
+// the one started at the truth. Also the start values themselves: the algebraic circle, the
+// bend of a short piece of tube and the scan of axis directions.
 #include <gtest/gtest.h>
 
 #include <cmath>
