@@ -33,7 +33,7 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
-    max_attempts = 8;
+    max_attempts = 9;
     keep_best_attempt = true;
 }
 
@@ -139,6 +139,16 @@ void torus::ApproxSolution() {
         torus_start_values start;
         if (attempts_made == 8 || !torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
             start = torus_by_bend_scan(points, std::fabs(cyl(1)), q, t, d);
+        take_start(start, d);
+        return;
+    }
+    if (attempts_made == 9) {
+        // The piece of tube along the points' longest spread, without a cylinder fit.
+        const Float* t = axes.scatter.vectors[0];
+        const Float radius = mean_distance_from_axis(points, axes.centroid, t);
+        torus_start_values start;
+        if (!torus_from_bent_tube(points, radius, axes.centroid, t, start, d))
+            start = torus_by_bend_scan(points, radius, axes.centroid, t, d);
         take_start(start, d);
         return;
     }

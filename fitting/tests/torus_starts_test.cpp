@@ -117,6 +117,7 @@ TEST(TorusStarts, NoisyFatAndPartialToriReachTheFitStartedAtTheTruth) {
         {"near horn, partial, far from the origin", 0.9, 240, 240, 70, 0.004, far_away, 2},
         {"half a tube round most of the ring", 0.75, 330, 190, 50, 0.005, at_origin, 2},
         {"100 degrees of ring round part of the tube", 0.5, 100, 230, 50, 0.006, at_origin, 18},
+        {"a short fat piece of few points, far from the origin", 0.68, 98, 310, 34, 0.008, far_away, 35},
         {"more than 100 points, a short fat piece", 0.5, 80, 300, 150, 0.005, at_origin, 1},
     };
     for (const Case& k : cases) {
