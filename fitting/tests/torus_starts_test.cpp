@@ -79,6 +79,15 @@ Vec true_parameters(const torus_case& c) {
 
 const rs::V3 at_origin = {0, 0, 0}, far_away = {1e6, 1e6, 100};
 
+// The fit of the set is no worse than the one started at the truth.
+void expect_fit_as_good_as_from_truth(const torus_case& c) {
+    const auto from_truth = fit_torus(c.points, true_parameters(c));
+    const auto f = fit_torus(c.points);
+    if (f && from_truth) {
+        EXPECT_LE(f->get_apo(), from_truth->get_apo() * (1 + 1e-6));
+    }
+}
+
 }  // namespace
 
 // Each row is a set the nested-circle start alone fits wrongly or not at all.
@@ -118,17 +127,17 @@ TEST(TorusStarts, NoisyFatAndPartialToriReachTheFitStartedAtTheTruth) {
         {"half a tube round most of the ring", 0.75, 330, 190, 50, 0.005, at_origin, 2},
         {"100 degrees of ring round part of the tube", 0.5, 100, 230, 50, 0.006, at_origin, 18},
         {"a short fat piece of few points, far from the origin", 0.68, 98, 310, 34, 0.008, far_away, 35},
-        {"more than 100 points, a short fat piece", 0.5, 80, 300, 150, 0.005, at_origin, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const torus_case c = random_torus(k.seed, k.ratio, k.ring_deg, k.tube_deg, k.count, k.noise, k.offset);
-        const auto from_truth = fit_torus(c.points, true_parameters(c));
-        const auto f = fit_torus(c.points);
-        if (f && from_truth) {
-            EXPECT_LE(f->get_apo(), from_truth->get_apo() * (1 + 1e-6));
-        }
+        expect_fit_as_good_as_from_truth(
+            random_torus(k.seed, k.ratio, k.ring_deg, k.tube_deg, k.count, k.noise, k.offset));
     }
+}
+
+TEST(TorusStarts, MoreThan100PointsRunTheStartsOnAllPoints) {
+    // The first start comes from a subset's fit; the others follow on all 150 points.
+    expect_fit_as_good_as_from_truth(random_torus(1, 0.5, 80, 300, 150, 0.005, at_origin));
 }
 
 TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
