@@ -114,6 +114,8 @@ bool kelmo_base::other_start(int) { return false; }
 
 bool kelmo_base::ends_degenerate() const { return false; }
 
+bool kelmo_base::first_fit_is_final() const { return false; }
+
 Float kelmo_base::deviation_of(Float variance) {
     const Float root = std::sqrt(std::fabs(variance));
     return variance < 0 ? -root : root;

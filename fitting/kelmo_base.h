@@ -133,6 +133,9 @@ public:
     // 14: the parameters describe a degenerate figure that a walk from a poor start ends on
     //     (a circle of a radius far beyond the extent of its points). Default: never.
     virtual bool ends_degenerate() const;
+    // 15: for a figure that keeps the best of several starts: true when its first start has
+    //     converged to a fit that needs no other start. Default: false, every start runs.
+    virtual bool first_fit_is_final() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
     void solve();
@@ -268,6 +271,9 @@ protected:
     // wrong local minimum. Starts from approximate values, a covariance or a subset of the
     // points come from one nested fit and still stop at the first converged attempt.
     bool keep_best_attempt = false;
+    // With keep_best_attempt, beyond 100 points: the first start comes from the subset's fit
+    // and the figure's own starts follow on all points (each costs a fit of every point).
+    bool own_starts_beyond_subset = false;
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;
 

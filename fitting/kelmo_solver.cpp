@@ -374,7 +374,8 @@ bool kelmo_base::run_attempt() {
         if (static_cast<int>(approx.dim()) != u)
             throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
         take_parameters(approx);
-    } else if (n > subset_size) {
+    } else if (n > subset_size &&
+               (attempts_made == 1 || !own_starts_beyond_subset || covariance_known)) {
         // 100 distinct points, drawn with a seed taken from the points (as this solve sees
         // them, a fixed function of the job's coordinates): one job, one result.
         std::mt19937 generator(static_cast<std::mt19937::result_type>(seed_of(points)));
@@ -436,8 +437,11 @@ void kelmo_base::solve() {
     // Fit about the centroid of the points; the caller's points come back on every exit.
     coordinate_reduction reduction(*this);
 
-    // Only the figure's own starts differ from attempt to attempt.
-    const bool run_all = keep_best_attempt && approx.dim() == 0 && n <= subset_size && !covariance_known;
+    // Only the figure's own starts differ from attempt to attempt; beyond 100 points the
+    // first start comes from the subset's fit and, for a figure that asks for it, its own
+    // ones follow on all points.
+    const bool run_all = keep_best_attempt && approx.dim() == 0 && !covariance_known &&
+                         (n <= subset_size || own_starts_beyond_subset);
     if (!run_all) {
         for (;;) {
             ++attempts_made;
@@ -483,6 +487,14 @@ void kelmo_base::solve() {
             failed(std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text)),
                    "did not converge");
             continue;
+        }
+        if (attempts_made == 1 && first_fit_is_final()) {
+            attempt_kept = 1;
+            reduction.to_job_coordinates();
+            finish();
+            clock_end = kelmo_elapsed_ms();
+            solved = true;
+            return;
         }
         log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
         if (have_best && !(sig0apo < best.sig0apo)) continue;

@@ -5,6 +5,8 @@
 #include "cylinder.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
+#include "start_values.h"
+#include "torus_start.h"
 
 void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[3]) {
     const Float rho = planar_norm(x, y);
@@ -31,6 +33,9 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
+    max_attempts = 9;
+    keep_best_attempt = true;
+    own_starts_beyond_subset = true;  // fat tori of many points need their own starts too
 }
 
 // Nothing in the engine asks for outline points.
@@ -101,16 +106,95 @@ void torus::check_configuration() {
     require_spanned_dimensions(*this, "torus::check_configuration", 3, 2);
 }
 
-void torus::ApproxSolution() {
+void torus::circle_start(Vec& circle) {
     Vec no_constants;
     Float apo = 0;
     // circle_3d: R, X0, Y0, Z0, omega, fi
-    const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants, &apo);
+    circle = kelmo_base::nested_solution("circle_3d", points, no_constants, &apo);
     shape(1) = apo;
     shape(2) = circle(1);
     for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
     angles(1) = circle(5);
     angles(2) = circle(6);
+}
+
+void torus::ApproxSolution() {
+    if (attempts_made <= 1) {
+        circle_start(first_circle);
+        return;
+    }
+    const principal_axes axes = principal_directions(points);
+    Float d[3] = {0, 0, 1};
+    if (attempts_made == 2 || attempts_made == 8) {
+        // A short piece of tube: the cylinder through it, bent. Attempt 2 fits the bend,
+        // attempt 8 scans it (a piece of 90 degrees or more, a partial tube).
+        if (tube_cylinder.dim() == 0) {
+            Vec no_constants;
+            // cylinder: R, X0, Y0, Z0, omega, fi
+            tube_cylinder = kelmo_base::nested_solution("cylinder", points, no_constants);
+        }
+        const Vec& cyl = tube_cylinder;
+        const Float q[3] = {cyl(2), cyl(3), cyl(4)};
+        const Float t[3] = {std::sin(cyl(6)), -std::sin(cyl(5)) * std::cos(cyl(6)),
+                            std::cos(cyl(5)) * std::cos(cyl(6))};
+        torus_start_values start;
+        if (attempts_made == 8 || !torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
+            start = torus_by_bend_scan(points, std::fabs(cyl(1)), q, t, d);
+        take_start(start, d);
+        return;
+    }
+    if (attempts_made == 9) {
+        // The piece of tube along the points' longest spread, without a cylinder fit.
+        const Float* t = axes.scatter.vectors[0];
+        const Float radius = mean_distance_from_axis(points, axes.centroid, t);
+        torus_start_values start;
+        if (!torus_from_bent_tube(points, radius, axes.centroid, t, start, d))
+            start = torus_by_bend_scan(points, radius, axes.centroid, t, d);
+        take_start(start, d);
+        return;
+    }
+    if (attempts_made == 7) {
+        take_start(torus_by_axis_scan(points, axes.centroid, d), d);
+        return;
+    }
+    if (attempts_made == 4) {
+        if (first_circle.dim() == 0) circle_start(first_circle);
+        const Float so = std::sin(first_circle(5)), co = std::cos(first_circle(5));
+        const Float sf = std::sin(first_circle(6)), cf = std::cos(first_circle(6));
+        d[0] = sf;
+        d[1] = -so * cf;
+        d[2] = co * cf;
+    } else {
+        // Attempt 3: least spread; 5: largest; 6: middle.
+        const int which = attempts_made == 3 ? 2 : attempts_made == 5 ? 0 : 1;
+        for (int j = 0; j < 3; ++j) d[j] = axes.scatter.vectors[which][j];
+    }
+    take_start(torus_about_axis(points, d, axes.centroid), d);
+}
+
+void torus::take_start(const torus_start_values& start, const Float d[3]) {
+    shape(1) = start.r1;
+    shape(2) = start.r2;
+    for (int j = 1; j <= 3; ++j) shift(j) = start.centre[j - 1];
+    Float omega = 0, fi = 0;
+    direction_to_angles(d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
+}
+
+bool torus::first_fit_is_final() const {
+    // The nested circle suits a thin tube; on a fat one, and for a wrong torus whose huge
+    // tube makes any residual look small against it, every start runs.
+    const Float r1 = std::fabs(shape(1)), r2 = std::fabs(shape(2));
+    return r1 <= 0.35 * r2 && sig0apo <= 0.005 * r1;
+}
+
+bool torus::exact_foot_point(int i) {
+    const Mat& lp = local_points;
+    Float foot[3];
+    torus_foot_point(shape(1), shape(2), lp(i, 1), lp(i, 2), lp(i, 3), foot);
+    for (int j = 1; j <= 3; ++j) foot_local(i, j) = foot[j - 1];
+    return true;
 }
 
 void torus::write_heading(std::ostream& out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kelmo_implicit_base.h"
+#include "torus_start.h"
 
 // The closed-form foot point on the torus (r1, r2) of the local point (x, y, z): the point
 // at distance r1 from the nearest point of the centre circle. A point on the axis takes the
@@ -19,9 +20,20 @@ public:
     void outline_points() override;
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
-    // From a nested circle_3d fit: its circle is the centre circle, its a-posteriori
-    // standard error the start of the tube radius.
+    // Attempt 1 from a nested circle_3d fit: its circle is the centre circle, its
+    // a-posteriori standard error the start of the tube radius. Attempt 2 bends a nested
+    // cylinder (torus_from_bent_tube: a short piece of fat tube); attempts 3 to 6 take the
+    // axis direction of the points' least spread, of that circle's normal, of their largest
+    // and of their middle spread and the rest from torus_about_axis; attempt 7 takes the
+    // best of a scan of axis directions, attempt 8 the best of a scan of the cylinder's
+    // bends, attempt 9 bends the tube along the points' longest spread instead of the
+    // cylinder. A fat tube or one seen from one side can lead the first start to a wrong torus.
     void ApproxSolution() override;
+    // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
+    // R2) and its residuals stay below half a percent of the tube radius.
+    bool first_fit_is_final() const override;
+    // The closed-form foot point, for the points where the general search gives up.
+    bool exact_foot_point(int i) override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     // The general search, but a point where the gradient of the torus function vanishes
@@ -30,4 +42,10 @@ public:
 
 private:
     void init();
+    // The start of attempt 1 or of the nested circle_3d fit again (attempt 1 of a job of
+    // more than 100 points comes from a subset's torus instead).
+    void circle_start(Vec& circle);
+    void take_start(const torus_start_values& start, const Float d[3]);
+    Vec first_circle;
+    Vec tube_cylinder;  // the nested cylinder of attempt 2, kept for attempt 8  // the nested circle of attempt 1, kept for the later start about its axis
 };
