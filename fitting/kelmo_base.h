@@ -79,6 +79,8 @@ extern const char* const kelmo_separator;
 // matrix of the last step was numerically singular.
 extern const char* const kelmo_singular_deviations_text;
 
+struct kelmo_attempt_state;
+
 class kelmo_base {
 public:
     // Both constructor forms keep the references, set a, dim, c, u = a + dim + c, size
@@ -329,6 +331,10 @@ private:
     // degenerate: the fits from other_start(1, 2, ...); the figure keeps the best converged
     // fit of them all. True when some fit converged.
     bool try_other_starts(bool converged);
+    // A copy, with storage of its own, of what the report and finish() read of an attempt;
+    // and that copy made the figure's state again.
+    kelmo_attempt_state saved_attempt() const;
+    void restore_attempt(const kelmo_attempt_state& best);
     int start_route = 0;         // 0: ApproxSolution(), k > 0: other_start(k)
     bool start_missing = false;  // other_start(start_route) had no start to give
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x

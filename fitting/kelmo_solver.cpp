@@ -342,10 +342,8 @@ void to_global(const Float* foot, Float* global, const Float (&rot)[3][3],
 
 }  // namespace
 
-namespace {
-
 // The parameters and everything the report and finish() read of one converged attempt.
-struct attempt_state {
+struct kelmo_attempt_state {
     Vec shape, shift, angles, x, dx, w, v;
     Mat Cxx, A, local_points, foot_local, foot_global;
     Mat R, R_omega, R_fi, R_kappa, R2;
@@ -353,6 +351,8 @@ struct attempt_state {
     std::int32_t iterations = 0;
     bool deviations_unknown = false;
 };
+
+namespace {
 
 const char* const no_convergence_text =
     "Bad approximate solution, The solution couldn't be found, the maximum number of "
@@ -368,6 +368,24 @@ M own_copy(const M& source) {
 }
 
 }  // namespace
+
+kelmo_attempt_state kelmo_base::saved_attempt() const {
+    return {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
+            own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
+            own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
+            own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
+            deviations_unknown};
+}
+
+void kelmo_base::restore_attempt(const kelmo_attempt_state& best) {
+    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
+    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
+    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
+    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
+    sig0apo = best.sig0apo;
+    iterations = best.iterations;
+    deviations_unknown = best.deviations_unknown;
+}
 
 bool kelmo_base::run_attempt() {
     if (approx.dim() != 0) {
@@ -461,7 +479,7 @@ void kelmo_base::solve() {
     }
 
     // Every start; a failed one is skipped, and all failed end in the last failure.
-    attempt_state best;
+    kelmo_attempt_state best;
     bool have_best = false;
     std::exception_ptr last_failure;
     const auto failed = [&](const std::exception_ptr& failure, const std::string& what) {
@@ -500,20 +518,10 @@ void kelmo_base::solve() {
         if (have_best && !(sig0apo < best.sig0apo)) continue;
         have_best = true;
         attempt_kept = attempts_made;
-        best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
-                own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
-                own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
-                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
-                deviations_unknown};
+        best = saved_attempt();
     }
     if (!have_best) std::rethrow_exception(last_failure);
-    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
-    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
-    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
-    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
-    sig0apo = best.sig0apo;
-    iterations = best.iterations;
-    deviations_unknown = best.deviations_unknown;
+    restore_attempt(best);
     log << "\n\nKept attempt " << attempt_kept << " of " << max_attempts
         << ": the converged attempt with the smallest sig0apo";
     reduction.to_job_coordinates();
@@ -524,15 +532,11 @@ void kelmo_base::solve() {
 
 bool kelmo_base::try_other_starts(bool converged) {
     std::ostream& log = kelmo_log();
-    attempt_state best;
+    kelmo_attempt_state best;
     bool have_best = false;
     const auto keep = [&] {
         have_best = true;
-        best = {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
-                own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
-                own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
-                own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
-                deviations_unknown};
+        best = saved_attempt();
     };
     if (converged) keep();
     log << "\n\nThe fit from the figure's own start "
@@ -561,13 +565,7 @@ bool kelmo_base::try_other_starts(bool converged) {
         if (!have_best || sig0apo < best.sig0apo) keep();
     }
     if (!have_best) return false;
-    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
-    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
-    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
-    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
-    sig0apo = best.sig0apo;
-    iterations = best.iterations;
-    deviations_unknown = best.deviations_unknown;
+    restore_attempt(best);
     log << "\n\nKept the converged fit with the smallest sig0apo " << sig0apo;
     return true;
 }
