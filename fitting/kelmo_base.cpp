@@ -272,17 +272,25 @@ Float kelmo_base::wrap_angle(Float angle) {
 
 // ---- Nested fits -------------------------------------------------------------------------
 
-Vec kelmo_base::nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts, Float* apo) {
+std::unique_ptr<kelmo_base> kelmo_base::solved_nested(const std::string& keyword, const Mat& pts,
+                                                      const Vec& consts, bool other_starts) {
     Vec no_approx;
     std::unique_ptr<kelmo_base> figure = create_figure(keyword, pts, nullptr, consts, no_approx);
     if (!figure) throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");
+    figure->other_starts_allowed = other_starts;
     figure->solve();
+    return figure;
+}
+
+Vec kelmo_base::nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts, Float* apo) {
+    const std::unique_ptr<kelmo_base> figure = solved_nested(keyword, pts, consts, false);
     if (apo != nullptr) *apo = figure->get_apo();
     return figure->get_solution();
 }
 
 void kelmo_base::ApproxSolution_general(const Mat& pts, const Vec& consts) {
-    const Vec solution = nested_solution(name, pts, consts);
+    // The same figure on a subset (or on all points) is this job's own fit: its restarts stay.
+    const Vec solution = solved_nested(name, pts, consts, true)->get_solution();
     if (static_cast<int>(solution.dim()) != u)
         throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");
     take_parameters(solution);

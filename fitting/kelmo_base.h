@@ -172,6 +172,7 @@ public:
     bool is_solved() const { return solved; }
     int iteration_count() const { return iterations; }
     int attempt_count() const { return attempts_made; }
+    int kept_attempt() const { return attempt_kept; }
     const Mat& parameter_covariance() const { return Cxx; }
     // The job's points and approximate values the figure reads (reduced copies during a solve).
     const Mat& measured_points() const { return points.get(); }
@@ -207,7 +208,9 @@ public:
     // Builds a figure of `keyword` on `pts` with the given constants and no approximate
     // values or covariance, solves it (its log nests in the iteration log), returns its
     // parameter vector and, when `apo` is given, its sig0apo there. The nested figure is
-    // destroyed also when it fails; its exception passes through.
+    // destroyed also when it fails; its exception passes through. A start built this way
+    // for another figure stops at its own start as it always did: that figure has starts
+    // of its own, and a nested fit saved by restarts would move the starts of jobs that fit.
     // "kelmo_base::ApproxSolution_general()"/"Unknown figure" when no such figure exists.
     static Vec nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts,
                                Float* apo = nullptr);
@@ -276,6 +279,13 @@ protected:
     // With keep_best_attempt, beyond 100 points: the first start comes from the subset's fit
     // and the figure's own starts follow on all points (each costs a fit of every point).
     bool own_starts_beyond_subset = false;
+    // Cleared on a nested fit that builds the start of another figure: it then makes no
+    // fits from other_start() (see nested_solution()).
+    bool other_starts_allowed = true;
+    // With keep_best_attempt: a later attempt replaces the kept one only when its sig0apo is
+    // lower by more than this share of it. A figure whose starts reach the same optimum in
+    // several parametrizations (a torus with its normal turned over) keeps the first of them.
+    Float same_optimum_share = 0;
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;
 
@@ -338,6 +348,10 @@ private:
     int start_route = 0;         // 0: ApproxSolution(), k > 0: other_start(k)
     bool start_missing = false;  // other_start(start_route) had no start to give
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
+    // A figure of `keyword` on `pts`, solved from no approximate values; `other_starts` as
+    // other_starts_allowed.
+    static std::unique_ptr<kelmo_base> solved_nested(const std::string& keyword, const Mat& pts,
+                                                     const Vec& consts, bool other_starts);
     void write_table_header();
     void write_iteration_line();
     void start_step_control();

@@ -464,7 +464,8 @@ void kelmo_base::solve() {
         for (;;) {
             ++attempts_made;
             bool converged = run_attempt();
-            const bool own_start = approx.dim() == 0 && n <= subset_size && !covariance_known;
+            const bool own_start =
+                approx.dim() == 0 && n <= subset_size && !covariance_known && other_starts_allowed;
             if (own_start && (!converged || ends_degenerate())) converged = try_other_starts(converged);
             if (converged) {
                 attempt_kept = attempts_made;
@@ -515,7 +516,7 @@ void kelmo_base::solve() {
             return;
         }
         log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
-        if (have_best && !(sig0apo < best.sig0apo)) continue;
+        if (have_best && !(sig0apo < best.sig0apo * (1 - same_optimum_share))) continue;
         have_best = true;
         attempt_kept = attempts_made;
         best = saved_attempt();

@@ -36,6 +36,7 @@ void torus::init() {
     max_attempts = 9;
     keep_best_attempt = true;
     own_starts_beyond_subset = true;  // fat tori of many points need their own starts too
+    same_optimum_share = 1e-6;        // the same torus from a later start keeps the first
 }
 
 // Nothing in the engine asks for outline points.

@@ -144,11 +144,15 @@ TEST_F(Kelmo, OutOfMemoryEndsWithStatusThreeAndSaysSo) {
 }
 
 // Whole files against golden copies, with the date line and the millisecond figures masked.
-std::string masked(std::string text) {
+std::string report_masked(std::string text) {
     text = std::regex_replace(text, std::regex("Date and time of computation: [^\n]*\n"),
                               "Date and time of computation: <date>\n");
-    text = std::regex_replace(text, std::regex("Computation time \\[ms\\]: [0-9]+"),
+    return std::regex_replace(text, std::regex("Computation time \\[ms\\]: [0-9]+"),
                               "Computation time [ms]: <ms>");
+}
+
+std::string masked(std::string text) {
+    text = report_masked(text);
     // The time column of the iteration log (the second field of each table row).
     text = std::regex_replace(text, std::regex("(\n[ 0-9]{3} ) *[0-9]+ "), "$1<ms> ");
     return text;
@@ -203,6 +207,20 @@ TEST_F(Kelmo, GoldenSphereRun) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(masked(read("output.txt")), golden("sphere_output.txt"));
     EXPECT_EQ(masked(read("output_details.txt")), golden("sphere_output_details.txt"));
+}
+
+// Ordinary jobs print what they printed before the harder shapes got their extra starts:
+// every keyword at the origin and near (1e6, 1e6, 100) (noise 0.1-1 %, 20-100 points), a cone
+// whose nested circle once failed, a torus whose later starts reach the same torus with the
+// normal turned over. The reports were written by the one-start program.
+TEST_F(Kelmo, OrdinaryJobsKeepTheirReports) {
+    for (const char* job : {"ordinary_keywords_origin", "ordinary_keywords_far", "ordinary_cone",
+                            "ordinary_torus"}) {
+        SCOPED_TRACE(job);
+        write_input(golden(std::string(job) + "_input.txt"));
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(report_masked(read("output.txt")), golden(std::string(job) + "_output.txt"));
+    }
 }
 
 }  // namespace

@@ -153,6 +153,20 @@ TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
     }
 }
 
+TEST(TorusStarts, AThinTorusOfMoreNoiseKeepsTheFirstOfEqualFits) {
+    // Beyond 0.5 % noise every start runs; several reach the same torus, some with the
+    // normal turned over. The first of them is kept, so the printed torus is the one that
+    // start alone gave.
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        const torus_case c = random_torus(seed, 0.2, 360, 360, 80, 0.05, at_origin);
+        const auto f = fit_torus(c.points);
+        if (!f) continue;
+        EXPECT_EQ(f->attempt_count(), 9);
+        EXPECT_EQ(f->kept_attempt(), 1);
+    }
+}
+
 TEST(TorusStarts, ACovarianceJobOfAFatTorusGetsEveryFootPoint) {
     // With a covariance the general foot-point search runs; on a fat tube, started off the
     // truth, it gives up on some points, and the closed form takes over there.
