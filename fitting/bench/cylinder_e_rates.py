@@ -11,14 +11,12 @@ of scipy.optimize.least_squares fits started from the truth, from each kelmo res
 from a perturbed truth. Prints per A/B band: jobs, error texts, results worse than the
 optimum (by more than 0.1 % in sig0), and the mean time per job.
 """
-import os
-import subprocess
 import sys
-import tempfile
-import time
 
 import numpy as np
 from scipy.optimize import least_squares
+
+from one_block_job import run_one_block
 
 BANDS = [(1.05, 1.5), (1.5, 2.0), (2.0, 2.5), (2.5, 3.0), (3.0, 4.0), (4.0, 5.0)]
 
@@ -101,15 +99,7 @@ def make_job(rng, short, onesided=False):
 
 
 def run_kelmo(kelmo, pts):
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "input.txt"), "w") as f:
-            f.write("cylinder_e\n")
-            for p in pts:
-                f.write("%.6f %.6f %.6f\n" % tuple(p))
-        t0 = time.time()
-        subprocess.run([kelmo], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        seconds = time.time() - t0
-        text = open(os.path.join(d, "output.txt")).read()
+    text, seconds = run_one_block(kelmo, "cylinder_e", pts)
     lines = text.splitlines()
     for k, line in enumerate(lines):
         if line.startswith("(Numbers smaller"):

@@ -15,13 +15,12 @@ Prints, per r/R band, the counts of wrong results and of error texts, and the me
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
-import time
 
 import numpy as np
 from scipy.optimize import least_squares
+
+from one_block_job import run_one_block
 
 BANDS = [(0.05, 0.2), (0.2, 0.4), (0.4, 0.6), (0.6, 0.8), (0.8, 0.9), (0.9, 1.0)]
 
@@ -101,15 +100,7 @@ def best_fit(pts, starts):
 
 
 def run_kelmo(kelmo, pts):
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "input.txt"), "w") as f:
-            f.write("torus\n")
-            for p in pts:
-                f.write("%.6f %.6f %.6f\n" % tuple(p))
-        t0 = time.perf_counter()
-        subprocess.run([kelmo], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        seconds = time.perf_counter() - t0
-        text = open(os.path.join(d, "output.txt")).read()
+    text, seconds = run_one_block(kelmo, "torus", pts)
     if "Kelmo exception" in text or "sig0apo" not in text:
         tail = text.strip().splitlines()[-1] if text.strip() else "(empty)"
         return None, None, seconds, tail

@@ -142,28 +142,25 @@ TEST(TorusStarts, MoreThan100PointsRunTheStartsOnAllPoints) {
 
 TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
     // A thin tube with little noise: the first start's fit is taken as it is, so such jobs
-    // keep the result and the log they had with one start.
-    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
-        SCOPED_TRACE(seed);
-        const torus_case c = random_torus(seed, 0.25, 360, 360, 60, 0.003, at_origin);
-        const auto f = fit_torus(c.points);
-        if (!f) continue;
-        EXPECT_EQ(f->attempt_count(), 1);
-        EXPECT_LT(torus_error(c, f->get_solution()), 0.01);
-    }
-}
-
-TEST(TorusStarts, AThinTorusOfMoreNoiseKeepsTheFirstOfEqualFits) {
-    // Beyond 0.5 % noise every start runs; several reach the same torus, some with the
-    // normal turned over. The first of them is kept, so the printed torus is the one that
-    // start alone gave.
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        SCOPED_TRACE(seed);
-        const torus_case c = random_torus(seed, 0.2, 360, 360, 80, 0.05, at_origin);
-        const auto f = fit_torus(c.points);
-        if (!f) continue;
-        EXPECT_EQ(f->attempt_count(), 9);
-        EXPECT_EQ(f->kept_attempt(), 1);
+    // keep the result and the log they had with one start. Beyond 0.5 % noise every start
+    // runs, and several reach the same torus, some with the normal turned over: the first
+    // of them is kept, so the printed torus is still the one that start alone gave.
+    struct Case {
+        double ratio;
+        int points;
+        double noise;
+        int attempts;
+    };
+    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 9}}) {
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << "noise " << k.noise << ", seed " << seed);
+            const torus_case c = random_torus(seed, k.ratio, 360, 360, k.points, k.noise, at_origin);
+            const auto f = fit_torus(c.points);
+            if (!f) continue;
+            EXPECT_EQ(f->attempt_count(), k.attempts);
+            EXPECT_EQ(f->kept_attempt(), 1);
+            EXPECT_LT(torus_error(c, f->get_solution()), 0.01 + 2 * k.noise);
+        }
     }
 }
 

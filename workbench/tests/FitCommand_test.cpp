@@ -49,6 +49,21 @@ class FitRun : public TestFolder {
       return TVec3{static_cast<long double>(i), 1.0L, 0.0L};
     });
   }
+  // A fit of the 6 points that must stop with `error` in its message before kelmo starts,
+  // leaving the caller's report as it was.
+  void ExpectRefusedBeforeStart(const TFakeKelmo& fake, const std::string& error) {
+    Fill(6);
+    TKelmo kelmo(&repo_, folder_);
+    std::string report = "unchanged";
+    try {
+      RunFit(kelmo, 0, "", report);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fake.Ran());
+    EXPECT_EQ(report, "unchanged");
+  }
   TRepository repo_;
 };
 
@@ -128,18 +143,7 @@ TEST_F(FitRun, AnOldReportThatCannotBeRemovedStopsTheFitBeforeItStarts) {
   fake.Install({.Output = "new report\n"});
   std::filesystem::create_directories(dir_ / "output.txt");
   Write("output.txt/old", "old report\n");
-  Fill(6);
-  TKelmo kelmo(&repo_, folder_);
-  std::string report = "unchanged";
-  try {
-    RunFit(kelmo, 0, "", report);
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_NE(std::string(e.what()).find("output.txt\": Is a directory"), std::string::npos)
-        << e.what();
-  }
-  EXPECT_FALSE(fake.Ran());
-  EXPECT_EQ(report, "unchanged");
+  ExpectRefusedBeforeStart(fake, "output.txt\": Is a directory");
   EXPECT_FALSE(Exists("input.txt"));
   EXPECT_EQ(Read(Path("output.txt/old")), "old report\n");
 }
@@ -149,18 +153,7 @@ TEST_F(FitRun, AReadOnlyJobFileStopsTheFitBeforeItStarts) {
   fake.Install({});
   const std::string job = Write("input.txt", "the user's own\r\n");
   ASSERT_EQ(::chmod(job.c_str(), 0444), 0);
-  Fill(6);
-  TKelmo kelmo(&repo_, folder_);
-  std::string report = "unchanged";
-  try {
-    RunFit(kelmo, 0, "", report);
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_NE(std::string(e.what()).find("input.txt\": Permission denied"), std::string::npos)
-        << e.what();
-  }
-  EXPECT_FALSE(fake.Ran());
-  EXPECT_EQ(report, "unchanged");
+  ExpectRefusedBeforeStart(fake, "input.txt\": Permission denied");
   EXPECT_EQ(Read(job), "the user's own\r\n");
 }
 
