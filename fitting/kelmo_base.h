@@ -283,8 +283,9 @@ protected:
     // fits from other_start() (see nested_solution()).
     bool other_starts_allowed = true;
     // With keep_best_attempt: a later attempt replaces the kept one only when its sig0apo is
-    // lower by more than this share of it. A figure whose starts reach the same optimum in
-    // several parametrizations (a torus with its normal turned over) keeps the first of them.
+    // lower by more than this share of it (and, when set, by more than rounding against the
+    // points' spread). A figure whose starts reach the same optimum in several
+    // parametrizations (a torus with its normal turned over) keeps the first of them.
     Float same_optimum_share = 0;
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;

@@ -367,6 +367,20 @@ M own_copy(const M& source) {
     return copy;
 }
 
+// The root mean square distance of the points from their centroid.
+Float spread_of(const Mat& points) {
+    const int n = static_cast<int>(points.rows()), dim = static_cast<int>(points.cols());
+    if (n == 0) return 0;
+    Float sum = 0;
+    for (int j = 1; j <= dim; ++j) {
+        Float mean = 0;
+        for (int k = 1; k <= n; ++k) mean += points(k, j);
+        mean /= n;
+        for (int k = 1; k <= n; ++k) sum += (points(k, j) - mean) * (points(k, j) - mean);
+    }
+    return std::sqrt(sum / n);
+}
+
 }  // namespace
 
 kelmo_attempt_state kelmo_base::saved_attempt() const {
@@ -483,6 +497,8 @@ void kelmo_base::solve() {
     kelmo_attempt_state best;
     bool have_best = false;
     std::exception_ptr last_failure;
+    // Below this a difference of sig0apo is rounding: a noise-free figure met again.
+    const Float same_optimum_floor = same_optimum_share > 0 ? 1e-9 * spread_of(points) : 0;
     const auto failed = [&](const std::exception_ptr& failure, const std::string& what) {
         last_failure = failure;
         log << "\n\nAttempt " << attempts_made << " " << what;
@@ -516,7 +532,7 @@ void kelmo_base::solve() {
             return;
         }
         log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
-        if (have_best && !(sig0apo < best.sig0apo * (1 - same_optimum_share))) continue;
+        if (have_best && !(sig0apo < best.sig0apo * (1 - same_optimum_share) - same_optimum_floor)) continue;
         have_best = true;
         attempt_kept = attempts_made;
         best = saved_attempt();

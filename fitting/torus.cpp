@@ -33,7 +33,7 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
-    max_attempts = 9;
+    max_attempts = 10;
     keep_best_attempt = true;
     own_starts_beyond_subset = true;  // fat tori of many points need their own starts too
     same_optimum_share = 1e-6;        // the same torus from a later start keeps the first
@@ -156,6 +156,10 @@ void torus::ApproxSolution() {
     }
     if (attempts_made == 7) {
         take_start(torus_by_axis_scan(points, axes.centroid, d), d);
+        return;
+    }
+    if (attempts_made == 10) {
+        take_start(torus_by_refined_axis_scan(points, axes.centroid, d), d);
         return;
     }
     if (attempts_made == 4) {

@@ -27,7 +27,9 @@ public:
     // and of their middle spread and the rest from torus_about_axis; attempt 7 takes the
     // best of a scan of axis directions, attempt 8 the best of a scan of the cylinder's
     // bends, attempt 9 bends the tube along the points' longest spread instead of the
-    // cylinder. A fat tube or one seen from one side can lead the first start to a wrong torus.
+    // cylinder, attempt 10 takes the best of a scan of axis directions each with the ring
+    // centre that suits it best (a piece of ring and of tube, which all other starts miss).
+    // A fat tube or one seen from one side can lead the first start to a wrong torus.
     void ApproxSolution() override;
     // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
     // R2) and its residuals stay below half a percent of the tube radius.

@@ -126,44 +126,141 @@ bool algebraic_circle(const Float* x, const Float* y, int count, Float& a, Float
     return true;
 }
 
-torus_start_values torus_about_axis(const Mat& points, const Float d[3], const Float centre[3]) {
-    const int n = static_cast<int>(points.rows());
+namespace {
+
+// The points about `centre` in the frame (e1, e2, d) of an axis direction d: x, y across the
+// axis, h along it. With `stride` k only every k-th point (a scan needs no more).
+struct axis_frame_points {
     Float e1[3], e2[3];
-    across(d, e1, e2);
-    std::vector<Float> x(static_cast<std::size_t>(n)), y(x), h(x), rho(x);
-    for (int k = 0; k < n; ++k) {
-        Float p[3];
-        for (int j = 0; j < 3; ++j) p[j] = points(k + 1, j + 1) - centre[j];
-        x[k] = p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2];
-        y[k] = p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2];
-        h[k] = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+    std::vector<Float> x, y, h;
+    axis_frame_points(const Mat& points, const Float d[3], const Float centre[3], int stride = 1) {
+        across(d, e1, e2);
+        const int n = static_cast<int>(points.rows());
+        for (int k = 1; k <= n; k += stride) {
+            Float p[3];
+            for (int j = 0; j < 3; ++j) p[j] = points(k, j + 1) - centre[j];
+            x.push_back(p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2]);
+            y.push_back(p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2]);
+            h.push_back(p[0] * d[0] + p[1] * d[1] + p[2] * d[2]);
+        }
     }
-    // The ring centre across the axis: the projected points' circle, else the given point.
-    Float a = 0, b = 0, ring = 0;
-    if (!algebraic_circle(x.data(), y.data(), n, a, b, ring)) a = b = 0;
+    int count() const { return static_cast<int>(x.size()); }
+};
+
+// The tube about the ring centre (a, b) across the axis: its circle in the half-plane of
+// (rho, h), centre (r2, h0) and radius r1.
+struct tube_circle {
+    Float r1 = 0, r2 = 0, h0 = 0;
+};
+
+tube_circle tube_about(const axis_frame_points& p, Float a, Float b) {
+    const int n = p.count();
+    std::vector<Float> rho(static_cast<std::size_t>(n));
     Float mean_rho = 0, mean_h = 0;
     for (int k = 0; k < n; ++k) {
-        rho[k] = std::hypot(x[k] - a, y[k] - b);
+        rho[k] = std::hypot(p.x[k] - a, p.y[k] - b);
         mean_rho += rho[k];
-        mean_h += h[k];
+        mean_h += p.h[k];
     }
     mean_rho /= n > 0 ? n : 1;
     mean_h /= n > 0 ? n : 1;
-    // The tube's circle in the half-plane of (rho, h); a tube seen as a straight strip has
-    // none, and then the strip's middle and spread stand for it.
-    Float r2 = 0, h0 = 0, r1 = 0;
-    if (!algebraic_circle(rho.data(), h.data(), n, r2, h0, r1) || !(r2 > 0)) {
-        r2 = mean_rho;
-        h0 = mean_h;
+    // A tube seen as a straight strip has no circle: the strip's middle and spread stand for it.
+    tube_circle t;
+    if (!algebraic_circle(rho.data(), p.h.data(), n, t.r2, t.h0, t.r1) || !(t.r2 > 0)) {
+        t.r2 = mean_rho;
+        t.h0 = mean_h;
         Float sum = 0;
-        for (int k = 0; k < n; ++k) sum += std::hypot(rho[k] - r2, h[k] - h0);
-        r1 = n > 0 ? sum / n : 0;
+        for (int k = 0; k < n; ++k) sum += std::hypot(rho[k] - t.r2, p.h[k] - t.h0);
+        t.r1 = n > 0 ? sum / n : 0;
     }
+    return t;
+}
+
+// The root mean square distance of the points from the torus of ring centre (a, b) and tube t.
+Float tube_rms(const axis_frame_points& p, Float a, Float b, const tube_circle& t) {
+    const int n = p.count();
+    Float sum = 0;
+    for (int k = 0; k < n; ++k) {
+        const Float e = std::hypot(std::hypot(p.x[k] - a, p.y[k] - b) - t.r2, p.h[k] - t.h0) - t.r1;
+        sum += e * e;
+    }
+    return n > 0 ? std::sqrt(sum / n) : 0;
+}
+
+torus_start_values start_of(const axis_frame_points& p, Float a, Float b, const tube_circle& t,
+                            const Float d[3], const Float centre[3]) {
     torus_start_values start;
-    start.r1 = r1;
-    start.r2 = r2;
-    for (int j = 0; j < 3; ++j) start.centre[j] = centre[j] + a * e1[j] + b * e2[j] + h0 * d[j];
+    start.r1 = t.r1;
+    start.r2 = t.r2;
+    for (int j = 0; j < 3; ++j) start.centre[j] = centre[j] + a * p.e1[j] + b * p.e2[j] + t.h0 * d[j];
     return start;
+}
+
+// The projected points' circle centre, else the origin of the frame.
+void ring_centre_guess(const axis_frame_points& p, Float& a, Float& b) {
+    Float ring = 0;
+    if (!algebraic_circle(p.x.data(), p.y.data(), p.count(), a, b, ring)) a = b = 0;
+}
+
+// 200 axis directions spread evenly over the half sphere z > 0 (a Fibonacci lattice).
+constexpr int scan_directions = 200;
+void scan_direction(int i, Float e[3]) {
+    const Float golden_turn = std::acos(Float(-1)) * (1 + std::sqrt(Float(5)));
+    const Float z = (i + 0.5) / scan_directions, side = std::sqrt(1 - z * z), turn = golden_turn * (i + 0.5);
+    e[0] = side * std::cos(turn);
+    e[1] = side * std::sin(turn);
+    e[2] = z;
+}
+
+}  // namespace
+
+torus_start_values torus_about_axis(const Mat& points, const Float d[3], const Float centre[3]) {
+    const axis_frame_points p(points, d, centre);
+    Float a = 0, b = 0;
+    ring_centre_guess(p, a, b);
+    return start_of(p, a, b, tube_about(p, a, b), d, centre);
+}
+
+torus_start_values torus_about_axis_refined(const Mat& points, const Float d[3], const Float centre[3],
+                                            Float& rms, int stride) {
+    const axis_frame_points p(points, d, centre, stride);
+    Float a = 0, b = 0;
+    ring_centre_guess(p, a, b);
+    tube_circle best = tube_about(p, a, b);
+    rms = tube_rms(p, a, b, best);
+    // A compass search: a step in the best of the four directions while it lowers the rms,
+    // else half the step, down to a thousandth of the points' spread across the axis. A
+    // bounded number of rounds: about a wrong axis the rms can fall on and on as the ring
+    // centre walks off and the torus turns into a straight tube.
+    Float spread = 0;
+    for (int k = 0; k < p.count(); ++k) spread += p.x[k] * p.x[k] + p.y[k] * p.y[k];
+    spread = std::sqrt(spread / (p.count() > 0 ? p.count() : 1));
+    const Float moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    constexpr int rounds = 60;
+    Float step = spread / 4;
+    for (int round = 0; round < rounds && step > spread * 1e-3; ++round) {
+        int chosen = -1;
+        tube_circle chosen_tube;
+        Float chosen_rms = rms;
+        for (int m = 0; m < 4; ++m) {
+            const Float ta = a + step * moves[m][0], tb = b + step * moves[m][1];
+            const tube_circle t = tube_about(p, ta, tb);
+            const Float r = tube_rms(p, ta, tb, t);
+            if (!(r < chosen_rms)) continue;
+            chosen = m;
+            chosen_tube = t;
+            chosen_rms = r;
+        }
+        if (chosen < 0) {
+            step /= 2;
+            continue;
+        }
+        a += step * moves[chosen][0];
+        b += step * moves[chosen][1];
+        best = chosen_tube;
+        rms = chosen_rms;
+    }
+    return start_of(p, a, b, best, d, centre);
 }
 
 Float torus_start_rms(const Mat& points, const torus_start_values& start, const Float d[3]) {
@@ -184,14 +281,11 @@ Float torus_start_rms(const Mat& points, const torus_start_values& start, const 
 }
 
 torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
-    constexpr int directions = 200;
-    const Float golden_turn = std::acos(Float(-1)) * (1 + std::sqrt(Float(5)));
     torus_start_values best;
     Float best_rms = -1;
-    for (int i = 0; i < directions; ++i) {
-        // A Fibonacci lattice on the half sphere z > 0.
-        const Float z = (i + 0.5) / directions, across = std::sqrt(1 - z * z), turn = golden_turn * (i + 0.5);
-        const Float e[3] = {across * std::cos(turn), across * std::sin(turn), z};
+    for (int i = 0; i < scan_directions; ++i) {
+        Float e[3];
+        scan_direction(i, e);
         const torus_start_values start = torus_about_axis(points, e, centre);
         const Float rms = torus_start_rms(points, start, e);
         if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
@@ -200,6 +294,23 @@ torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], 
         for (int j = 0; j < 3; ++j) d[j] = e[j];
     }
     return best;
+}
+
+torus_start_values torus_by_refined_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
+    // The scan judges each direction on at most about 200 of the points; the fit uses all.
+    const int stride = 1 + static_cast<int>(points.rows()) / 200;
+    Float best_rms = -1, best_d[3] = {0, 0, 1};
+    for (int i = 0; i < scan_directions; ++i) {
+        Float e[3], rms = 0;
+        scan_direction(i, e);
+        torus_about_axis_refined(points, e, centre, rms, stride);
+        if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
+        best_rms = rms;
+        for (int j = 0; j < 3; ++j) best_d[j] = e[j];
+    }
+    for (int j = 0; j < 3; ++j) d[j] = best_d[j];
+    Float rms = 0;
+    return torus_about_axis_refined(points, d, centre, rms, 1);
 }
 
 torus_start_values torus_by_bend_scan(const Mat& points, Float radius, const Float q[3], const Float t[3],

@@ -35,6 +35,13 @@ bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], con
 // when the projected points have no circle.
 torus_start_values torus_about_axis(const Mat& points, const Float d[3], const Float centre[3]);
 
+// torus_about_axis with the ring centre across the axis moved (a compass search from the
+// projected points' circle) to the torus nearest the points: on a piece of ring the
+// projected points' circle can lie far from the ring centre. Its rms distance into `rms`;
+// with `stride` k only every k-th point is used.
+torus_start_values torus_about_axis_refined(const Mat& points, const Float d[3], const Float centre[3],
+                                            Float& rms, int stride = 1);
+
 // The root mean square of the distances of the points from the start's torus about the
 // unit axis direction d.
 Float torus_start_rms(const Mat& points, const torus_start_values& start, const Float d[3]);
@@ -43,6 +50,10 @@ Float torus_start_rms(const Mat& points, const torus_start_values& start, const 
 // whose torus lies nearest the points goes into `d` and its torus is returned. A tube seen
 // from one side hides its axis from the spread of the points and from their circle.
 torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]);
+
+// The scan of torus_by_axis_scan judged by torus_about_axis_refined: a piece of ring and of
+// tube, whose plain starts all lie far from it, still shows its axis this way.
+torus_start_values torus_by_refined_axis_scan(const Mat& points, const Float centre[3], Float d[3]);
 
 // The torus of a short piece of tube by a scan of its bend: the ring centre at q + R2 m for
 // 72 directions m across the cylinder's axis t and 40 ring radii R2 from 1.05 to 50 times

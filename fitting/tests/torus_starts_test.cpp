@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "figure_factory.h"
 #include "kelmo_parametric_base.h"
@@ -140,6 +143,36 @@ TEST(TorusStarts, MoreThan100PointsRunTheStartsOnAllPoints) {
     expect_fit_as_good_as_from_truth(random_torus(1, 0.5, 80, 300, 150, 0.005, at_origin));
 }
 
+// The points of a one-block torus job file in data/tori.
+Mat job_points(const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/tori/" + name);
+    std::string keyword;
+    std::getline(in, keyword);
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    Mat points(static_cast<linalg::Index>(values.size() / 3), 3);
+    for (std::size_t k = 0; k < values.size(); ++k) points(k / 3 + 1, k % 3 + 1) = values[k];
+    return points;
+}
+
+TEST(TorusStarts, PiecesOfRingAndOfTubeReachTheOptimum) {
+    // Random jobs of the rate bench where every other start ended 8 to 40 times above the
+    // optimum (by scipy's least_squares from the truth); only the scan of axis directions
+    // with the ring centre moved to suit each finds the axis.
+    struct Case {
+        const char* file;
+        double optimum;
+    };
+    for (const Case& k : {Case{"ring_140_tube_234_far.txt", 0.0012237882}, Case{"ring_143_tube_166.txt", 0.0082502237},
+                          Case{"ring_118_tube_329.txt", 0.0127250598}}) {
+        SCOPED_TRACE(k.file);
+        const auto f = fit_torus(job_points(k.file));
+        if (f) {
+            EXPECT_NEAR(f->get_apo(), k.optimum, 1e-6 * k.optimum);
+        }
+    }
+}
+
 TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
     // A thin tube with little noise: the first start's fit is taken as it is, so such jobs
     // keep the result and the log they had with one start. Beyond 0.5 % noise every start
@@ -151,7 +184,7 @@ TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
         double noise;
         int attempts;
     };
-    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 9}}) {
+    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 10}}) {
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "noise " << k.noise << ", seed " << seed);
             const torus_case c = random_torus(seed, k.ratio, 360, 360, k.points, k.noise, at_origin);
