@@ -18,8 +18,9 @@ public:
     void outline_points() override;
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
-    // The axis from a nested cylinder fit; A, B and kappa from the spread of the points
-    // across that axis (A along the larger spread). Fits from an ellipse fitted to the section
+    // The axis from a nested cylinder fit (from the points' largest spread when that fit
+    // fails); A, B and kappa from the spread of the points across that axis (A along the
+    // larger spread). Fits from an ellipse fitted to the section
     // and from the two principal directions across that axis replace it only when they end
     // clearly better.
     void ApproxSolution() override;
@@ -45,6 +46,8 @@ private:
     void init();
     start_outcome fit_quietly(const Vec& start) const;
     Vec start_on_nested_cylinder();
+    Vec start_from_spread(const Float point[3], Float omega, Float fi) const;
+    Vec start_along_longest_spread() const;
     Vec start_on_section_ellipse(const Float point[3], Float omega, Float fi) const;
     std::vector<Vec> further_starts(const Vec& first) const;
     bool all_exact_foot_points();

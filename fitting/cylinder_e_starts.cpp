@@ -104,6 +104,23 @@ Vec cylinder_e::start_on_nested_cylinder() {
     return parameter_vector(spread.semi_major, spread.semi_minor, p, cyl(5), cyl(6), spread.kappa);
 }
 
+// The start on the axis through `point` along (omega, fi) with A, B and kappa from the
+// spread of the points across it; empty when they have no spread across it.
+Vec cylinder_e::start_from_spread(const Float point[3], Float omega, Float fi) const {
+    const section_spread spread = spread_across_axis(points, point, omega, fi);
+    if (!(spread.semi_minor > 0)) return Vec();
+    return parameter_vector(spread.semi_major, spread.semi_minor, point, omega, fi, spread.kappa);
+}
+
+// The start on the axis along the points' largest spread, for a section so flat that the
+// nested cylinder finds no fit; empty when the points have no spread across it.
+Vec cylinder_e::start_along_longest_spread() const {
+    const principal_axes axes = principal_directions(points);
+    Float omega = 0, fi = 0;
+    direction_to_angles(axes.scatter.vectors[0], omega, fi);
+    return start_from_spread(axes.centroid, omega, fi);
+}
+
 // The start on the axis through `point` along (omega, fi) whose section is the ellipse fitted
 // to the points' projections across it; empty when they give no ellipse.
 Vec cylinder_e::start_on_section_ellipse(const Float point[3], Float omega, Float fi) const {
@@ -149,15 +166,9 @@ std::vector<Vec> cylinder_e::further_starts(const Vec& first) const {
     for (const Float* d : directions) {
         Float om = 0, f = 0;
         direction_to_angles(d, om, f);
-        const Vec across = start_on_section_ellipse(axes.centroid, om, f);
-        if (across.dim() != 0) {
-            starts.push_back(across);
-            continue;
-        }
-        const section_spread spread = spread_across_axis(points, axes.centroid, om, f);
-        if (spread.semi_minor > 0)
-            starts.push_back(
-                parameter_vector(spread.semi_major, spread.semi_minor, axes.centroid, om, f, spread.kappa));
+        Vec across = start_on_section_ellipse(axes.centroid, om, f);
+        if (across.dim() == 0) across = start_from_spread(axes.centroid, om, f);
+        if (across.dim() != 0) starts.push_back(across);
     }
     return starts;
 }
@@ -166,7 +177,15 @@ std::vector<Vec> cylinder_e::further_starts(const Vec& first) const {
 // ends clearly better than the first start's fit (or the first start's fit fails). The winner's
 // result is then the start of this figure's iteration.
 void cylinder_e::ApproxSolution() {
-    const Vec first = start_on_nested_cylinder();
+    Vec first;
+    try {
+        first = start_on_nested_cylinder();
+    } catch (const ke_exception&) {
+        // A section of A/B well above 2 can leave every start of the cylinder without a fit.
+        first = start_along_longest_spread();
+        if (first.dim() == 0) throw;
+        kelmo_log() << "\nThe nested cylinder has no fit: the start takes the points' longest spread as the axis";
+    }
     Vec chosen = first;
     const Float same_figure = exact_share * std::fabs(first(1));
     start_outcome best = fit_quietly(first);

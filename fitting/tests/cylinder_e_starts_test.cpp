@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_test_support.h"
 #include "random_surfaces.h"
 #include "surface_test_data.h"
 
@@ -72,4 +73,13 @@ TEST(CylinderEStarts, NoisySetsEndAtTheTrueFigure) {
         EXPECT_LT(f->figure->get_apo(), 1.5 * c.noise_share * e.b) << c.what;
         EXPECT_LT(elliptic_error(e, f->figure->get_solution()), 0.05 * e.b) << c.what;
     }
+}
+
+TEST(CylinderEStarts, ASectionTheNestedCylinderCannotFitStartsAlongTheLongestSpread) {
+    // A/B 2.4, 270 degrees, 5.6 A long, 42 points (a random job of the rate bench): every
+    // start of the nested cylinder failed, and so did the job. The optimum is scipy's
+    // least_squares from the truth.
+    const auto f =
+        surface_test::fit("cylinder_e", fit_test::read_job_points("elliptic/ratio_2.4_arc_270_no_cylinder_fit.txt"));
+    EXPECT_NEAR(f->figure->get_apo(), 0.0382366, 1e-6);
 }

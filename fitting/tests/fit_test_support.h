@@ -60,6 +60,21 @@ inline Mat read_points(const std::string& relative) {
     return m;
 }
 
+// The points of a job file of the test data with one block of 3-D points: the keyword line,
+// then x y z per line.
+inline Mat read_job_points(const std::string& relative) {
+    std::ifstream in(data_path(relative));
+    if (!in) throw std::runtime_error("cannot open " + relative);
+    std::string keyword;
+    std::getline(in, keyword);
+    std::vector<double> v;
+    for (double value; in >> value;) v.push_back(value);
+    if (v.empty() || v.size() % 3 != 0) throw std::runtime_error("not a block of 3-D points: " + relative);
+    Mat m(static_cast<linalg::Index>(v.size() / 3), 3);
+    for (std::size_t k = 0; k < v.size(); ++k) m(k / 3 + 1, k % 3 + 1) = v[k];
+    return m;
+}
+
 // Runs `check` on the points and the reference of every named fixture pair
 // (<folder>/<name>.ds, <folder>/<name>.fit), each under its name in the failure messages.
 inline void for_each_fixture(

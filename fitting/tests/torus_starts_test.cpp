@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "figure_factory.h"
+#include "fit_test_support.h"
 #include "kelmo_parametric_base.h"
 #include "random_surfaces.h"
 #include "torus_start.h"
@@ -143,18 +141,6 @@ TEST(TorusStarts, MoreThan100PointsRunTheStartsOnAllPoints) {
     expect_fit_as_good_as_from_truth(random_torus(1, 0.5, 80, 300, 150, 0.005, at_origin));
 }
 
-// The points of a one-block torus job file in data/tori.
-Mat job_points(const std::string& name) {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/tori/" + name);
-    std::string keyword;
-    std::getline(in, keyword);
-    std::vector<double> values;
-    for (double v; in >> v;) values.push_back(v);
-    Mat points(static_cast<linalg::Index>(values.size() / 3), 3);
-    for (std::size_t k = 0; k < values.size(); ++k) points(k / 3 + 1, k % 3 + 1) = values[k];
-    return points;
-}
-
 TEST(TorusStarts, PiecesOfRingAndOfTubeReachTheOptimum) {
     // Random jobs of the rate bench where every other start ended 8 to 40 times above the
     // optimum (by scipy's least_squares from the truth); only the scan of axis directions
@@ -166,7 +152,7 @@ TEST(TorusStarts, PiecesOfRingAndOfTubeReachTheOptimum) {
     for (const Case& k : {Case{"ring_140_tube_234_far.txt", 0.0012237882}, Case{"ring_143_tube_166.txt", 0.0082502237},
                           Case{"ring_118_tube_329.txt", 0.0127250598}}) {
         SCOPED_TRACE(k.file);
-        const auto f = fit_torus(job_points(k.file));
+        const auto f = fit_torus(fit_test::read_job_points(std::string("tori/") + k.file));
         if (f) {
             EXPECT_NEAR(f->get_apo(), k.optimum, 1e-6 * k.optimum);
         }
