@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "algebraic_circle.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
@@ -52,8 +53,10 @@ void cylinder::init() {
     name = "cylinder";
     // Each start can meet a wrong cylinder when the points are about as long as they are wide:
     // the solver runs them all and keeps the best.
-    max_attempts = 4;
+    max_attempts = 5;
     keep_best_attempt = true;
+    established_attempts = 4;  // the fifth serves long strips of wide cylinders
+    same_optimum_share = 1e-6;
     reference_point_of_points(ref);
 }
 
@@ -133,7 +136,38 @@ void cylinder::check_configuration() {
     require_spanned_dimensions(*this, "cylinder::check_configuration", 3, 2);
 }
 
+// A long strip of a wide cylinder (a piece of 10 to 40 degrees) has its axis along its largest
+// spread, but the line through its centroid with the mean distance is a thin cylinder inside
+// the strip, a fit of its own: the section's circle puts the axis where it belongs.
+bool cylinder::start_on_section_circle() {
+    const principal_axes axes = principal_directions(points);
+    const Float* d = axes.scatter.vectors[0];
+    const Float* e1 = axes.scatter.vectors[1];
+    const Float* e2 = axes.scatter.vectors[2];
+    Mat section(static_cast<linalg::Index>(n), 2);
+    for (int k = 1; k <= n; ++k) {
+        Float u = 0, v = 0;
+        for (int j = 0; j < 3; ++j) {
+            const Float q = points(k, j + 1) - axes.centroid[j];
+            u += q * e1[j];
+            v += q * e2[j];
+        }
+        section(k, 1) = u;
+        section(k, 2) = v;
+    }
+    Float centre[2], radius = 0;
+    if (!algebraic_circle(section, 2, centre, radius)) return false;
+    for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1] + centre[0] * e1[j - 1] + centre[1] * e2[j - 1];
+    Float omega = 0, fi = 0;
+    direction_to_angles(d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
+    shape(1) = radius;
+    return true;
+}
+
 void cylinder::ApproxSolution() {
+    if (attempts_made == 5 && start_on_section_circle()) return;
     approx_axis();
     const Float p[3] = {shift(1), shift(2), shift(3)};
     const Float d[3] = {std::sin(angles(2)), -std::sin(angles(1)) * std::cos(angles(2)),
@@ -167,6 +201,7 @@ void cylinder_radius::init() {
     equations = n + nc;
     name = "cylinder_radius";
     R0 = constants(1);
+    max_attempts = 4;  // the section's own circle says nothing of a fixed radius
 }
 
 void cylinder_radius::ApproxSolution() {

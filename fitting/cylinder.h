@@ -42,8 +42,11 @@ public:
     // The axis of attempt 1 from a nested line_3d fit (the points' direction of largest
     // spread), of attempt 2 from a nested circle_3d fit, of attempts 3 and 4 along the other
     // two principal directions of the points through their centroid; R the mean distance of
-    // the points from that axis. On a cylinder about as long as it is wide the points' long
-    // direction is not the axis, so no one start finds it every time.
+    // the points from that axis; attempt 5 (the free cylinder's) takes the axis along the
+    // largest spread placed by the circle of the points' section, and its radius. On a
+    // cylinder about as long as it is wide the points' long direction is not the axis, on a
+    // long strip of a wide one the mean distance is not the radius: no one start finds it
+    // every time.
     void ApproxSolution() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -58,6 +61,7 @@ public:
 protected:
     // Fills the shift and the angles from the start of this attempt.
     void approx_axis();
+    bool start_on_section_circle();
 
 private:
     void init();

@@ -282,10 +282,15 @@ protected:
     // Cleared on a nested fit that builds the start of another figure: it then makes no
     // fits from other_start() (see nested_solution()).
     bool other_starts_allowed = true;
-    // With keep_best_attempt: a later attempt replaces the kept one only when its sig0apo is
-    // lower by more than this share of it (and, when set, by more than rounding against the
-    // points' spread). A figure whose starts reach the same optimum in several
-    // parametrizations (a torus with its normal turned over) keeps the first of them.
+    // Attempts up to this number are the figure's established starts; later ones are starts
+    // added for hard shapes. Those run only when the job's own fit tries every start (not in
+    // a nested fit that builds another figure's start, not from approximate values, a
+    // covariance or a subset), and replace the kept attempt only when their sig0apo is lower
+    // by more than same_optimum_share of it and than rounding against the points' spread,
+    // where an established one replaces it on any lower sig0apo. So an ordinary job keeps the
+    // attempt it always kept, also where an added start reaches the same optimum in another
+    // parametrization (a torus with its normal turned over).
+    std::int32_t established_attempts = 1 << 30;
     Float same_optimum_share = 0;
     std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
     std::string name;

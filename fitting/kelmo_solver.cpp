@@ -474,6 +474,8 @@ void kelmo_base::solve() {
     // ones follow on all points.
     const bool run_all = keep_best_attempt && approx.dim() == 0 && !covariance_known &&
                          (n <= subset_size || own_starts_beyond_subset);
+    const int attempts_allowed =
+        run_all && other_starts_allowed ? max_attempts : std::min(max_attempts, established_attempts);
     if (!run_all) {
         for (;;) {
             ++attempts_made;
@@ -489,7 +491,7 @@ void kelmo_base::solve() {
                 solved = true;
                 return;
             }
-            if (attempts_made >= max_attempts) throw ke_exception("kelmo_base::solve", no_convergence_text);
+            if (attempts_made >= attempts_allowed) throw ke_exception("kelmo_base::solve", no_convergence_text);
         }
     }
 
@@ -498,12 +500,12 @@ void kelmo_base::solve() {
     bool have_best = false;
     std::exception_ptr last_failure;
     // Below this a difference of sig0apo is rounding: a noise-free figure met again.
-    const Float same_optimum_floor = same_optimum_share > 0 ? 1e-9 * spread_of(points) : 0;
+    const Float same_optimum_floor = 1e-9 * spread_of(points);
     const auto failed = [&](const std::exception_ptr& failure, const std::string& what) {
         last_failure = failure;
         log << "\n\nAttempt " << attempts_made << " " << what;
     };
-    while (attempts_made < max_attempts) {
+    while (attempts_made < attempts_allowed) {
         ++attempts_made;
         bool converged = false;
         try {
@@ -532,14 +534,16 @@ void kelmo_base::solve() {
             return;
         }
         log << "\n\nAttempt " << attempts_made << " converged, sig0apo " << sig0apo;
-        if (have_best && !(sig0apo < best.sig0apo * (1 - same_optimum_share) - same_optimum_floor)) continue;
+        const bool any_lower = attempts_made <= established_attempts;  // an established start
+        const Float margin = any_lower ? 0 : best.sig0apo * same_optimum_share + same_optimum_floor;
+        if (have_best && !(sig0apo < best.sig0apo - margin)) continue;
         have_best = true;
         attempt_kept = attempts_made;
         best = saved_attempt();
     }
     if (!have_best) std::rethrow_exception(last_failure);
     restore_attempt(best);
-    log << "\n\nKept attempt " << attempt_kept << " of " << max_attempts
+    log << "\n\nKept attempt " << attempt_kept << " of " << attempts_allowed
         << ": the converged attempt with the smallest sig0apo";
     reduction.to_job_coordinates();
     finish();

@@ -36,7 +36,8 @@ void torus::init() {
     max_attempts = 10;
     keep_best_attempt = true;
     own_starts_beyond_subset = true;  // fat tori of many points need their own starts too
-    same_optimum_share = 1e-6;        // the same torus from a later start keeps the first
+    established_attempts = 1;  // the nested circle's torus was the only start
+    same_optimum_share = 1e-6;
 }
 
 // Nothing in the engine asks for outline points.

@@ -71,7 +71,12 @@ TEST_F(ArcDrift, ShortNoisyArcsEndAtTheLeastSquaresOptimum) {
                          // full ones raise the sum and walk off to R 205033.
                          Case{"circle_2d_arc_approx.txt", 0.990104494, 0.0101259695},
                          // The same with a covariance matrix (band P): today R -431789.
-                         Case{"circle_2d_arc_approx_cov.txt", 0.990104494, 0.0101259695}}) {
+                         Case{"circle_2d_arc_approx_cov.txt", 0.990104494, 0.0101259695},
+                         // Long strips of 10-40 degrees of wide cylinders: every start but the
+                         // section's circle ends on a thin cylinder inside the strip (R 0.209
+                         // and 1.02, sig0apo 0.08298 and 0.488319).
+                         Case{"cylinder_strip_82_points.txt", 2.15854813, 0.0156770392},
+                         Case{"cylinder_strip_29_points.txt", 8.18007554, 0.0680110762}}) {
         SCOPED_TRACE(c.file);
         const std::string job = data_file(c.file);
         ASSERT_FALSE(job.empty());

@@ -158,7 +158,8 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     // Points of a cylinder at three heights: a long one, where the line (attempt 1) and the
     // largest principal direction lie along the axis, and a short band (whose points lie
     // nearly in one plane), where the circle (attempt 2) and the smallest principal direction
-    // (attempt 4) do. The reference point is the centroid, for every start.
+    // (attempt 4) do; on the long one the section's circle (attempt 5) places the axis as
+    // well. The reference point is the centroid, for every start.
     const V3 c = {1, 2, 3}, d = axis_of(0.3, -0.2);
     const V3 e1 = local_x_of(0.3, -0.2, 0);
     const V3 e2 = cross(d, e1);
@@ -179,7 +180,8 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
         int attempt;
         double spacing;
         bool along_axis;  // the start's axis is the cylinder's, else across it
-    } cases[] = {{1, 4.0, true}, {2, 0.3, true}, {3, 0.3, false}, {4, 0.3, true}, {1, 0.3, false}};
+    } cases[] = {{1, 4.0, true}, {2, 0.3, true}, {3, 0.3, false}, {4, 0.3, true}, {1, 0.3, false},
+                 {5, 4.0, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.attempt);
         SCOPED_TRACE(k.spacing);
@@ -200,7 +202,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     }
     // The short band through the solver: every start runs, the best is the true cylinder.
     auto solved = fit("cylinder", band(0.3));
-    EXPECT_EQ(solved->figure->attempt_count(), 4);
+    EXPECT_EQ(solved->figure->attempt_count(), 5);
     const Vec x = solved->figure->get_solution();
     EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);
