@@ -280,35 +280,45 @@ Float torus_start_rms(const Mat& points, const torus_start_values& start, const 
     return n > 0 ? std::sqrt(sum / n) : 0;
 }
 
-torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
-    torus_start_values best;
+namespace {
+
+// The scan direction whose torus lies nearest the points by `rms_about` (of a direction)
+// into d; false, d untouched, when no direction gives a finite distance.
+template <class Judge>
+bool nearest_scan_direction(Judge rms_about, Float d[3]) {
     Float best_rms = -1;
     for (int i = 0; i < scan_directions; ++i) {
         Float e[3];
         scan_direction(i, e);
-        const torus_start_values start = torus_about_axis(points, e, centre);
-        const Float rms = torus_start_rms(points, start, e);
+        const Float rms = rms_about(e);
         if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
         best_rms = rms;
-        best = start;
         for (int j = 0; j < 3; ++j) d[j] = e[j];
     }
-    return best;
+    return best_rms >= 0;
+}
+
+}  // namespace
+
+torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
+    const auto rms_about = [&](const Float e[3]) {
+        return torus_start_rms(points, torus_about_axis(points, e, centre), e);
+    };
+    if (!nearest_scan_direction(rms_about, d)) return torus_start_values();
+    return torus_about_axis(points, d, centre);
 }
 
 torus_start_values torus_by_refined_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
     // The scan judges each direction on at most about 200 of the points; the fit uses all.
     const int stride = 1 + static_cast<int>(points.rows()) / 200;
-    Float best_rms = -1, best_d[3] = {0, 0, 1};
-    for (int i = 0; i < scan_directions; ++i) {
-        Float e[3], rms = 0;
-        scan_direction(i, e);
+    const auto rms_about = [&](const Float e[3]) {
+        Float rms = 0;
         torus_about_axis_refined(points, e, centre, rms, stride);
-        if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
-        best_rms = rms;
-        for (int j = 0; j < 3; ++j) best_d[j] = e[j];
-    }
-    for (int j = 0; j < 3; ++j) d[j] = best_d[j];
+        return rms;
+    };
+    d[0] = d[1] = 0;
+    d[2] = 1;
+    nearest_scan_direction(rms_about, d);
     Float rms = 0;
     return torus_about_axis_refined(points, d, centre, rms, 1);
 }
