@@ -3,9 +3,11 @@
 // points of the active cloud.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TKelmo;
+struct TFitPoints;
 
 // The figure whose radius the user gives (its item in the fitting window).
 inline constexpr int KelmoSphereRadiusFigure = 2;
@@ -21,11 +23,25 @@ enum class TFitChoice {
 // separator (the caller sets '.' for the whole command).
 TFitChoice ChooseFit(int figure, const std::string& radiusText, std::string& constants);
 
-// Writes the job, runs the fitting program to its end, takes its report and
-// removes both exchange files. False, with nothing run, when no job was
-// written (too few selected points). When the program failed (a non-zero
-// exit status or a signal), the report says so first, with the program's
-// error text. Throws EInOutError when the job cannot be written, when a stale
-// report cannot be removed (nothing is started) and when a program that
-// succeeded left no report.
-bool RunFit(TKelmo& kelmo, int figure, const std::string& constants, std::string& report);
+// Runs `wait`, a wait for another fit in the same folder to end, while the
+// user is shown that the program waits (the window's busy cursor and status
+// text); a plain call where nobody looks.
+using TFitWaitShower = std::function<void(const std::function<void()>& wait)>;
+
+// The protocol of a fit with too few usable points: how many the job needs
+// and how many are selected, and how many of those are not finite.
+std::string TooFewPointsText(const TFitPoints& points);
+
+// One fit of the selected points: counts them (non-finite ones are left out,
+// and the log says how many), waits until no other fit uses the program's
+// folder, writes the job, runs the fitting program to its end, takes its
+// report and removes both exchange files. Every fit in the folder holds the
+// folder's lock from writing its job to removing its report, so each gets its
+// own job's report. The report is replaced in every case: by the program's
+// report; by what went wrong (too few points, the program could not be
+// started, it failed with an exit status or a signal, it wrote no report),
+// with the program's console text. False when the program was not run.
+// Throws EInOutError when the lock, the job or the removal of a stale report
+// fails (nothing is started then), and when a report cannot be read.
+bool RunFit(TKelmo& kelmo, int figure, const std::string& constants, std::string& report,
+            const TFitWaitShower& showWait = {});

@@ -196,6 +196,13 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "Loading ...",  // 179
     "Saving ...",  // 180
     "ends with a partial record, bytes ignored:",  // 181
+    "Kelmo could not be started:",  // 182
+    "Kelmo wrote no report.",  // 183
+    "Kelmo failed with exit status",  // 184
+    "Kelmo was ended by signal",  // 185
+    "The figure needs at least",  // 186
+    "points; selected:",  // 187
+    "Waiting for another fit in the program's folder ...",  // 188
 };
 
 const std::string& EmptyText() {
@@ -210,20 +217,32 @@ bool RefusePack(const std::string& why) {
   return false;
 }
 
+// The largest pack that can be valid: every text as long as allowed, each
+// ended by CR LF. Anything larger is refused before it is read whole.
+constexpr std::size_t MaxPackBytes = TLangPack::TextCount * (TLangPack::MaxTextLength + 2);
+
+enum class TPackRead { Whole, LongLine, TooLarge };
+
 // Splits the file into lines (CR LF, LF or a lone CR end one; a last line
 // without an end counts) while it reads it a block at a time, so a hostile
-// file costs no more than a block beyond its first over-long line. The
-// number of that line, counted from 0, or npos when every line fits.
-std::size_t ReadPackLines(const std::string& path, std::vector<std::string>& lines) {
+// file costs no more than a block beyond the point where it is seen to be
+// no pack: its first over-long line (LongLine: lines.size() is its number,
+// counted from 0), a line beyond the table or a byte beyond the largest pack
+// (TooLarge).
+TPackRead ReadPackLines(const std::string& path, std::vector<std::string>& lines) {
   TFileReader file(path);
   if (!file.IsRegular()) throw EInOutError("cannot read \"" + path + "\"");
+  if (file.Size() > MaxPackBytes) return TPackRead::TooLarge;
   std::vector<char> block(std::size_t{1} << 16);
   std::string line;
   bool lineOpen = false;  // bytes read since the last line end
   bool afterCr = false;   // an LF right after a CR ends no second line
+  std::size_t total = 0;  // the size may have grown since the file was opened
   for (;;) {
     const long long got = file.ReadFull(block.data(), block.size());
     if (got < 0) throw EInOutError("cannot read \"" + path + "\"");
+    total += static_cast<std::size_t>(got);
+    if (total > MaxPackBytes) return TPackRead::TooLarge;
     const char* p = block.data();
     const char* const end = p + got;
     while (p < end) {
@@ -237,10 +256,11 @@ std::size_t ReadPackLines(const std::string& path, std::vector<std::string>& lin
       const char* stop = p;
       while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
       if (line.size() + static_cast<std::size_t>(stop - p) > TLangPack::MaxTextLength)
-        return lines.size();
+        return TPackRead::LongLine;
       line.append(p, stop);
       lineOpen = lineOpen || stop > p;
       if (stop == end) break;
+      if (lines.size() == TLangPack::TextCount) return TPackRead::TooLarge;
       lines.push_back(std::move(line));
       line.clear();
       lineOpen = false;
@@ -249,8 +269,11 @@ std::size_t ReadPackLines(const std::string& path, std::vector<std::string>& lin
     }
     if (static_cast<std::size_t>(got) < block.size()) break;
   }
-  if (lineOpen) lines.push_back(std::move(line));
-  return std::string::npos;
+  if (lineOpen) {
+    if (lines.size() == TLangPack::TextCount) return TPackRead::TooLarge;
+    lines.push_back(std::move(line));
+  }
+  return TPackRead::Whole;
 }
 
 }  // namespace
@@ -271,15 +294,22 @@ void TLangPack::SetDefault() {
 bool TLangPack::LoadFromFile(const std::string& path) {
   if (!FileIsRegular(path)) return false;
   std::vector<std::string> lines;
+  const std::string tooLarge = "the file is too large: " + path;
   try {
-    const std::size_t longLine = ReadPackLines(path, lines);
-    if (longLine != std::string::npos)
-      return RefusePack("a text is too long: " + path + ", line " + std::to_string(longLine + 1) +
-                        " (text " + std::to_string(longLine) + ") has more than " +
-                        std::to_string(MaxTextLength) + " characters.");
+    switch (ReadPackLines(path, lines)) {
+      case TPackRead::LongLine:
+        return RefusePack("a text is too long: " + path + ", line " +
+                          std::to_string(lines.size() + 1) + " (text " +
+                          std::to_string(lines.size()) + ") has more than " +
+                          std::to_string(MaxTextLength) + " characters.");
+      case TPackRead::TooLarge:
+        return RefusePack(tooLarge);
+      case TPackRead::Whole:
+        break;
+    }
     lines.reserve(TextCount);
   } catch (const std::bad_alloc&) {
-    return RefusePack("the file is too large: " + path);
+    return RefusePack(tooLarge);
   }
 
   lang = std::move(lines);

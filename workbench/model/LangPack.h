@@ -10,7 +10,7 @@
 
 class TLangPack {
  public:
-  static constexpr std::size_t TextCount = 182;
+  static constexpr std::size_t TextCount = 189;
   // Texts from here to the end of the table are this program's own messages;
   // packs made for the older table leave these lines empty.
   static constexpr std::size_t FirstOwnText = 177;
@@ -28,9 +28,12 @@ class TLangPack {
   // regular file is there; false, list holding the file's lines, when line 0
   // is not the magic line. An accepted pack shorter than the built-in table
   // gets the English texts for its missing numbers, so every number reads.
-  // A line longer than MaxTextLength, or a file too large for memory: false,
-  // list untouched, the reason in the message log; reading stops at the long
-  // line. Throws EInOutError when the file cannot be read.
+  // A line longer than MaxTextLength, or a file larger than the largest pack
+  // that can be valid (more than TextCount lines, or more bytes than TextCount
+  // texts of MaxTextLength with their line ends): false, list untouched, the
+  // reason in the message log; reading stops where the file is seen to be no
+  // pack, so memory stays small whatever the file. Throws EInOutError when
+  // the file cannot be read.
   bool LoadFromFile(const std::string& path);
   // Every text followed by CR LF. Throws EInOutError when the file cannot be
   // written.

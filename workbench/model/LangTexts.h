@@ -70,3 +70,14 @@ inline constexpr std::size_t TextKelmo = 159;      // "Kelmo"
 inline constexpr std::size_t TextInserting = 175;  // "Inserting points."
 inline constexpr std::size_t TextExporting = 176;  // "Exporting lines."
 inline constexpr std::size_t TextNonFinite = 178;  // "Points not used: non-finite: "
+
+// The protocol of a fit that brought no report: each text is followed by the
+// reason, the exit status, the signal or the point counts.
+inline constexpr std::size_t TextKelmoNotStarted = 182;  // "Kelmo could not be started:"
+inline constexpr std::size_t TextKelmoNoReport = 183;    // "Kelmo wrote no report."
+inline constexpr std::size_t TextKelmoExitStatus = 184;  // "Kelmo failed with exit status"
+inline constexpr std::size_t TextKelmoSignal = 185;      // "Kelmo was ended by signal"
+inline constexpr std::size_t TextFitNeeds = 186;         // "The figure needs at least"
+inline constexpr std::size_t TextFitSelected = 187;      // "points; selected:"
+// The status line while a fit waits for another one in the program's folder.
+inline constexpr std::size_t TextFitWaiting = 188;

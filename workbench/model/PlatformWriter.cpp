@@ -38,6 +38,29 @@ std::string FollowLinks(const std::string& path) {
   throw EInOutError(ErrorText("cannot follow", path, ELOOP));
 }
 
+// What stands at target when it is no regular file; null for a regular file
+// or none.
+const char* OtherKind(const std::string& target) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "no regular file";
+}
+
+// The rename would put a regular file in place of a FIFO or a device node
+// (through a link, even the system's /dev/null) and call that a save: only
+// regular files are replaced. Asked again before the rename, as the node may
+// come while the data are written.
+void RefuseOtherKinds(const std::string& target, const std::string& path) {
+  const char* kind = OtherKind(target);
+  if (kind == nullptr) return;
+  const std::string what = target == path ? "it" : "its target \"" + target + "\"";
+  throw EInOutError("cannot write \"" + path + "\": " + what + " is " + kind);
+}
+
 // The rename would replace a file whatever its mode; a user who made it
 // read-only expects the refusal an open for writing gives. Root passes
 // access(), so a target without any write bit is refused by its mode.
@@ -52,6 +75,7 @@ void RefuseReadOnly(const std::string& target, const std::string& path) {
 
 TReplacingWriter::TReplacingWriter(const std::string& path)
     : path_(path), target_(FollowLinks(path)), temp_(target_ + ".XXXXXX") {
+  RefuseOtherKinds(target_, path_);
   RefuseReadOnly(target_, path_);
   fd_ = ::mkstemp(temp_.data());
   if (fd_ < 0) throw EInOutError(ErrorText("cannot create", path_, errno));
@@ -103,6 +127,7 @@ void TReplacingWriter::Commit() {
   // On the disk before it takes the old file's place: a crash right after
   // the rename must not leave an empty file under the old name.
   if (::fsync(fd_) != 0) Fail("cannot write");
+  RefuseOtherKinds(target_, path_);  // the destructor removes the new file
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {

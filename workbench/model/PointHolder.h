@@ -61,6 +61,8 @@ class TPHolder {
   bool LoadDat(const std::string& fileName);
   bool SaveDat(const std::string& fileName) const;
   bool ExportSelected(const std::string& fileName) const;
+  // The fitting job: the figure's keyword, the selected points whose
+  // coordinates are all finite, then the constants when there are any.
   bool WriteFitInput(const std::string& fileName, const std::string& figure,
                      const std::string& constants) const;
 

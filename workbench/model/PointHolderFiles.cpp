@@ -429,9 +429,10 @@ bool LoadDatFrom(TFileReader& file, TPHolder& cloud, const std::string& fileName
 }
 
 // Selected points' input coordinates, fixed with 4 decimals, CR LF lines.
-void AppendSelectedLines(const TPoints& points, std::string& out) {
+// finiteOnly: points with a NaN or infinite coordinate are left out.
+void AppendSelectedLines(const TPoints& points, std::string& out, bool finiteOnly) {
   for (const TPointRec& p : points) {
-    if (!p.Selected) continue;
+    if (!p.Selected || (finiteOnly && !IsFinitePoint(p.Input))) continue;
     out += FormatFixed(p.Input[0], 12);
     out += ' ';
     out += FormatFixed(p.Input[1], 12);
@@ -481,7 +482,7 @@ bool TPHolder::ExportSelected(const std::string& fileName) const {
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;
   std::string text;
-  AppendSelectedLines(Points, text);
+  AppendSelectedLines(Points, text, false);
   WriteFileReplacing(fileName, text);
   return true;
 }
@@ -492,7 +493,8 @@ bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& fig
   if (CountSelected(last) == 0) return false;
   DotSeparatorScope dot;
   std::string text = figure + "\r\n";
-  AppendSelectedLines(Points, text);
+  // The fitting program would take "NAN" or "INF" for the end of the points.
+  AppendSelectedLines(Points, text, true);
   if (!constants.empty()) text += "constants\r\n" + constants + "\r\n";
   WriteFileReplacing(fileName, text);
   return true;

@@ -13,18 +13,21 @@
 // signal killed it).
 int32_t RunAndWait(const std::string& program, const std::string& directory = {});
 
-// How a program started by RunCollectingErrors ended.
+// How a program started by RunCollectingOutput ended.
 struct TProcessEnd {
   bool Started = false;  // false: it could not be started at all
+  int StartError = 0;    // then the system's reason (an errno value)
   bool Exited = false;   // it ended by itself, with ExitCode
   int32_t ExitCode = -1;
-  int Signal = 0;            // the signal that ended it otherwise
-  std::string ErrorOutput;   // what it wrote to its standard error (the first 64 KiB)
+  int Signal = 0;        // the signal that ended it otherwise
+  // What it wrote to its standard output and standard error, in the order it
+  // wrote it (the first 64 KiB).
+  std::string Output;
 
   bool Succeeded() const { return Exited && ExitCode == 0; }
 };
 
-// As RunAndWait, but the child's standard error is collected instead of
-// going to ours (where nobody may read it), so that a failure can be told in
-// the program's own words.
-TProcessEnd RunCollectingErrors(const std::string& program, const std::string& directory = {});
+// As RunAndWait, but the child's standard output and error are collected
+// instead of going to ours (where nobody may read them), so that a failure
+// can be told in the program's own words.
+TProcessEnd RunCollectingOutput(const std::string& program, const std::string& directory = {});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,6 +14,11 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 // A point (x, y, z) or a colour (r, g, b from 0 to 1), addressed 0, 1, 2.
 using TVec3 = std::array<long double, 3>;
+
+// No coordinate is NaN or infinite (a loaded binary file may hold such points).
+inline bool IsFinitePoint(const TVec3& p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
 
 // A window position in pixels, origin at the lower left of the viewport.
 struct TWinPos {

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "LangPack.h"
+#include "LangTexts.h"
 #include "NumText.h"
 #include "Platform.h"
 #include "ProcessRun.h"
@@ -19,15 +22,21 @@ TKelmo::TKelmo(TRepository* repo, const std::string& folder)
 
 TKelmo::~TKelmo() { keywords_.clear(); }
 
+TFitPoints TKelmo::SelectedPoints() const {
+  TFitPoints points;
+  for (const TPointRec& p : repository_->ActiveSlot->Points) {
+    if (!p.Selected) continue;
+    ++points.Selected;
+    if (!IsFinitePoint(p.Input)) ++points.NonFinite;
+  }
+  return points;
+}
+
 bool TKelmo::WriteInput(int32_t figure, const std::string& constants) const {
   if (figure < 0 || figure >= static_cast<int32_t>(keywords_.size())) return false;
-  const TPHolder* cloud = repository_->ActiveSlot;
-  int32_t total = 0, visible = 0, selected = 0;
-  TVec3 max{}, min{};
-  cloud->Statistics(total, visible, selected, max, min);
-  if (selected <= 3) return false;
-  return cloud->WriteFitInput(folder_ + inputName_, keywords_[static_cast<std::size_t>(figure)],
-                              constants);
+  if (SelectedPoints().Usable() < KelmoMinPoints) return false;
+  return repository_->ActiveSlot->WriteFitInput(
+      folder_ + inputName_, keywords_[static_cast<std::size_t>(figure)], constants);
 }
 
 TProcessEnd TKelmo::Run() {
@@ -37,14 +46,20 @@ TProcessEnd TKelmo::Run() {
   (void)::chdir(folder_.c_str());
   // A report left from an earlier run must never pass for this run's.
   RemoveExisting(folder_ + outputName_);
-  const std::string exe = folder_ + exeName_;
-  if (!FileIsRegular(folder_ + inputName_) || !FileIsRegular(exe)) return {};
+  if (!FileIsRegular(folder_ + inputName_)) {
+    TProcessEnd none;
+    none.StartError = ENOENT;
+    return none;
+  }
   // Errors in the job are in the report; what kept the report from being
-  // written is only in the exit status and on standard error.
-  return RunCollectingErrors(exe, folder_);
+  // written is only in the exit status and on the console. A program that
+  // cannot be started (not executable, a folder) gets the system's reason.
+  return RunCollectingOutput(folder_ + exeName_, folder_);
 }
 
 void TKelmo::DeleteInput() { RemoveFile(folder_ + inputName_); }
+
+bool TKelmo::HasReport() const { return FileIsRegular(folder_ + outputName_); }
 
 std::string TKelmo::ShowOutput() {
   (void)::chdir(folder_.c_str());
@@ -54,17 +69,21 @@ std::string TKelmo::ShowOutput() {
 }
 
 std::string TKelmo::ShowFailure(const TProcessEnd& end) {
+  if (!end.Started)
+    return LangText(TextKelmoNotStarted) + " " + std::strerror(end.StartError) + "\n";
   std::string text;
-  if (end.Exited)
-    text = "Kelmo failed with exit status " + std::to_string(end.ExitCode) + ".\n";
+  if (end.Succeeded())
+    text = LangText(TextKelmoNoReport) + "\n";
+  else if (end.Exited)
+    text = LangText(TextKelmoExitStatus) + " " + std::to_string(end.ExitCode) + ".\n";
   else
-    text = "Kelmo was ended by signal " + std::to_string(end.Signal) + " (" +
+    text = LangText(TextKelmoSignal) + " " + std::to_string(end.Signal) + " (" +
            ::strsignal(end.Signal) + ").\n";
-  text += end.ErrorOutput;
+  text += end.Output;
   if (!text.empty() && text.back() != '\n') text += '\n';
   // Whatever "output.txt" holds now was written by this run: the old one went
   // before the start.
-  if (FileIsRegular(folder_ + outputName_)) {
+  if (HasReport()) {
     bool readFailed = false;
     const std::string report = ReadWholeFile(folder_ + outputName_, readFailed);
     if (!readFailed) text += "\n" + report;

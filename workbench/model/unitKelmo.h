@@ -17,6 +17,19 @@ inline constexpr const char* KelmoExeName = "kelmo";
 // Figures that the fitting window offers; the index is the figure number.
 inline constexpr int32_t KelmoFigureCount = 9;
 
+// The fewest points a job is written with, whatever the figure; figures that
+// need more are refused by the fitting program in its report.
+inline constexpr int32_t KelmoMinPoints = 4;
+
+// The selected points of the active cloud as a job takes them: a point with
+// a coordinate that is NaN or infinite is left out, as the fitting program
+// would read it as the end of the point list.
+struct TFitPoints {
+  int32_t Selected = 0;
+  int32_t NonFinite = 0;  // of the selected ones
+  int32_t Usable() const { return Selected - NonFinite; }
+};
+
 class TKelmo {
  public:
   // repo: whose active cloud is fitted; not always the program's global
@@ -28,24 +41,33 @@ class TKelmo {
   TKelmo(const TKelmo&) = delete;
   TKelmo& operator=(const TKelmo&) = delete;
 
-  // Writes the job for figure number `figure` when the active cloud has more
-  // than 3 selected points; false (and nothing written) otherwise, or for a
-  // figure number outside the keyword list.
+  // The active cloud's selected points, and how many of them a job leaves out.
+  TFitPoints SelectedPoints() const;
+  // Writes the job for figure number `figure` with the usable selected points
+  // when there are at least KelmoMinPoints of them; false (and nothing
+  // written) otherwise, or for a figure number outside the keyword list.
   bool WriteInput(int32_t figure, const std::string& constants) const;
   // Makes the folder the current directory (it stays so), removes a stale
-  // report, then runs the fitting program when both it and the job exist.
+  // report, then runs the fitting program when the job exists.
   // Throws EInOutError, with nothing started, when a stale report cannot be
   // removed: it would pass for this run's. Started is false when nothing ran.
   TProcessEnd Run();
   void DeleteInput();
+  // Whether the folder holds a report (of this run: Run removed the old one).
+  bool HasReport() const;
   // Makes the folder the current directory and returns the whole report.
   // Throws EInOutError when there is none.
   std::string ShowOutput();
-  // The protocol of a run that did not end well: how it ended, the program's
-  // own error text, then the report it wrote in this run, if it wrote one.
+  // The protocol of a run that did not end well: that the program could not
+  // be started and why; or how it ended (an exit status, a signal, or no
+  // report after a good end), what it wrote to its console, then the report
+  // it wrote in this run, if it wrote one.
   std::string ShowFailure(const TProcessEnd& end);
   void DeleteOutput();
 
+  // The file whose lock every fit in the folder holds from writing its job to
+  // removing its report (the exchange files have fixed names).
+  std::string LockPath() const { return folder_ + lockName_; }
   const std::string& Folder() const { return folder_; }
   const std::vector<std::string>& Keywords() const { return keywords_; }
 
@@ -54,6 +76,7 @@ class TKelmo {
   std::string inputName_ = "input.txt";
   std::string outputName_ = "output.txt";
   std::string exeName_ = KelmoExeName;
+  std::string lockName_ = "kelmo.lock";
   std::string folder_;
   std::vector<std::string> keywords_;
 };

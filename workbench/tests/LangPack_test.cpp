@@ -48,7 +48,7 @@ std::string TooLongMessage(const std::string& path, std::size_t line) {
 
 TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   TLangPack pack;
-  ASSERT_EQ(pack.lang.size(), 182u);
+  ASSERT_EQ(pack.lang.size(), 189u);
   EXPECT_EQ(pack.lang[0], "Orvana LangPack");
   EXPECT_EQ(pack.lang[1], "[ver EN]");
   EXPECT_EQ(pack.lang[2].substr(0, 4), "--- ");
@@ -69,6 +69,8 @@ TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   EXPECT_EQ(pack.lang[179], "Loading ...");  // status line while a file is read
   EXPECT_EQ(pack.lang[180], "Saving ...");
   EXPECT_EQ(pack.lang[181], "ends with a partial record, bytes ignored:");
+  EXPECT_EQ(pack.lang[182], "Kelmo could not be started:");
+  EXPECT_EQ(pack.lang[188], "Waiting for another fit in the program's folder ...");
   EXPECT_EQ(pack.PackName, "langpackCZ.pck");
   EXPECT_FALSE(pack.PackActive);
 }
@@ -81,7 +83,7 @@ TEST(LangPack, TextBeyondTheListReadsTheDefault) {
   EXPECT_EQ(pack.Text(5000), "");
 }
 
-TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
+TEST_F(LangPackFiles, SavedTableHasALinePerTextEndedByCrLfAndReadsBack) {
   TLangPack pack;
   const std::string path = (dir_ / "langpack.pck").string();
   pack.SaveToFile(path);
@@ -94,9 +96,10 @@ TEST_F(LangPackFiles, SavedTableHas182LinesEndedByCrLfAndReadsBack) {
       ++lines;
     }
   }
-  EXPECT_EQ(lines, 182u);
-  std::string tail;  // the last five texts, each with its line end
-  for (std::size_t i = 177; i < 182; ++i) tail += pack.lang[i] + "\r\n";
+  EXPECT_EQ(lines, TLangPack::TextCount);
+  std::string tail;  // the program's own messages, each with its line end
+  for (std::size_t i = TLangPack::FirstOwnText; i < TLangPack::TextCount; ++i)
+    tail += pack.lang[i] + "\r\n";
   EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
 
   TLangPack back;
@@ -121,7 +124,7 @@ TEST_F(LangPackFiles, LineEndsOfEveryKindSplitTheFile) {
   for (const Case& c : cases) {
     TLangPack pack;
     ASSERT_TRUE(pack.LoadFromFile(Write("p.pck", c.data))) << c.what;
-    ASSERT_EQ(pack.lang.size(), 182u) << c.what;
+    ASSERT_EQ(pack.lang.size(), TLangPack::TextCount) << c.what;
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(pack.lang[i], c.lines[i]) << c.what;
   }
 }
@@ -129,7 +132,7 @@ TEST_F(LangPackFiles, LineEndsOfEveryKindSplitTheFile) {
 TEST_F(LangPackFiles, ShortPackIsAcceptedAndMissingTextsAreEnglish) {
   TLangPack pack;
   ASSERT_TRUE(pack.LoadFromFile(Write("short.pck", "Orvana LangPack\r\n[ver CZ]\r\n--- banner ---\r\nSoubor\r\n")));
-  ASSERT_EQ(pack.lang.size(), 182u);
+  ASSERT_EQ(pack.lang.size(), TLangPack::TextCount);
   EXPECT_EQ(pack.lang[1], "[ver CZ]");
   EXPECT_EQ(pack.lang[3], "Soubor");
   EXPECT_EQ(pack.lang[4], "Open *.txt");
@@ -148,7 +151,7 @@ TEST_F(LangPackFiles, WrongMagicLineIsRejected) {
     TLangPack pack;
     EXPECT_FALSE(pack.LoadFromFile(Write("bad.pck", data))) << data;
     // The file's lines stay until the caller restores the defaults.
-    EXPECT_NE(pack.lang.size(), 182u) << data;
+    EXPECT_NE(pack.lang.size(), TLangPack::TextCount) << data;
     pack.SetDefault();
     EXPECT_EQ(pack.lang[0], "Orvana LangPack");
   }
@@ -167,7 +170,7 @@ TEST_F(LangPackFiles, MissingFileOrFolderLeavesTheListUntouched) {
   EXPECT_FALSE(pack.LoadFromFile((dir_ / "none.pck").string()));
   fs::create_directory(dir_ / "folder.pck");
   EXPECT_FALSE(pack.LoadFromFile((dir_ / "folder.pck").string()));
-  ASSERT_EQ(pack.lang.size(), 182u);
+  ASSERT_EQ(pack.lang.size(), TLangPack::TextCount);
   EXPECT_EQ(pack.lang[3], "changed");
 }
 
@@ -176,7 +179,9 @@ TEST_F(LangPackFiles, MissingFileOrFolderLeavesTheListUntouched) {
 TEST_F(LangPackFiles, TextLongerThanTheLimitRefusesThePack) {
   const std::string full(TLangPack::MaxTextLength, 'x');
   // The first long line starts just before the end of the first reading block.
-  const std::string acrossBlocks = Magic + std::string(65000 - Magic.size(), '\n') + full + "yz";
+  std::string acrossBlocks = Magic;
+  for (int i = 0; i < 65; ++i) acrossBlocks += std::string(999, 'a') + "\n";
+  acrossBlocks += full + "yz";
   const struct {
     const char* what;
     std::string data;
@@ -186,7 +191,7 @@ TEST_F(LangPackFiles, TextLongerThanTheLimitRefusesThePack) {
       {"one character too many", Magic + "a\r\n" + full + "y\r\nb\r\n", 3},
       {"a long first line", std::string(5000, 'O') + "\r\n", 1},
       {"a long last line without an end", Magic + "a\nb\r" + full + "z", 4},
-      {"a long line across reading blocks", acrossBlocks, 65000 - Magic.size() + 2},
+      {"a long line across reading blocks", acrossBlocks, 67},
   };
   for (const auto& c : cases) {
     const std::string path = Write("long.pck", c.data);
@@ -199,18 +204,66 @@ TEST_F(LangPackFiles, TextLongerThanTheLimitRefusesThePack) {
       EXPECT_EQ(log_.Cell(0), "before") << c.what;
     } else {
       EXPECT_EQ(pack.lang[3], "kept") << c.what;
-      EXPECT_EQ(pack.lang.size(), 182u) << c.what;
+      EXPECT_EQ(pack.lang.size(), TLangPack::TextCount) << c.what;
       EXPECT_EQ(log_.Cell(0), TooLongMessage(path, c.longLine)) << c.what;
     }
   }
 }
 
-// The pack that froze the program: the magic line, then 181 huge texts. It
-// is refused at its first huge line, without the rest being read.
+// No pack can be larger than one text per line of the table, each as long as
+// allowed: a larger file (50 million short lines held 2 GB) is refused with
+// the table and the language as they were. Its size alone refuses it, unread.
+TEST_F(LangPackFiles, PackLargerThanTheLargestValidOneIsRefused) {
+  std::string texts;  // the texts after the magic line, one per line of the table
+  for (std::size_t i = 1; i < TLangPack::TextCount; ++i) texts += "T" + std::to_string(i) + "\r\n";
+  std::string widest = Magic;
+  for (std::size_t i = 1; i < TLangPack::TextCount; ++i)
+    widest += std::string(TLangPack::MaxTextLength, 'w') + "\r\n";
+  std::string shortLines = Magic;
+  for (int i = 0; i < 100000; ++i) shortLines += "x\r\n";
+  const struct {
+    const char* what;
+    std::string data;
+    bool accepted;
+  } cases[] = {
+      {"a line per text", Magic + texts, true},
+      {"every text as long as allowed", widest, true},
+      {"a line beyond the table", Magic + texts + "T\r\n", false},
+      {"an empty line beyond the table", Magic + texts + "\r\n", false},
+      {"a last line without an end beyond the table", Magic + texts + "T", false},
+      {"a hundred thousand short lines", shortLines, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("large.pck", c.data);
+    TLangPack pack;
+    pack.lang[3] = "kept";
+    log_.Add("before");
+    EXPECT_EQ(pack.LoadFromFile(path), c.accepted) << c.what;
+    if (c.accepted) {
+      EXPECT_EQ(pack.lang.size(), TLangPack::TextCount) << c.what;
+      EXPECT_EQ(log_.Cell(0), "before") << c.what;
+    } else {
+      EXPECT_EQ(pack.lang[3], "kept") << c.what;
+      EXPECT_EQ(pack.lang.size(), TLangPack::TextCount) << c.what;
+      EXPECT_EQ(log_.Cell(0), "Language pack not used, the file is too large: " + path) << c.what;
+    }
+  }
+  // A gigabyte of zero bytes (a sparse file): read, it would be refused at its
+  // first long line instead.
+  const std::string sparse = Write("sparse.pck", Magic);
+  fs::resize_file(sparse, std::uintmax_t{1} << 30);
+  TLangPack pack;
+  EXPECT_FALSE(pack.LoadFromFile(sparse));
+  EXPECT_EQ(pack.lang, TLangPack().lang);
+  EXPECT_EQ(log_.Cell(0), "Language pack not used, the file is too large: " + sparse);
+}
+
+// The pack that froze the program: the magic line, then huge texts. It is
+// refused at its first huge line, the language as it was.
 TEST_F(LangPackFiles, HostilePackLeavesEnglishAndSaysWhichLine) {
   std::string data = Magic;
-  const std::string huge(100000, 'x');
-  for (int i = 1; i < 182; ++i) data += huge + "\r\n";
+  const std::string huge(20000, 'x');
+  for (int i = 1; i < 9; ++i) data += huge + "\r\n";
   Write("langpackCZ.pck", data);
   TLangPack pack;
   EXPECT_FALSE(pack.Switch(dir_.string() + "/"));
@@ -223,13 +276,17 @@ TEST_F(LangPackFiles, HostilePackLeavesEnglishAndSaysWhichLine) {
 // end one line, as anywhere else.
 TEST_F(LangPackFiles, CrLfSplitBetweenReadingBlocksEndsOneLine) {
   std::string data = Magic;
-  data.append((std::size_t{1} << 16) - 1 - data.size(), '\n');
+  const std::size_t blockEnd = std::size_t{1} << 16;
+  while (data.size() + 1000 < blockEnd) data += std::string(999, 'a') + "\n";  // 65 lines
+  data.append(blockEnd - 1 - data.size(), 'b');
   data += "\r\nlast";
+  ASSERT_EQ(data[blockEnd - 1], '\r');
   TLangPack pack;
   ASSERT_TRUE(pack.LoadFromFile(Write("split.pck", data)));
-  ASSERT_EQ(pack.lang.size(), (std::size_t{1} << 16) - Magic.size() + 2);
-  EXPECT_EQ(pack.lang.back(), "last");
-  EXPECT_EQ(pack.lang[pack.lang.size() - 2], "");
+  EXPECT_EQ(pack.lang[65], std::string(999, 'a'));
+  EXPECT_EQ(pack.lang[66], std::string(blockEnd - 1 - (Magic.size() + 65 * 1000), 'b'));
+  EXPECT_EQ(pack.lang[67], "last");
+  EXPECT_EQ(pack.lang[68], TLangPack::DefaultText(68));  // no empty line between
 }
 
 // Packs made for the older table leave its last lines empty, where this

@@ -194,7 +194,11 @@ struct TFakeKelmoPlan {
   bool WriteOutput = true;
   std::string Output = "fake report\n";
   std::string ErrorText{};  // written to standard error before the end
-  int Signal = 0;         // non-zero: the program ends by this signal instead
+  int Signal = 0;           // non-zero: the program ends by this signal instead
+  std::string ConsoleText{};  // written to standard output, before ErrorText
+  bool Executable = true;     // false: the script lacks its execute bits
+  bool EchoJob = false;       // the report is the job it found
+  double Pause = 0;           // seconds it waits before it reads the job
 };
 
 class TFakeKelmo {
@@ -209,9 +213,15 @@ class TFakeKelmo {
     std::string s = "#!/bin/sh\n";
     s += "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done; echo \"cwd=$(pwd -P)\";\n";
     s += "  ls -l /proc/$$/fd/; } > " + q + "'fake_record.txt'\n";
+    if (plan.Pause > 0) s += "sleep " + std::to_string(plan.Pause) + "\n";
     s += "[ -f input.txt ] && cp input.txt " + q + "'fake_input_seen.txt'\n";
     s += "echo 'fake details' > output_details.txt\n";
-    if (plan.WriteOutput) s += "cp " + q + "'fake_plan_output.txt' output.txt\n";
+    if (plan.EchoJob) s += "cp input.txt output.txt\n";
+    else if (plan.WriteOutput) s += "cp " + q + "'fake_plan_output.txt' output.txt\n";
+    if (!plan.ConsoleText.empty()) {
+      WriteText(folder_ + "fake_plan_console.txt", plan.ConsoleText);
+      s += "cat " + q + "'fake_plan_console.txt'\n";
+    }
     if (!plan.ErrorText.empty()) {
       WriteText(folder_ + "fake_plan_error.txt", plan.ErrorText);
       s += "cat " + q + "'fake_plan_error.txt' >&2\n";
@@ -219,7 +229,7 @@ class TFakeKelmo {
     if (plan.Signal != 0) s += "kill -" + std::to_string(plan.Signal) + " $$\n";
     s += "exit " + std::to_string(plan.ExitCode) + "\n";
     WriteText(Path(), s);
-    ::chmod(Path().c_str(), 0755);
+    ::chmod(Path().c_str(), plan.Executable ? 0755 : 0644);
   }
 
   // As Install, with the report of an earlier run left in the folder.

@@ -1,6 +1,6 @@
 // Every file the program writes goes through the one replacing writer: each
-// writer refuses a file the user made read-only, and a link to one, and
-// leaves it as it was.
+// writer refuses a file the user made read-only, a link to one, and a FIFO,
+// and leaves it as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,10 +62,21 @@ TEST_F(WritersOfEveryFile, EachWriterRefusesAReadOnlyFileAndALinkToOne) {
     }
     EXPECT_EQ(Read(plain), "the user's own") << w.what;
     EXPECT_EQ(Read(linked), "the user's own") << w.what;
+
+    const std::string fifo = Path(std::string(w.what) + ".fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    try {
+      w.write(fifo);
+      ADD_FAILURE() << w.what << ": FIFO replaced";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("\": it is a FIFO"), std::string::npos)
+          << w.what << ": " << e.what();
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << w.what;
   }
   // Nothing but the files named above: no temporary file stayed.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
-            4 * static_cast<long>(std::size(writers)));
+            5 * static_cast<long>(std::size(writers)));
 }
 
 }  // namespace

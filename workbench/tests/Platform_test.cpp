@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +198,74 @@ TEST(Files, ReplacingWriteRefusesAFileWithoutWriteBits) {
   // No temporary file was left in either folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+// Only a regular file is replaced. A FIFO, a device node, a folder or a
+// socket in the way, also behind a link, stays as it was and the save says
+// what it is: run as root, a save onto a link to /dev/null would otherwise
+// replace the system's /dev/null. A link is kept and written through; a
+// dangling one gets its target.
+TEST(Files, ReplacingWriteReplacesOnlyRegularFiles) {
+  fs::path dir = FreshDir("kinds");
+  // As root the device is a node of the test's own, in case the refusal fails.
+  fs::path device = "/dev/null";
+  if (::geteuid() == 0) {
+    device = dir / "null";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  }
+  std::ofstream(dir / "plain") << "old";
+  std::ofstream(dir / "target") << "old";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_directory(dir / "folder");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (dir / "socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("target", dir / "link");
+  fs::create_symlink("new", dir / "dangling");
+  fs::create_symlink("fifo", dir / "fifo link");
+  fs::create_symlink(device, dir / "device link");
+  const struct {
+    const char* what;
+    const char* name;     // what the writer is given
+    std::string refusal;  // what the error ends with; empty: written
+    const char* written;  // the file that holds the data then
+    fs::file_type kind;   // what stands at the name's end afterwards
+  } cases[] = {
+      {"regular file", "plain", "", "plain", fs::file_type::regular},
+      {"link to a regular file", "link", "", "target", fs::file_type::regular},
+      {"dangling link", "dangling", "", "new", fs::file_type::regular},
+      {"FIFO", "fifo", "it is a FIFO", nullptr, fs::file_type::fifo},
+      {"link to a FIFO", "fifo link", "its target \"" + (dir / "fifo").string() + "\" is a FIFO",
+       nullptr, fs::file_type::fifo},
+      {"link to a device", "device link", "its target \"" + device.string() + "\" is a device",
+       nullptr, fs::file_type::character},
+      {"folder", "folder", "it is a folder", nullptr, fs::file_type::directory},
+      {"socket", "socket", "it is a socket", nullptr, fs::file_type::socket},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = dir / c.name;
+    const bool wasLink = fs::is_symlink(path);
+    try {
+      WriteFileReplacing(path.string(), "new");
+      EXPECT_TRUE(c.refusal.empty()) << c.what << ": written";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.what(), "cannot write \"" + path.string() + "\": " + c.refusal) << c.what;
+    }
+    if (c.written != nullptr) {
+      EXPECT_EQ(Slurp(dir / c.written), "new") << c.what;
+    }
+    EXPECT_EQ(fs::is_symlink(path), wasLink) << c.what;
+    EXPECT_EQ(fs::status(path).type(), c.kind) << c.what;
+  }
+  ::close(listening);
+  EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
+  // Nothing but the nodes named above and the dangling link's new target: no
+  // temporary file stayed.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            ::geteuid() == 0 ? 11 : 10);
   fs::remove_all(dir);
 }
 

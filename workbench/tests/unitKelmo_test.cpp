@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -149,7 +151,7 @@ TEST_F(KelmoFolder, RunAndWaitPassesOnlyTheStandardHandles) {
   EXPECT_EQ(fake.Record().find("leak_probe"), std::string::npos) << fake.Record();
 }
 
-TEST_F(KelmoFolder, RunCollectingErrorsTellsHowTheProgramEndedAndWhatItSaid) {
+TEST_F(KelmoFolder, RunCollectingOutputTellsHowTheProgramEndedAndWhatItSaid) {
   const struct {
     const char* what;
     TFakeKelmoPlan plan;
@@ -163,32 +165,57 @@ TEST_F(KelmoFolder, RunCollectingErrorsTellsHowTheProgramEndedAndWhatItSaid) {
        true, 2, 0},
       {"killed", {.ErrorText = "half a line", .Signal = SIGKILL}, false, -1, SIGKILL},
       {"terminated", {.Signal = SIGTERM}, false, -1, SIGTERM},
+      {"both console streams, in order",
+       {.ErrorText = "then on standard error\n", .ConsoleText = "first on standard output\n"},
+       true, 0, 0},
   };
   TFakeKelmo fake(folder_);
   for (const auto& c : cases) {
     fake.Install(c.plan);
-    const TProcessEnd end = RunCollectingErrors(fake.Path(), folder_);
+    const TProcessEnd end = RunCollectingOutput(fake.Path(), folder_);
     EXPECT_TRUE(end.Started) << c.what;
     EXPECT_EQ(end.Exited, c.exited) << c.what;
     EXPECT_EQ(end.ExitCode, c.exitCode) << c.what;
     EXPECT_EQ(end.Signal, c.signal) << c.what;
     EXPECT_EQ(end.Succeeded(), c.exited && c.exitCode == 0) << c.what;
-    EXPECT_EQ(end.ErrorOutput, c.plan.ErrorText) << c.what;
+    EXPECT_EQ(end.Output, c.plan.ConsoleText + c.plan.ErrorText) << c.what;
   }
-  const TProcessEnd absent = RunCollectingErrors(folder_ + "absent", folder_);
-  EXPECT_FALSE(absent.Started);
-  EXPECT_FALSE(absent.Succeeded());
 }
 
-TEST_F(KelmoFolder, RunCollectingErrorsNeverStallsOnALongErrorText) {
+// A program that cannot be started is told with the system's reason.
+TEST_F(KelmoFolder, RunCollectingOutputKeepsTheReasonAProgramCouldNotStart) {
+  TFakeKelmo fake(folder_);
+  fake.Install({.Executable = false});
+  fs::create_directory(folder_ + "folder");
+  const struct {
+    const char* what;
+    std::string program;
+    std::string directory;
+    int reason;
+  } cases[] = {
+      {"no such program", folder_ + "absent", folder_, ENOENT},
+      {"not executable", fake.Path(), folder_, EACCES},
+      {"a folder", folder_ + "folder", folder_, EACCES},
+      {"no such folder to run in", fake.Path(), folder_ + "absent/", ENOENT},
+  };
+  for (const auto& c : cases) {
+    const TProcessEnd end = RunCollectingOutput(c.program, c.directory);
+    EXPECT_FALSE(end.Started) << c.what;
+    EXPECT_FALSE(end.Succeeded()) << c.what;
+    EXPECT_EQ(end.StartError, c.reason) << c.what << ": " << std::strerror(end.StartError);
+  }
+  EXPECT_FALSE(fake.Ran());
+}
+
+TEST_F(KelmoFolder, RunCollectingOutputNeverStallsOnALongErrorText) {
   // More than a pipe holds: a reader that waits for the end first would
   // wait for ever.
   TFakeKelmo::WriteText(folder_ + "chatty", "#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' x >&2\nexit 1\n");
   ::chmod((folder_ + "chatty").c_str(), 0755);
-  const TProcessEnd end = RunCollectingErrors(folder_ + "chatty", folder_);
+  const TProcessEnd end = RunCollectingOutput(folder_ + "chatty", folder_);
   EXPECT_TRUE(end.Exited);
   EXPECT_EQ(end.ExitCode, 1);
-  EXPECT_EQ(end.ErrorOutput, std::string(64 * 1024, 'x'));
+  EXPECT_EQ(end.Output, std::string(64 * 1024, 'x'));
 }
 
 TEST_F(KelmoFolder, TheProgramGetsTheDefaultFileSizeSignalBack) {
@@ -198,7 +225,7 @@ TEST_F(KelmoFolder, TheProgramGetsTheDefaultFileSizeSignalBack) {
   IgnoreFileSizeSignal();
   TFakeKelmo::WriteText(folder_ + "xfsz", "#!/bin/sh\nkill -XFSZ $$\nexit 0\n");
   ::chmod((folder_ + "xfsz").c_str(), 0755);
-  const TProcessEnd end = RunCollectingErrors(folder_ + "xfsz", folder_);
+  const TProcessEnd end = RunCollectingOutput(folder_ + "xfsz", folder_);
   ::sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(end.Exited);
   EXPECT_EQ(end.Signal, SIGXFSZ);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <string>
 
 #include "FitCommand.h"
@@ -262,10 +263,15 @@ void TfKelmo::SpeedButton6Click() {
       break;
   }
   // "Kelmo ..." while the fit runs; the fitting program runs to its end
-  // before anything else happens here.
+  // before anything else happens here. A fit that waits for another one in
+  // the program's folder says so meanwhile.
   BusyScope busy(LangText(TextKelmo) + " ...");
+  fProtokol->ShowText({});  // an earlier report never stands for this fit
   std::string report;
-  if (!RunFit(kelmo, item, constants, report)) return;
+  RunFit(kelmo, item, constants, report, [](const std::function<void()>& wait) {
+    BusyScope waiting(LangText(TextFitWaiting));
+    wait();
+  });
   fProtokol->ShowText(report);
   ShowWindow(fProtokol);
 }

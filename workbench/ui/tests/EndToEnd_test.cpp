@@ -1,20 +1,29 @@
 // One session as a user works it, through the program's own windows: a
 // point file opened from the File menu, everything selected, the view
 // shown, counts and a distance measured, and a sphere fitted by the real
-// fitting program into the protocol window.
+// fitting program into the protocol window. And a fit that waits for
+// another copy of the program.
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
+#include "FileLock.h"
 #include "OrvanaGuiFixture.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
 #include "uOGLwin.h"
 #include "unitFKelmo.h"
+#include "unitKelmo.h"
 #include "unitFunctions.h"
 #include "unitProtokol.h"
 
@@ -166,6 +175,52 @@ TEST_F(EndToEnd, OpenSelectMeasureAndFitASphereWithTheRealFittingProgram) {
   // Four decimals in metres.
   EXPECT_NEAR(Number(slope.substr(label.size(), slope.size() - label.size() - 1)), expected, 5.1e-5)
       << slope;
+}
+
+
+// Two copies of the program fitting in one program folder take turns: the
+// one that finds the folder in use waits under the busy cursor and says so
+// in the status line, then shows its own job's report.
+TEST_F(EndToEnd, AFitThatFindsTheProgramFolderInUseWaitsAndSaysSo) {
+  TFakeKelmo fake(ExeFolder());
+  fake.Install({.EchoJob = true});
+  FillCloudWith(*repository->ActiveSlot, 5, 5, [](int32_t i) { return TVec3{1.0L * i, 2, 3}; });
+  const QString waitingText = QStringLiteral("Waiting for another fit in the program's folder ...");
+  // The other copy holds the folder's lock until this one is seen waiting
+  // (or for ten seconds at most).
+  const std::string lockPath = TKelmo(repository, ExeFolder()).LockPath();
+  std::atomic<bool> locked{false}, seenWaiting{false};
+  std::thread other([&] {
+    TFileLock lock(lockPath);
+    lock.Lock();
+    locked = true;
+    for (int i = 0; i < 1000 && !seenWaiting; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool busy = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (Orvana_main->StatusText() != waitingText) return;
+    const QCursor* c = QApplication::overrideCursor();
+    busy = c != nullptr && c->shape() == Qt::WaitCursor;
+    seenWaiting = true;
+  });
+  watch.start();
+  fKelmo->ListView1->item(0)->setSelected(true);
+  fKelmo->SpeedButton6->click();
+  watch.stop();
+  other.join();
+
+  EXPECT_TRUE(seenWaiting);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(fProtokol->Memo1->toPlainText().toStdString(),  // the window shows CR LF as one end
+            "plane\n0.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n2.0000 2.0000 3.0000\n"
+            "3.0000 2.0000 3.0000\n4.0000 2.0000 3.0000\n");
+  EXPECT_NE(Orvana_main->StatusText(), waitingText);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

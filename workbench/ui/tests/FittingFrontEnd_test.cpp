@@ -154,25 +154,29 @@ TEST_F(FittingFrontEnd, ComputeWritesTheJobOnlyForAChosenFigureAndEnoughPoints) 
     bool written;
     const char* constants;  // the job's constants line, "" for none
     const char* field;      // the radius field afterwards
+    const char* protocol;   // what the protocol window shows; nullptr: it stays hidden
   };
+  const char* const report = "fake report\n";
+  const char* const tooFew = "The figure needs at least 4 points; selected: 3\n";
   const Case cases[] = {
-      {3, 1, "", false, "", ""},
-      {4, 1, "", true, "", ""},
-      {10, -1, "2.5", false, "", "2.5"},
-      {10, 0, "abc", true, "", "abc"},          // only item 2 reads the field
-      {10, 8, "2.5", true, "", "2.5"},
-      {10, 2, "1.5", true, "1.5", "1.5"},
-      {10, 2, "1.50", true, "1.5", "1.50"},
-      {10, 2, " 3 ", true, "3", " 3 "},
-      {10, 2, "1,5", false, "", "Error"},
-      {10, 2, "inf", false, "", "Error"},
-      {10, 2, "0x1p3", false, "", "Error"},
-      {10, 2, "-2.5", false, "", "Error"},  // kelmo would fit a negative radius
-      {10, 2, "0", false, "", "Error"},
-      {10, 2, "1e400", false, "", "Error"},  // beyond a double: kelmo finds no constant
-      {10, 2, "", false, "", "Error"},
-      {3, 2, "abc", false, "", "Error"},        // the field is read before the points are counted
-      {3, 2, "2.5", false, "", "2.5"},
+      {3, 1, "", false, "", "", tooFew},
+      {4, 1, "", true, "", "", report},
+      {10, -1, "2.5", false, "", "2.5", nullptr},
+      {10, 0, "abc", true, "", "abc", report},  // only item 2 reads the field
+      {10, 8, "2.5", true, "", "2.5", report},
+      {10, 2, "1.5", true, "1.5", "1.5", report},
+      {10, 2, "1.50", true, "1.5", "1.50", report},
+      {10, 2, " 3 ", true, "3", " 3 ", report},
+      {10, 2, "1,5", false, "", "Error", nullptr},
+      {10, 2, "inf", false, "", "Error", nullptr},
+      {10, 2, "0x1p3", false, "", "Error", nullptr},
+      {10, 2, "-2.5", false, "", "Error", nullptr},  // kelmo would fit a negative radius
+      {10, 2, "0", false, "", "Error", nullptr},
+      {10, 2, "1e400", false, "", "Error", nullptr},  // beyond a double: kelmo finds no constant
+      {10, 2, "", false, "", "Error", nullptr},
+      // The field is read before the points are counted.
+      {3, 2, "abc", false, "", "Error", nullptr},
+      {3, 2, "2.5", false, "", "2.5", tooFew},
   };
   TFakeKelmo fake(folder_);
   fake.Install({});
@@ -193,8 +197,8 @@ TEST_F(FittingFrontEnd, ComputeWritesTheJobOnlyForAChosenFigureAndEnoughPoints) 
     EXPECT_EQ(fake.Ran(), c.written);
     EXPECT_EQ(fKelmo->LabeledEdit1->text().toStdString(), c.field);
     EXPECT_EQ(DecimalSeparator, ',');
-    EXPECT_EQ(fProtokol->isVisible(), c.written);
-    EXPECT_EQ(fProtokol->Memo1->toPlainText().toStdString(), c.written ? "fake report\n" : "");
+    EXPECT_EQ(fProtokol->isVisible(), c.protocol != nullptr);
+    EXPECT_EQ(fProtokol->Memo1->toPlainText().toStdString(), c.protocol ? c.protocol : "");
     EXPECT_TRUE(exceptions_.empty());
     EXPECT_TRUE(boxes_.empty());
     if (c.written) {
@@ -213,7 +217,7 @@ TEST_F(FittingFrontEnd, ComputeWritesTheJobOnlyForAChosenFigureAndEnoughPoints) 
   }
 }
 
-TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogStaysAndTheFolderIsCurrent) {
+TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogAndTheLockFileStayAndTheFolderIsCurrent) {
   TFakeKelmo fake(folder_);
   TFakeKelmoPlan plan;
   plan.Output = "first report\n";
@@ -225,6 +229,7 @@ TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogStaysAndTheFolderIsCurrent) 
   EXPECT_FALSE(Exists("input.txt"));
   EXPECT_FALSE(Exists("output.txt"));
   EXPECT_TRUE(Exists("output_details.txt"));
+  EXPECT_TRUE(Exists("kelmo.lock"));  // removed, it would let two fits hold two locks at once
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(std::string(cwd), dir_.string());
@@ -261,25 +266,6 @@ TEST_F(FittingFrontEnd, TheBusyCursorShowsWhileTheFitRuns) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(FittingFrontEnd, AStaleReportIsRemovedBeforeTheRun) {
-  TFakeKelmo fake(folder_);
-  // A program that ends well but writes nothing (one that fails says so in
-  // the protocol window; see below).
-  fake.InstallOverStaleReport({.WriteOutput = false});
-  FillCloud(6, 6);
-  Choose(1);
-  Compute();
-  EXPECT_TRUE(fake.Ran());
-  // No report: the read fails, which the user sees as an error box.
-  ASSERT_EQ(exceptions_.size(), 1u);
-  EXPECT_NE(exceptions_[0].find("output.txt"), std::string::npos) << exceptions_[0];
-  EXPECT_FALSE(fProtokol->isVisible());
-  EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());
-  EXPECT_FALSE(Exists("input.txt"));
-  EXPECT_FALSE(Exists("output.txt"));
-  EXPECT_EQ(DecimalSeparator, ',');
-}
-
 // The user sees that the fit failed and why, never an earlier run's report
 // as this run's result: in the window's text and in its pixels.
 TEST_F(FittingFrontEnd, AFailedRunShowsItsFailureInTheProtocolWindowAndNoOldReport) {
@@ -288,7 +274,13 @@ TEST_F(FittingFrontEnd, AFailedRunShowsItsFailureInTheProtocolWindowAndNoOldRepo
     TFakeKelmoPlan plan;
     const char* first;  // the protocol's first line
     const char* said;   // the program's own text
+    int selected = 6;
   } cases[] = {
+      {"too few points", {}, "The figure needs at least 4 points; selected: 2", "", 2},
+      {"not executable", {.Executable = false}, "Kelmo could not be started: Permission denied",
+       ""},
+      {"no report", {.WriteOutput = false, .ConsoleText = "kelmo: said on standard output\n"},
+       "Kelmo wrote no report.", "kelmo: said on standard output"},
       {"exit 2",
        {.ExitCode = 2, .WriteOutput = false,
         .ErrorText = "kelmo: the results can't be written: output.txt can't be replaced: "
@@ -299,16 +291,17 @@ TEST_F(FittingFrontEnd, AFailedRunShowsItsFailureInTheProtocolWindowAndNoOldRepo
        "Kelmo was ended by signal 9 (Killed).", "kelmo: dying"},
   };
   TFakeKelmo fake(folder_);
-  FillCloud(6, 6);
   Choose(0);
   fProtokol->resize(800, 464);
   for (const auto& c : cases) {
+    FillCloud(6, c.selected);
+    fs::remove(dir_ / "fake_record.txt");
     fake.InstallOverStaleReport(c.plan);
     fProtokol->hide();
     fProtokol->Memo1->setPlainText("stale report\n");  // the window's last report, too
     const QImage oldPixels = fProtokol->Memo1->viewport()->grab().toImage();
     Compute();
-    EXPECT_TRUE(fake.Ran()) << c.what;
+    EXPECT_EQ(fake.Ran(), c.selected >= 4 && c.plan.Executable) << c.what;
     EXPECT_TRUE(exceptions_.empty()) << c.what;
     ASSERT_TRUE(fProtokol->isVisible()) << c.what;
     const QString text = fProtokol->Memo1->toPlainText();
@@ -318,8 +311,9 @@ TEST_F(FittingFrontEnd, AFailedRunShowsItsFailureInTheProtocolWindowAndNoOldRepo
     QCoreApplication::processEvents();
     EXPECT_NE(fProtokol->Memo1->viewport()->grab().toImage(), oldPixels) << c.what;
     EXPECT_FALSE(Exists("input.txt")) << c.what;
-    EXPECT_FALSE(Exists("output.txt")) << c.what;
+    EXPECT_EQ(Exists("output.txt"), c.selected < 4) << c.what;  // a refused fit touches nothing
   }
+  EXPECT_EQ(DecimalSeparator, ',');
 }
 
 TEST_F(FittingFrontEnd, AnOldReportThatCannotBeRemovedStopsTheFitWithAMessage) {
@@ -346,27 +340,14 @@ TEST_F(FittingFrontEnd, AReadOnlyJobFileStopsTheFitWithAMessage) {
   ASSERT_EQ(::chmod((folder_ + "input.txt").c_str(), 0444), 0);
   FillCloud(6, 6);
   Choose(0);
+  fProtokol->Memo1->setPlainText("stale report\n");
   Compute();
   EXPECT_FALSE(fake.Ran());
   ASSERT_EQ(exceptions_.size(), 1u);
   EXPECT_NE(exceptions_[0].find("input.txt\": Permission denied"), std::string::npos) << exceptions_[0];
   EXPECT_FALSE(fProtokol->isVisible());
+  EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());  // the box says why, no old report stands
   EXPECT_EQ(TFakeKelmo::ReadText(folder_ + "input.txt"), "the user's own\r\n");
-}
-
-TEST_F(FittingFrontEnd, AProgramThatCannotStartLeavesNoJobBehind) {
-  TFakeKelmo fake(folder_);
-  fake.Install({});
-  fs::permissions(fake.Path(), fs::perms::owner_read | fs::perms::owner_write);
-  FillCloud(6, 6);
-  Choose(1);
-  Compute();
-  EXPECT_FALSE(fake.Ran());
-  EXPECT_EQ(exceptions_.size(), 1u);
-  EXPECT_TRUE(boxes_.empty());
-  EXPECT_FALSE(Exists("input.txt"));
-  EXPECT_FALSE(fProtokol->isVisible());
-  EXPECT_EQ(DecimalSeparator, ',');
 }
 
 TEST_F(FittingFrontEnd, AMissingProgramIsReportedAndNothingElseHappens) {

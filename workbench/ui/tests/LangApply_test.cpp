@@ -177,7 +177,7 @@ TEST_F(Language, WrittenTableComesBackAsAPackAndASecondClickReturnsToEnglish) {
   MouseClick(LanguageButton(), Qt::LeftButton, Qt::ControlModifier);
   ASSERT_TRUE(Exists("langpack.pck"));
   const std::string written = ReadWholeFile((dir_ / "langpack.pck").string());
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 182);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), TLangPack::TextCount);
   EXPECT_FALSE(lpack->PackActive);
   std::filesystem::rename(dir_ / "langpack.pck", dir_ / "exe" / "langpackCZ.pck");
 
@@ -257,7 +257,7 @@ TEST_F(Language, PackFilesAcceptedOrRejected) {
 TEST_F(Language, PackWithHugeTextsIsRefusedAndSaysWhichLine) {
   std::string data = "Orvana LangPack\r\n[ver CZ]\r\n";
   const std::string huge(20000, 'x');
-  for (int i = 2; i < 182; ++i) data += huge + "\r\n";
+  for (int i = 2; i < 9; ++i) data += huge + "\r\n";
   WritePack(data);
   PlainClick();
   EXPECT_FALSE(lpack->PackActive);
