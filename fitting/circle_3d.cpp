@@ -4,6 +4,7 @@
 
 #include "algebraic_circle.h"
 #include "point_configuration.h"
+#include "point_spread.h"
 
 circle_3d::circle_3d(const Mat& points, const Vec& constants, const Vec& approx)
     : kelmo_parametric_base(points, constants, approx, 1, 3, 2) {
@@ -91,8 +92,13 @@ void circle_3d::ApproxSolution() {
     shape(1) = r / n;
 }
 
-bool circle_3d::other_start(int k) {
-    if (k > 2) return false;
+start_list circle_3d::starts() {
+    return {{"the plane's circle with the mean distance", [this] { ApproxSolution(); }, false},
+            {"the algebraic circle in the plane", [this] { algebraic_start(false); }, true},
+            {"the algebraic circle mirrored through the centroid", [this] { algebraic_start(true); }, true}};
+}
+
+void circle_3d::algebraic_start(bool mirrored) {
     ApproxSolution();
     // The points in the start's frame R_fi R_omega (p - P0): their plane is z = 0.
     rotation_x(true);
@@ -109,25 +115,15 @@ bool circle_3d::other_start(int k) {
             g[r - 1] += sum / n;
         }
     Float c[2] = {0, 0}, radius = 0;
-    if (!algebraic_circle(in_plane, 2, c, radius)) return false;
-    if (k == 2)
+    if (!algebraic_circle(in_plane, 2, c, radius))
+        throw ke_exception("circle_3d::algebraic_start", "The points have no algebraic circle");
+    if (mirrored)
         for (int r = 0; r < 2; ++r) c[r] = 2 * g[r] - c[r];
     for (int j = 1; j <= 3; ++j) shift(j) += rot(1, j) * c[0] + rot(2, j) * c[1];
     shape(1) = radius;
-    return true;
 }
 
-bool circle_3d::ends_degenerate() const {
-    Float spread = 0;
-    for (int j = 1; j <= 3; ++j) {
-        Float g = 0;
-        for (int i = 1; i <= n; ++i) g += points(i, j);
-        g /= n;
-        for (int i = 1; i <= n; ++i) spread += (points(i, j) - g) * (points(i, j) - g);
-    }
-    spread = std::sqrt(spread / n);
-    return !(std::fabs(shape(1)) <= 100 * spread);
-}
+bool circle_3d::ends_degenerate() const { return !(std::fabs(shape(1)) <= 100 * rms_spread(points)); }
 
 void circle_3d::write_heading(std::ostream& out) {
     out << '\n' << name << " (without constraints)";

@@ -17,10 +17,9 @@ public:
     // Start values from a nested plane fit: the normal gives the angles, the centroid of the
     // points projected onto the plane the centre, their mean distance from it the radius.
     void ApproxSolution() override;
-    // After a fit that did not converge or ended far beyond its points: the start above with
-    // the algebraic circle of the points in its plane (1), or that circle mirrored through
-    // their centroid (2).
-    bool other_start(int k) override;
+    // The start above, then (further) the algebraic circle of the points in its plane, and
+    // that circle mirrored through their centroid, for a walk that ends far beyond them.
+    start_list starts() override;
     bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
@@ -29,4 +28,5 @@ public:
 
 private:
     void init();
+    void algebraic_start(bool mirrored);
 };

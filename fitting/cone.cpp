@@ -64,9 +64,6 @@ void cone::init() {
     nc = 1;
     equations = n + nc;
     name = "cone";
-    // A start can converge to a wrong cone on a short one: all routes run, the best is kept.
-    max_attempts = 3;
-    keep_best_attempt = true;
     reference_point_of_points(ref);
 }
 
@@ -116,26 +113,62 @@ void cone::check_configuration() {
     require_spanned_dimensions(*this, "cone::check_configuration", 3, 3);
 }
 
-void cone::ApproxSolution() {
+void cone::ApproxSolution() { start_by(route::cylinder); }
+
+start_list cone::starts() {
+    start_list list = {{"the nested cylinder", [this] { start_by(route::cylinder); }, false},
+                       {"the axis of the points' line", [this] { start_by(route::line); }, false},
+                       {"the points' circle", [this] { start_by(route::circle); }, false}};
+    add_scan_starts(list);
+    return list;
+}
+
+void cone::add_scan_starts(start_list& list) {
+    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back({scanned_start_name(k, "a scan of sections"), [this, k] { start_from_scan(k); }, true});
+}
+
+section_fit cone::section_of(const axis_frame_points& p) const { return cone_section(p); }
+
+// The section's radius r0 + slope h along d is the cone's R - z tan(psi / 2): psi from the slope.
+void cone::start_from_scan(std::size_t k) {
+    if (!scan_made) {
+        scanned = scanned_starts(points, scanned_start_count(*this),
+                                 [this](const axis_frame_points& p) { return section_of(p); });
+        scan_made = true;
+    }
+    if (k >= scanned.size()) throw ke_exception("cone::start_from_scan", "The scan gives no such start");
+    const scanned_start& s = scanned[k];
+    for (int j = 1; j <= 3; ++j) shift(j) = s.point[j - 1];
+    Float omega = 0, fi = 0;
+    direction_to_angles(s.d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
+    shape(1) = -2 * std::atan(s.slope);
+    shape(2) = s.r0;
+    after_scan_start();
+}
+
+void cone::start_by(route way) {
     Vec no_constants;
     shape(1) = 0;
-    const int route = std::min(attempts_made, 3);
-    if (route <= 1) {
+    if (way == route::cylinder) {
         // cylinder: R, X0, Y0, Z0, omega, fi
         const Vec cyl = kelmo_base::nested_solution("cylinder", points, no_constants);
         shape(2) = cyl(1);
         for (int j = 1; j <= 3; ++j) shift(j) = cyl(j + 1);
         angles(1) = cyl(5);
         angles(2) = cyl(6);
-    } else if (route == 2) {
+    } else if (way == route::line) {
         // line_3d: X0, Y0, Z0, omega, fi; R the mean distance of the points from that axis.
         const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
         for (int j = 1; j <= 3; ++j) shift(j) = line(j);
         angles(1) = line(4);
         angles(2) = line(5);
         const Float p[3] = {line(1), line(2), line(3)};
-        const Float d[3] = {std::sin(line(5)), -std::sin(line(4)) * std::cos(line(5)),
-                            std::cos(line(4)) * std::cos(line(5))};
+        Float d[3];
+        axis_direction(line(4), line(5), d);
         shape(2) = mean_distance_from_axis(points, p, d);
     } else {
         // circle_3d: R, X0, Y0, Z0, omega, fi
@@ -170,8 +203,8 @@ void cone_angle::init() {
     nc = 2;
     equations = n + nc;
     name = "cone_angle";
-    // Its start is a whole free cone fit, which has tried every route already.
-    max_attempts = 1;
+    // The apex angle is a condition the points pull against: held exactly at any extent.
+    constraints_exact = true;
     psi0 = constants(1);
 }
 
@@ -183,13 +216,34 @@ void cone_angle::ApproxSolution() {
     for (int j = 1; j <= 3; ++j) shift(j) = free_cone(j + 2);
     angles(1) = free_cone(6);
     angles(2) = free_cone(7);
-    // (psi, d) and (-psi, -d) are the same cone. Setting psi0 on the mirror of the free cone
-    // would start from a cone opening the other way, from which the fit does not come back.
-    if (free_cone(1) * psi0 < 0) {
+    shape(1) = free_cone(1);
+    open_as_fixed();
+}
+
+// Setting psi0 on the mirror of a cone would start from one opening the other way, from which
+// the fit does not come back.
+void cone_angle::open_as_fixed() {
+    if (shape(1) * psi0 < 0) {
         angles(1) = kelmo_base::wrap_angle(angles(1) + pi);
         angles(2) = kelmo_base::wrap_angle(-angles(2));
     }
     shape(1) = psi0;
+}
+
+// Its start is a whole free cone fit, which has tried every route already; on few points
+// that cone may be any, so the scans of sections with the fixed angle follow.
+start_list cone_angle::starts() {
+    start_list list = {{"the nested free cone turned to the fixed angle", [this] { ApproxSolution(); }, false}};
+    add_scan_starts(list);
+    return list;
+}
+
+// The cone of the fixed angle opens either way along a scanned line: the better of the two.
+section_fit cone_angle::section_of(const axis_frame_points& p) const {
+    const Float slope = -std::tan(psi0 / 2);
+    const section_fit one = cone_section_with_slope(p, slope), other = cone_section_with_slope(p, -slope);
+    if (!other.found || (one.found && one.rms <= other.rms)) return one;
+    return other;
 }
 
 void cone_angle::linearize(int i) {

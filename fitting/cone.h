@@ -11,6 +11,9 @@
 // cylinder's axis-point row.
 #pragma once
 
+#include <vector>
+
+#include "axis_scan.h"
 #include "kelmo_implicit_base.h"
 
 // The closed-form foot point on the cone (psi, r) of the local point (x, y, z). A point on
@@ -26,20 +29,36 @@ public:
     void outline_points() override;
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
-    // psi = 0 and the rest from a nested fit, one route per solver attempt: a cylinder (the
-    // cylinder's R, axis and axis point), a line_3d (its axis, R the mean distance of the
-    // points from it), a circle_3d (its radius, centre and normal). The solver runs all three
-    // and keeps the best: a short cone can lead one route to a wrong cone, and a long wide
-    // or nearly flat one can leave a nested fit without a solution (that attempt then fails).
+    // psi = 0 and the rest from a nested cylinder (its R, axis and axis point).
     void ApproxSolution() override;
+    // psi = 0 and the rest from a nested fit, one route per start: a cylinder (as above), a
+    // line_3d (its axis, R the mean distance of the points from it), a circle_3d (its radius,
+    // centre and normal). All three run and the best is kept: a short cone can lead one route
+    // to a wrong cone, and a long wide or nearly flat one can leave a nested fit without a
+    // solution (that start then fails).
+    start_list starts() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     void translate_members(const Float* t) override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 
+protected:
+    // Further starts: the best axes of a scan of the points' sections as cones, for few points
+    // and short pieces, where every start above can lead to a wrong cone.
+    void add_scan_starts(start_list& list);
+    // The section across a scanned direction (with the fixed apex angle for that keyword).
+    virtual section_fit section_of(const axis_frame_points& p) const;
+    // A start from a scan made the figure's own (the fixed angle turns the cone to open its way).
+    virtual void after_scan_start() {}
+
 private:
     void init();
+    enum class route { cylinder, line, circle };
+    void start_by(route way);
+    void start_from_scan(std::size_t k);
+    std::vector<scanned_start> scanned;
+    bool scan_made = false;
 };
 
 class cone_angle : public cone {
@@ -50,10 +69,17 @@ public:
     void write_heading(std::ostream& out) override;
     // From a nested free cone, turned to open the way psi0 asks, with psi = psi0.
     void ApproxSolution() override;
+    start_list starts() override;
     void linearize(int i) override;
 
     Float psi0 = 0;  // the fixed apex angle
 
+protected:
+    section_fit section_of(const axis_frame_points& p) const override;
+    void after_scan_start() override { open_as_fixed(); }
+
 private:
     void init();
+    // (psi, d) and (-psi, -d) are the same cone: turned so that psi = psi0.
+    void open_as_fixed();
 };

@@ -51,12 +51,6 @@ void cylinder::init() {
     nc = 1;
     equations = n + nc;
     name = "cylinder";
-    // Each start can meet a wrong cylinder when the points are about as long as they are wide:
-    // the solver runs them all and keeps the best.
-    max_attempts = 5;
-    keep_best_attempt = true;
-    established_attempts = 4;  // the fifth serves long strips of wide cylinders
-    same_optimum_share = 1e-6;
     reference_point_of_points(ref);
 }
 
@@ -103,31 +97,77 @@ void cylinder::inner_iteration_no_cfs() {
     }
 }
 
-void cylinder::approx_axis() {
+void cylinder::approx_axis(axis_route route) {
     Vec no_constants;
-    if (attempts_made <= 1) {
+    if (route == axis_route::line) {
         // line_3d: X0, Y0, Z0, omega, fi
         const Vec line = kelmo_base::nested_solution("line_3d", points, no_constants);
         for (int j = 1; j <= 3; ++j) shift(j) = line(j);
         angles(1) = line(4);
         angles(2) = line(5);
-    } else if (attempts_made == 2) {
+    } else if (route == axis_route::circle) {
         // circle_3d: R, X0, Y0, Z0, omega, fi
         const Vec circle = kelmo_base::nested_solution("circle_3d", points, no_constants);
         for (int j = 1; j <= 3; ++j) shift(j) = circle(j + 1);
         angles(1) = circle(5);
         angles(2) = circle(6);
     } else {
-        // The second (attempt 3) or third (attempt 4) principal direction through the
-        // centroid. The first is the axis of the line_3d fit already.
+        // The second or third principal direction through the centroid. The first is the
+        // axis of the line_3d fit already.
         const principal_axes axes = principal_directions(points);
-        const Float* d = axes.scatter.vectors[std::min(attempts_made - 2, 2)];
+        const Float* d = axes.scatter.vectors[route == axis_route::middle_spread ? 1 : 2];
         for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1];
         Float omega = 0, fi = 0;
         direction_to_angles(d, omega, fi);
         angles(1) = omega;
         angles(2) = fi;
     }
+}
+
+void cylinder::start_along(axis_route route) {
+    approx_axis(route);
+    const Float p[3] = {shift(1), shift(2), shift(3)};
+    Float d[3];
+    axis_direction(angles(1), angles(2), d);
+    shape(1) = mean_distance_from_axis(points, p, d);
+}
+
+start_list cylinder::axis_starts() {
+    return {{"the axis of the points' line", [this] { start_along(axis_route::line); }, false},
+            {"the axis of the points' circle", [this] { start_along(axis_route::circle); }, false},
+            {"the axis along the points' middle spread", [this] { start_along(axis_route::middle_spread); }, false},
+            {"the axis along the points' least spread", [this] { start_along(axis_route::least_spread); }, false}};
+}
+
+start_list cylinder::starts() {
+    start_list list = axis_starts();
+    list.push_back({"the circle of the section across the largest spread", [this] { start_on_section_circle(); }, true});
+    add_scan_starts(list);
+    return list;
+}
+
+void cylinder::add_scan_starts(start_list& list) {
+    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back({scanned_start_name(k, "a scan of section circles"), [this, k] { start_from_scan(k); }, true});
+}
+
+section_fit cylinder::section_of(const axis_frame_points& p) const { return circle_section(p); }
+
+void cylinder::start_from_scan(std::size_t k) {
+    if (!scan_made) {
+        scanned = scanned_starts(points, scanned_start_count(*this),
+                                 [this](const axis_frame_points& p) { return section_of(p); });
+        scan_made = true;
+    }
+    if (k >= scanned.size()) throw ke_exception("cylinder::start_from_scan", "The scan gives no such start");
+    const scanned_start& s = scanned[k];
+    for (int j = 1; j <= 3; ++j) shift(j) = s.point[j - 1];
+    Float omega = 0, fi = 0;
+    direction_to_angles(s.d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
+    shape(1) = s.r0;
 }
 
 // Collinear points lie on every cylinder that touches their line, of any radius (of the
@@ -139,7 +179,7 @@ void cylinder::check_configuration() {
 // A long strip of a wide cylinder (a piece of 10 to 40 degrees) has its axis along its largest
 // spread, but the line through its centroid with the mean distance is a thin cylinder inside
 // the strip, a fit of its own: the section's circle puts the axis where it belongs.
-bool cylinder::start_on_section_circle() {
+void cylinder::start_on_section_circle() {
     const principal_axes axes = principal_directions(points);
     const Float* d = axes.scatter.vectors[0];
     const Float* e1 = axes.scatter.vectors[1];
@@ -156,24 +196,17 @@ bool cylinder::start_on_section_circle() {
         section(k, 2) = v;
     }
     Float centre[2], radius = 0;
-    if (!algebraic_circle(section, 2, centre, radius)) return false;
+    if (!algebraic_circle(section, 2, centre, radius))
+        throw ke_exception("cylinder::start_on_section_circle", "The section of the points has no circle");
     for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1] + centre[0] * e1[j - 1] + centre[1] * e2[j - 1];
     Float omega = 0, fi = 0;
     direction_to_angles(d, omega, fi);
     angles(1) = omega;
     angles(2) = fi;
     shape(1) = radius;
-    return true;
 }
 
-void cylinder::ApproxSolution() {
-    if (attempts_made == 5 && start_on_section_circle()) return;
-    approx_axis();
-    const Float p[3] = {shift(1), shift(2), shift(3)};
-    const Float d[3] = {std::sin(angles(2)), -std::sin(angles(1)) * std::cos(angles(2)),
-                        std::cos(angles(1)) * std::cos(angles(2))};
-    shape(1) = mean_distance_from_axis(points, p, d);
-}
+void cylinder::ApproxSolution() { start_along(axis_route::line); }
 
 void cylinder::write_heading(std::ostream& out) {
     out << '\n' << name << " (without constraints)";
@@ -201,13 +234,22 @@ void cylinder_radius::init() {
     equations = n + nc;
     name = "cylinder_radius";
     R0 = constants(1);
-    max_attempts = 4;  // the section's own circle says nothing of a fixed radius
 }
 
-void cylinder_radius::ApproxSolution() {
-    approx_axis();
+void cylinder_radius::start_along(axis_route route) {
+    approx_axis(route);
     shape(1) = R0;
 }
+
+void cylinder_radius::ApproxSolution() { start_along(axis_route::line); }
+
+start_list cylinder_radius::starts() {
+    start_list list = axis_starts();
+    add_scan_starts(list);
+    return list;
+}
+
+section_fit cylinder_radius::section_of(const axis_frame_points& p) const { return circle_section(p, R0); }
 
 void cylinder_radius::linearize(int i) {
     cylinder::linearize(i);

@@ -12,6 +12,9 @@
 
 #include <cmath>
 
+#include <vector>
+
+#include "axis_scan.h"
 #include "kelmo_implicit_base.h"
 
 // Writes constraint row n*dim+1 of f.A and f.w: the position of the shift point along the
@@ -39,15 +42,17 @@ public:
     void outline_points() override;
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
-    // The axis of attempt 1 from a nested line_3d fit (the points' direction of largest
-    // spread), of attempt 2 from a nested circle_3d fit, of attempts 3 and 4 along the other
-    // two principal directions of the points through their centroid; R the mean distance of
-    // the points from that axis; attempt 5 (the free cylinder's) takes the axis along the
-    // largest spread placed by the circle of the points' section, and its radius. On a
-    // cylinder about as long as it is wide the points' long direction is not the axis, on a
-    // long strip of a wide one the mean distance is not the radius: no one start finds it
-    // every time.
+    // The axis from a nested line_3d fit (the points' direction of largest spread), R the mean
+    // distance of the points from it.
     void ApproxSolution() override;
+    // Four principal starts: the axis of the nested line_3d fit, of a nested circle_3d fit,
+    // along the other two principal directions of the points through their centroid, each
+    // with R the mean distance of the points from it; and for the free cylinder a further one,
+    // the axis along the largest spread placed by the circle of the points' section, with its
+    // radius. On a cylinder about as long as it is wide the points' long direction is not the
+    // axis, on a long strip of a wide one the mean distance is not the radius: no one start
+    // finds it every time.
+    start_list starts() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     // The general search, but a point exactly on the axis gets the closed-form foot point.
@@ -59,12 +64,26 @@ public:
     Float ref[3] = {0, 0, 0};
 
 protected:
-    // Fills the shift and the angles from the start of this attempt.
-    void approx_axis();
-    bool start_on_section_circle();
+    // The ways to the axis of a start.
+    enum class axis_route { line, circle, middle_spread, least_spread };
+    // Fills the shift and the angles by the route.
+    void approx_axis(axis_route route);
+    // The start along the route: the axis, and R the mean distance (the fixed radius) from it.
+    virtual void start_along(axis_route route);
+    // The principal starts, for both cylinders.
+    start_list axis_starts();
+    void start_on_section_circle();
+    // Further starts: the best axes of a scan of the points' section circles, for few points
+    // and short pieces, where every start above can lead to a wrong cylinder.
+    void add_scan_starts(start_list& list);
+    // The section circle across a scanned direction (with the fixed radius for that keyword).
+    virtual section_fit section_of(const axis_frame_points& p) const;
 
 private:
     void init();
+    void start_from_scan(std::size_t k);
+    std::vector<scanned_start> scanned;
+    bool scan_made = false;
 };
 
 class cylinder_radius : public cylinder {
@@ -74,9 +93,15 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
+    // The principal starts only: the section's own circle says nothing of a fixed radius.
+    start_list starts() override;
     void linearize(int i) override;
 
     Float R0 = 0;  // the fixed radius
+
+protected:
+    void start_along(axis_route route) override;
+    section_fit section_of(const axis_frame_points& p) const override;
 
 private:
     void init();

@@ -29,6 +29,11 @@ void cylinder_e::init() {
 // Nothing in the engine asks for outline points.
 void cylinder_e::outline_points() {}
 
+void cylinder_e::resize_work_matrices() {
+    kelmo_implicit_base::resize_work_matrices();
+    exact_feet_only = false;
+}
+
 void cylinder_e::linearize(int i) {
     const Mat& lp = local_points;
     const Mat& fl = foot_local;

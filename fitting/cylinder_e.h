@@ -20,10 +20,17 @@ public:
     void check_configuration() override;
     // The axis from a nested cylinder fit (from the points' largest spread when that fit
     // fails); A, B and kappa from the spread of the points across that axis (A along the
-    // larger spread). Fits from an ellipse fitted to the section
-    // and from the two principal directions across that axis replace it only when they end
-    // clearly better.
+    // larger spread).
     void ApproxSolution() override;
+    // The start above, then further ones from it: the ellipse fitted to the section on its
+    // axis (a one-sided section's spread is no ellipse of its own size), and axes along the
+    // two principal directions of its section (on a short elliptic cylinder the circular one
+    // may lie along a semi-axis).
+    start_list starts() override;
+    // A section that outgrows the points a thousandfold: a run-away fit.
+    bool ends_degenerate() const override;
+    // The work matrices, and a new fit takes its foot points by the general search again.
+    void resize_work_matrices() override;
     void linearize(int i) override;
     // The general search, but a point exactly on the axis (where the gradient vanishes and
     // the search would keep the point itself) gets the end of the shorter semi-axis.
@@ -37,20 +44,21 @@ public:
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 
 private:
-    struct start_outcome {
-        bool converged = false;
-        Float sig0apo = 0;
-        Vec solution;
-    };
-
     void init();
-    start_outcome fit_quietly(const Vec& start) const;
     Vec start_on_nested_cylinder();
     Vec start_from_spread(const Float point[3], Float omega, Float fi) const;
     Vec start_along_longest_spread() const;
     Vec start_on_section_ellipse(const Float point[3], Float omega, Float fi) const;
-    std::vector<Vec> further_starts(const Vec& first) const;
+    // The further starts from the first start's values: the section ellipse (0) and the
+    // axes across (1, 2).
+    Vec further_start(int which) const;
+    // The k-th best axis (0-based) of a scan of the points' section ellipses, its start.
+    Vec scanned_start_of(std::size_t k);
+    void take_start(const Vec& values);
     bool all_exact_foot_points();
 
     bool exact_feet_only = false;
+    Vec first_start;  // the values of the first start, which the further ones are made from
+    std::vector<Vec> scanned;  // the starts of the scan, made once
+    bool scan_made = false;
 };

@@ -1,80 +1,17 @@
 // The starts of the elliptic cylinder's iteration. The first is the nested circular
 // cylinder's axis with the spread of the section; further ones are the ellipse fitted to the
-// section on that axis and axes along the section's two principal directions. Each start is
-// fitted without a log, and a further one replaces the first only when its fit ends clearly
-// better, so jobs that the first start serves keep their output.
+// section on that axis and axes along the section's two principal directions.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "axis_scan.h"
 #include "cylinder_e.h"
+#include "ellipse_foot_point.h"
 #include "kelmo_parametric_base.h"
+#include "point_spread.h"
 #include "section_ellipse.h"
 #include "start_values.h"
-
-namespace {
-
-// A start whose fit beats the first start's by less than this share of sig0apo, plus this
-// share of the long semi-axis for points without noise, has met the same figure (or one as
-// good): the first start's result stands.
-constexpr Float better_share = 1e-3;
-constexpr Float exact_share = 1e-8;
-
-// The iteration log is discarded while one of these lives, and given back after.
-class silenced_log {
-public:
-    silenced_log() : previous(&kelmo_log()) { set_kelmo_log(nullptr); }
-    ~silenced_log() { set_kelmo_log(previous); }
-    silenced_log(const silenced_log&) = delete;
-    silenced_log& operator=(const silenced_log&) = delete;
-
-private:
-    std::ostream* previous;
-};
-
-// The largest distance of a point from the centroid.
-Float extent_of(const Mat& points) {
-    const principal_axes axes = principal_directions(points);
-    Float largest = 0;
-    for (int k = 1; k <= static_cast<int>(points.rows()); ++k) {
-        Float d2 = 0;
-        for (int j = 0; j < 3; ++j) {
-            const Float d = points(k, j + 1) - axes.centroid[j];
-            d2 += d * d;
-        }
-        largest = std::max(largest, std::sqrt(d2));
-    }
-    return largest;
-}
-
-}  // namespace
-
-// The fit from the given parameter vector, without a log, with the same arithmetic as this
-// figure's own iteration from there: on the same (already reduced) points, not reduced once
-// more, and with the same reference point. A fit whose section outgrows the points a
-// thousandfold has run away, even if its steps died out.
-cylinder_e::start_outcome cylinder_e::fit_quietly(const Vec& start) const {
-    start_outcome outcome;
-    silenced_log quiet;
-    cylinder_e figure(points, constants, start);
-    figure.fits_about_centroid = false;
-    for (int j = 0; j < 3; ++j) figure.ref[j] = ref[j];
-    try {
-        figure.solve();
-    } catch (const ke_exception&) {
-        return outcome;
-    } catch (const ke_exception_gmv&) {
-        return outcome;
-    } catch (const linalg::Exception::matvec&) {
-        return outcome;
-    }
-    outcome.sig0apo = figure.get_apo();
-    outcome.solution = figure.get_solution();
-    const Float limit = 1e3 * extent_of(points);
-    outcome.converged = std::isfinite(outcome.sig0apo) && std::fabs(outcome.solution(1)) <= limit &&
-                        std::fabs(outcome.solution(2)) <= limit;
-    return outcome;
-}
 
 namespace {
 
@@ -144,66 +81,115 @@ Vec cylinder_e::start_on_section_ellipse(const Float point[3], Float omega, Floa
     return parameter_vector(e.major, e.minor, centre, omega, fi, e.angle);
 }
 
-// Further starts: the section ellipse on the axis of `first` (a one-sided section's spread
-// is no ellipse of its own size), then axes along the two principal directions of the section
-// of `first` (on a short elliptic cylinder the circular one may lie along a semi-axis).
-std::vector<Vec> cylinder_e::further_starts(const Vec& first) const {
-    std::vector<Vec> starts;
+// The further starts from `first_start`: the section ellipse on its axis (0), the axes along
+// the two principal directions of its section (1, 2). Empty when there is none.
+Vec cylinder_e::further_start(int which) const {
+    if (first_start.dim() == 0) return Vec();
+    const Vec& first = first_start;
     const Float omega = first(6), fi = first(7), kappa = first(8);
-    const Float axis_point[3] = {first(3), first(4), first(5)};
-    const Vec on_axis = start_on_section_ellipse(axis_point, omega, fi);
-    if (on_axis.dim() != 0) starts.push_back(on_axis);
+    if (which == 0) {
+        const Float axis_point[3] = {first(3), first(4), first(5)};
+        return start_on_section_ellipse(axis_point, omega, fi);
+    }
     // The local x and y axes of (omega, fi, kappa): the first two rows of R_kappa R_fi R_omega.
     const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
     const Float sk = std::sin(kappa), ck = std::cos(kappa);
     const Float ex[3] = {cf, sf * so, -sf * co}, ey[3] = {0, co, so};
-    Float directions[2][3];
-    for (int j = 0; j < 3; ++j) {
-        directions[0][j] = ck * ex[j] + sk * ey[j];
-        directions[1][j] = -sk * ex[j] + ck * ey[j];
-    }
+    Float d[3];
+    for (int j = 0; j < 3; ++j) d[j] = which == 1 ? ck * ex[j] + sk * ey[j] : -sk * ex[j] + ck * ey[j];
     const principal_axes axes = principal_directions(points);
-    for (const Float* d : directions) {
-        Float om = 0, f = 0;
-        direction_to_angles(d, om, f);
-        Vec across = start_on_section_ellipse(axes.centroid, om, f);
-        if (across.dim() == 0) across = start_from_spread(axes.centroid, om, f);
-        if (across.dim() != 0) starts.push_back(across);
-    }
-    return starts;
+    Float om = 0, f = 0;
+    direction_to_angles(d, om, f);
+    Vec across = start_on_section_ellipse(axes.centroid, om, f);
+    if (across.dim() == 0) across = start_from_spread(axes.centroid, om, f);
+    return across;
 }
 
-// The first start is today's; the others count only when their fit, made without a log,
-// ends clearly better than the first start's fit (or the first start's fit fails). The winner's
-// result is then the start of this figure's iteration.
+void cylinder_e::take_start(const Vec& values) {
+    shape(1) = values(1);
+    shape(2) = values(2);
+    for (int j = 1; j <= 3; ++j) shift(j) = values(2 + j);
+    for (int j = 1; j <= 3; ++j) angles(j) = values(5 + j);
+}
+
 void cylinder_e::ApproxSolution() {
-    Vec first;
     try {
-        first = start_on_nested_cylinder();
+        first_start = start_on_nested_cylinder();
     } catch (const ke_exception&) {
         // A section of A/B well above 2 can leave every start of the cylinder without a fit.
-        first = start_along_longest_spread();
-        if (first.dim() == 0) throw;
+        first_start = start_along_longest_spread();
+        if (first_start.dim() == 0) throw;
         kelmo_log() << "\nThe nested cylinder has no fit: the start takes the points' longest spread as the axis";
     }
-    Vec chosen = first;
-    const Float same_figure = exact_share * std::fabs(first(1));
-    start_outcome best = fit_quietly(first);
-    int number = 1, chosen_number = 1;
-    for (const Vec& start : further_starts(first)) {
-        ++number;
-        const start_outcome other = fit_quietly(start);
-        if (!other.converged) continue;
-        if (best.converged && !(other.sig0apo < best.sig0apo * (1 - better_share) - same_figure)) continue;
-        best = other;
-        chosen = other.solution;
-        chosen_number = number;
+    take_start(first_start);
+}
+
+namespace {
+
+// The rms distance of the pairs from the ellipse fitted to them; not a number without one.
+Float ellipse_rms(const std::vector<Float>& x, const std::vector<Float>& y) {
+    const plane_ellipse e = fit_plane_ellipse(x, y);
+    if (!e.found) return std::nan("");
+    const Float c = std::cos(e.angle), s = std::sin(e.angle);
+    Float sum = 0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        // The pair in the ellipse's own frame: centred, the major semi-axis along the first axis.
+        const Float u = (x[k] - e.cx) * c + (y[k] - e.cy) * s, v = -(x[k] - e.cx) * s + (y[k] - e.cy) * c;
+        Float fu = 0, fv = 0;
+        if (!nearest_point_on_ellipse(e.major, e.minor, u, v, fu, fv)) return std::nan("");
+        sum += (u - fu) * (u - fu) + (v - fv) * (v - fv);
     }
-    if (chosen_number != 1)
-        kelmo_log() << "\nStart " << chosen_number << " of " << number << " ended best, sig0apo "
-                    << best.sig0apo << ": the fit goes on from its result";
-    shape(1) = chosen(1);
-    shape(2) = chosen(2);
-    for (int j = 1; j <= 3; ++j) shift(j) = chosen(2 + j);
-    for (int j = 1; j <= 3; ++j) angles(j) = chosen(5 + j);
+    return std::sqrt(sum / static_cast<Float>(x.size()));
+}
+
+}  // namespace
+
+Vec cylinder_e::scanned_start_of(std::size_t k) {
+    if (!scan_made) {
+        const principal_axes axes = principal_directions(points);
+        // The scan judges each direction on at most about 50 of the points.
+        const int stride = 1 + n / 50;
+        const auto rms_about = [&](const Float* d) {
+            const axis_frame_points p(points, d, axes.centroid, stride);
+            return ellipse_rms(p.x, p.y);
+        };
+        // Directions closer than 15 degrees lead to the same fit.
+        for (const scanned_axis& axis : best_scan_directions(rms_about, scanned_start_count(*this), 0.26)) {
+            Float omega = 0, fi = 0;
+            direction_to_angles(axis.d, omega, fi);
+            const Vec start = start_on_section_ellipse(axes.centroid, omega, fi);
+            if (start.dim() != 0) scanned.push_back(start);
+        }
+        scan_made = true;
+    }
+    return k < scanned.size() ? scanned[k] : Vec();
+}
+
+start_list cylinder_e::starts() {
+    const auto from_scan = [this](std::size_t k) {
+        return [this, k] {
+            const Vec values = scanned_start_of(k);
+            if (values.dim() == 0) throw ke_exception("cylinder_e::starts", "The scan gives no such start");
+            take_start(values);
+        };
+    };
+    const auto further = [this](int which) {
+        return [this, which] {
+            const Vec values = further_start(which);
+            if (values.dim() == 0) throw ke_exception("cylinder_e::starts", "The points give no such start");
+            take_start(values);
+        };
+    };
+    start_list list = {{"the nested cylinder's axis with the section's spread", [this] { ApproxSolution(); }, false},
+                       {"the section's ellipse on that axis", further(0), true},
+                       {"the axis along the section's larger spread", further(1), true},
+                       {"the axis along the section's smaller spread", further(2), true}};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(scanned_start_count(*this)); ++k)
+        list.push_back({scanned_start_name(k, "a scan of section ellipses"), from_scan(k), true});
+    return list;
+}
+
+bool cylinder_e::ends_degenerate() const {
+    const Float limit = 1e3 * largest_distance_from_centroid(points);
+    return !(std::fabs(shape(1)) <= limit && std::fabs(shape(2)) <= limit);
 }

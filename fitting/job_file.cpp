@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -77,15 +75,49 @@ bool job_reader::read_number(Float& value) {
     return true;
 }
 
-bool job_reader::read_out_of_range_number(std::string& number) {
+job_reader::unusable job_reader::read_unusable_number(std::string& number) {
     Float ignored = 0;
     std::size_t end = 0;
-    if (scan_number(ignored, end) != scanned::out_of_range) return false;
+    const scanned kind = scan_number(ignored, end);
+    if (kind != scanned::out_of_range && kind != scanned::not_finite) return unusable::none;
     skip_blanks();
     number.assign(text, pos, end - pos);
     pos = end;
-    return true;
+    return kind == scanned::out_of_range ? unusable::beyond_range : unusable::not_finite;
 }
+
+namespace {
+
+// `ch` is the letter `lower` in either case.
+bool is_letter(char ch, char lower) { return (ch | 0x20) == lower; }
+
+bool is_word_character(char ch) {
+    const char lower = static_cast<char>(ch | 0x20);
+    return is_digit(ch) || (lower >= 'a' && lower <= 'z') || ch == '_';
+}
+
+// The length of the word at `p` that the C library reads as infinite or not a number
+// ("inf", "infinity", "nan", "nan(chars)", in any case) when a blank or the end of the text
+// `end` follows it; otherwise 0. The text's terminating '\0' stops every comparison.
+std::size_t non_finite_word_length(const char* p, const char* end) {
+    const auto matches = [p](const char* word) {
+        std::size_t k = 0;
+        while (word[k] != '\0' && is_letter(p[k], word[k])) ++k;
+        return word[k] == '\0' ? k : 0;
+    };
+    std::size_t length = matches("infinity");
+    if (length == 0) length = matches("inf");
+    if (length == 0) length = matches("nan");
+    if (length == 3 && p[3] == '(') {
+        std::size_t k = 4;
+        while (is_word_character(p[k])) ++k;
+        if (p[k] == ')') length = k + 1;
+    }
+    if (length == 0 || (p + length != end && !is_blank(p[length]))) return 0;
+    return length;
+}
+
+}  // namespace
 
 job_reader::scanned job_reader::scan_number(Float& value, std::size_t& end) const {
     // The text ends in the string's terminating '\0', which is neither a blank, a sign, a
@@ -112,7 +144,14 @@ job_reader::scanned job_reader::scan_number(Float& value, std::size_t& end) cons
             ++p, ++digits, ++fraction_digits;
         }
     }
-    if (digits == 0) return scanned::none;
+    if (digits == 0) {
+        // Met once at the end of a run, never on the way through one.
+        const std::size_t word = start + (plus || minus ? 1 : 0);
+        const std::size_t length = non_finite_word_length(data + word, data + text.size());
+        if (length == 0) return scanned::none;
+        end = word + length;
+        return scanned::not_finite;
+    }
     bool has_exponent = false;
     if (data[p] == 'e' || data[p] == 'E') {
         std::size_t q = p + 1;
@@ -182,7 +221,8 @@ bool job_reader::probe_marker(const char* marker) {
 std::size_t job_reader::skip_numbers() {
     std::size_t count = 0;
     Float ignored = 0;
-    while (read_number(ignored)) ++count;
+    std::string number;
+    while (read_number(ignored) || read_unusable_number(number) != unusable::none) ++count;
     return count;
 }
 
@@ -191,21 +231,41 @@ std::size_t job_reader::skip_numbers() {
 namespace {
 
 const char* const beyond_range_text = " is beyond the range of 64-bit reals";
+const char* const not_finite_text = " isn't a finite number";
 
-// Reads a number of a run into `value`; a number beyond the range is read as 0 when
-// `beyond_range` is given, and its text goes to `number`.
-bool read_run_number(job_reader& in, Float& value, const std::string* beyond_range,
+// Reads a number of a run into `value`. With `read_unusable`, an unusable number is read
+// too, as 0: `kind` says which it is and `number` holds its text.
+bool read_run_number(job_reader& in, Float& value, bool read_unusable, job_reader::unusable& kind,
                      std::string& number) {
-    number.clear();
+    kind = job_reader::unusable::none;
     if (in.read_number(value)) return true;
-    if (beyond_range == nullptr || !in.read_out_of_range_number(number)) return false;
+    if (!read_unusable) return false;
+    kind = in.read_unusable_number(number);
     value = 0;
-    return true;
+    return kind != job_reader::unusable::none;
+}
+
+// The description of an unusable coordinate (`index` counts from 0 over the run).
+std::string unusable_coordinate(job_reader::unusable kind, const std::string& number,
+                                std::size_t index, int dim) {
+    const std::string point = std::to_string(index / static_cast<std::size_t>(dim) + 1);
+    if (kind == job_reader::unusable::beyond_range)
+        return "The coordinate " + number + " of point " + point + beyond_range_text;
+    // The word itself ("nan", "inf") is not repeated: no report of kelmo holds one.
+    const char axis = "xyz"[index % static_cast<std::size_t>(dim)];
+    return std::string("The ") + axis + " coordinate of point " + point + not_finite_text;
+}
+
+std::string unusable_element(job_reader::unusable kind, const std::string& number,
+                             const std::string& element) {
+    if (kind == job_reader::unusable::beyond_range)
+        return element + " (" + number + ")" + beyond_range_text;
+    return element + not_finite_text;
 }
 
 }  // namespace
 
-void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range) {
+void read_points(Mat& points, job_reader& in, int dim, std::string* first_unusable) {
     std::vector<Float> values;
     // Every number takes at least two characters (a digit and a blank or the end): room for
     // all of them at once, so that a large job is not copied on every growth. Pages never
@@ -214,12 +274,11 @@ void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range
     std::size_t after_last_point = in.position();
     Float value = 0;
     int in_point = 0;
+    job_reader::unusable kind = job_reader::unusable::none;
     std::string number;
-    while (read_run_number(in, value, beyond_range, number)) {
-        if (!number.empty() && beyond_range->empty())
-            *beyond_range = "The coordinate " + number + " of point " +
-                            std::to_string(values.size() / static_cast<std::size_t>(dim) + 1) +
-                            beyond_range_text;
+    while (read_run_number(in, value, first_unusable != nullptr, kind, number)) {
+        if (kind != job_reader::unusable::none && first_unusable->empty())
+            *first_unusable = unusable_coordinate(kind, number, values.size(), dim);
         values.push_back(value);
         if (++in_point == dim) {
             in_point = 0;
@@ -234,14 +293,15 @@ void read_points(Mat& points, job_reader& in, int dim, std::string* beyond_range
     in.set_position(after_last_point);
 }
 
-void read_number_vector(Vec& vec, job_reader& in, const char* what, std::string* beyond_range) {
+void read_number_vector(Vec& vec, job_reader& in, const char* what, std::string* first_unusable) {
     std::vector<Float> values;
     Float value = 0;
+    job_reader::unusable kind = job_reader::unusable::none;
     std::string number;
-    while (read_run_number(in, value, beyond_range, number)) {
-        if (!number.empty() && beyond_range->empty())
-            *beyond_range = "Element " + std::to_string(values.size() + 1) + " of the " + what +
-                            " (" + number + ")" + beyond_range_text;
+    while (read_run_number(in, value, first_unusable != nullptr, kind, number)) {
+        if (kind != job_reader::unusable::none && first_unusable->empty())
+            *first_unusable = unusable_element(
+                kind, number, "Element " + std::to_string(values.size() + 1) + " of the " + what);
         values.push_back(value);
     }
     vec.reset(static_cast<linalg::Index>(values.size()));
@@ -283,9 +343,20 @@ void read_band_matrix(BandMat& covariance, job_reader& in, long long expected_di
     Float value = 0;
     for (long long i = 1; i <= size; ++i)
         for (long long j = i; j <= std::min(i + width, size); ++j) {
-            if (!in.read_number(value))
+            if (in.read_number(value)) {
+                values.push_back(value);
+                continue;
+            }
+            std::string number;
+            const job_reader::unusable kind = in.read_unusable_number(number);
+            if (kind == job_reader::unusable::none)
                 throw ke_exception(block_reader, "An element of the covariance matrix couldn't be read");
-            values.push_back(value);
+            // The rest of the matrix is read, so that the next block reads as it stands.
+            in.skip_numbers();
+            throw ke_exception(block_reader,
+                               unusable_element(kind, number,
+                                                "Element (" + std::to_string(i) + ", " +
+                                                    std::to_string(j) + ") of the covariance matrix"));
         }
     BandMat read;
     read.reset(static_cast<linalg::Index>(size), static_cast<linalg::Index>(width));
@@ -305,21 +376,21 @@ bool read_figure_block(Mat& points, BandMat& covariance, Vec& constants, Vec& ap
                        job_reader& in, int dim) {
     const bool has_approx = in.probe_marker("approx");
     const bool has_cm = in.probe_marker("cm");
-    // A number beyond the range is an error of its block, which is read to its end first,
-    // so that the next block is read as it stands.
-    std::string beyond_range;
-    read_points(points, in, dim, &beyond_range);
-    if (in.probe_marker("constants")) read_number_vector(constants, in, "constants", &beyond_range);
+    // An unusable number is an error of its block, which is read to its end first, so that
+    // the next block is read as it stands.
+    std::string first_unusable;
+    read_points(points, in, dim, &first_unusable);
+    if (in.probe_marker("constants")) read_number_vector(constants, in, "constants", &first_unusable);
     std::string ignored;
     if (has_approx) {
         in.read_token(ignored);
-        read_number_vector(approx, in, "approximate values", &beyond_range);
+        read_number_vector(approx, in, "approximate values", &first_unusable);
     }
     if (has_cm) {
         in.read_token(ignored);
         read_band_matrix(covariance, in, static_cast<long long>(points.rows()) * dim);
     }
-    if (!beyond_range.empty()) throw ke_exception(block_reader, beyond_range);
+    if (!first_unusable.empty()) throw ke_exception(block_reader, first_unusable);
     return has_cm;
 }
 
@@ -402,25 +473,7 @@ void run_job(job_reader& in, std::ostream& output) {
     }
 }
 
-int kelmo_main() {
-    std::string text;
-    std::error_code error;
-    if (std::filesystem::is_regular_file("input.txt", error)) {
-        std::ifstream input("input.txt", std::ios::binary);
-        // One read of the whole file when its size is known (a large job reads many times
-        // faster than character by character); whatever follows goes the slow way.
-        const std::uintmax_t size = std::filesystem::file_size("input.txt", error);
-        if (!error && size > 0) {
-            try {
-                text.resize(static_cast<std::size_t>(size));
-            } catch (const std::bad_alloc&) {
-                throw job_out_of_memory(static_cast<std::size_t>(size));
-            }
-            input.read(text.data(), static_cast<std::streamsize>(size));
-            text.resize(static_cast<std::size_t>(input.gcount()));
-        }
-        if (input) text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    }
+int kelmo_main(std::string job) {
     // The results are written whole or not at all; a failure is said on standard error
     // and in the exit status, so that a caller never takes lost results for written ones.
     output_file output("output.txt");
@@ -429,7 +482,7 @@ int kelmo_main() {
         return output_failed_status;
     }
     guard_finite_output(output.stream());
-    job_reader reader(std::move(text));
+    job_reader reader(std::move(job));
     run_job(reader, output.stream());
     if (!output.commit()) {
         std::cerr << "kelmo: the results couldn't be written: " << output.error() << "\n";

@@ -8,7 +8,6 @@
 #include <numbers>
 #include <thread>
 
-#include "figure_factory.h"
 
 namespace {
 
@@ -109,12 +108,6 @@ void kelmo_base::outline_points() {}
 void kelmo_base::finish() {}
 
 void kelmo_base::check_configuration() {}
-
-bool kelmo_base::other_start(int) { return false; }
-
-bool kelmo_base::ends_degenerate() const { return false; }
-
-bool kelmo_base::first_fit_is_final() const { return false; }
 
 Float kelmo_base::deviation_of(Float variance) {
     const Float root = std::sqrt(std::fabs(variance));
@@ -268,30 +261,4 @@ Float kelmo_base::wrap_angle(Float angle) {
         if (angle > std::numbers::pi) angle -= two_pi;
     }
     return angle;
-}
-
-// ---- Nested fits -------------------------------------------------------------------------
-
-std::unique_ptr<kelmo_base> kelmo_base::solved_nested(const std::string& keyword, const Mat& pts,
-                                                      const Vec& consts, bool other_starts) {
-    Vec no_approx;
-    std::unique_ptr<kelmo_base> figure = create_figure(keyword, pts, nullptr, consts, no_approx);
-    if (!figure) throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");
-    figure->other_starts_allowed = other_starts;
-    figure->solve();
-    return figure;
-}
-
-Vec kelmo_base::nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts, Float* apo) {
-    const std::unique_ptr<kelmo_base> figure = solved_nested(keyword, pts, consts, false);
-    if (apo != nullptr) *apo = figure->get_apo();
-    return figure->get_solution();
-}
-
-void kelmo_base::ApproxSolution_general(const Mat& pts, const Vec& consts) {
-    // The same figure on a subset (or on all points) is this job's own fit: its restarts stay.
-    const Vec solution = solved_nested(name, pts, consts, true)->get_solution();
-    if (static_cast<int>(solution.dim()) != u)
-        throw ke_exception("kelmo_base::ApproxSolution_general()", "Unknown figure");
-    take_parameters(solution);
 }

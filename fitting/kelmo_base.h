@@ -23,8 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "fit_summary.h"
 #include "linalg.h"
+#include "start_policy.h"
+#include "step_solution.h"
 #include "seatable_ref.h"
+#include "step_control.h"
 
 using linalg::BandMat;
 using linalg::Float;
@@ -80,6 +84,7 @@ extern const char* const kelmo_separator;
 extern const char* const kelmo_singular_deviations_text;
 
 struct kelmo_attempt_state;
+struct step_solution;
 
 class kelmo_base {
 public:
@@ -127,28 +132,33 @@ public:
     // 12: positions the figure keeps in members (reference points, centroids) moved by t.
     //     Default: none.
     virtual void translate_members(const Float* t);
-    // 13: the k-th start (k = 1, 2, ...) other than ApproxSolution() into shape, shift,
-    //     angles; false when the figure has no k-th. The solver tries them when the fit from
-    //     the figure's own start does not converge or ends degenerate (below), and keeps the
-    //     converged fit with the smallest sig0apo. Default: none.
-    virtual bool other_start(int k);
+    // 13: the figure's starts, in the order they are tried, each with its name for the log
+    //     (start_policy.cpp says which run and which fit is kept). Default: one,
+    //     ApproxSolution(), "the figure's own start".
+    virtual start_list starts();
     // 14: the parameters describe a degenerate figure that a walk from a poor start ends on
-    //     (a circle of a radius far beyond the extent of its points). Default: never.
+    //     (a circle of a radius far beyond the extent of its points): such a fit is kept only
+    //     when no start gives another. Default: never.
     virtual bool ends_degenerate() const;
-    // 15: for a figure that keeps the best of several starts: true when its first start has
-    //     converged to a fit that needs no other start. Default: false, every start runs.
-    virtual bool first_fit_is_final() const;
+    // 15: true when the converged fit of the first start needs no other start. Default: false.
+    virtual bool needs_no_other_start() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
+    // Refuses a problem without a fit, tries the starts (start_policy.cpp), keeps the best fit
+    // in job coordinates. Throws the last start's failure when no start leads to a fit.
     void solve();
     void prepare_iteration();
     void setup_weights();
     void solve_in_local_frame();
     void adjustment();
+    // True while the last correction is too long for the fit to have converged
+    // (solver_limits.h says how long is too long).
     bool is_not_converged() const;
     // Observations beyond the necessary ones: n + nc - dependent_constraints - u. The sig0
     // divide by it; at 0 no standard deviation can be computed, below 0 nothing is fitted.
     int redundancy() const { return equations - dependent_constraints - u; }
+    // The start of a job of many points (or with a covariance): the fit of a figure of the same
+    // keyword on `pts` without covariance, made with every one of its starts.
     void ApproxSolution_general(const Mat& pts, const Vec& consts);
 
     // ---- Report (kelmo_report.cpp) ------------------------------------------------------
@@ -171,8 +181,10 @@ public:
     // The state of the solve; unlike the get_ accessors these do not throw before it ends.
     bool is_solved() const { return solved; }
     int iteration_count() const { return iterations; }
+    // Starts tried, and the one whose fit the figure holds (1-based) with its name.
     int attempt_count() const { return attempts_made; }
     int kept_attempt() const { return attempt_kept; }
+    const std::string& kept_start_name() const { return kept_start; }
     const Mat& parameter_covariance() const { return Cxx; }
     // The job's points and approximate values the figure reads (reduced copies during a solve).
     const Mat& measured_points() const { return points.get(); }
@@ -209,8 +221,9 @@ public:
     // values or covariance, solves it (its log nests in the iteration log), returns its
     // parameter vector and, when `apo` is given, its sig0apo there. The nested figure is
     // destroyed also when it fails; its exception passes through. A start built this way
-    // for another figure stops at its own start as it always did: that figure has starts
-    // of its own, and a nested fit saved by restarts would move the starts of jobs that fit.
+    // for another figure tries only the nested figure's principal starts: that figure has
+    // starts of its own, and a nested fit moved by further starts would move the starts of
+    // jobs that fit.
     // "kelmo_base::ApproxSolution_general()"/"Unknown figure" when no such figure exists.
     static Vec nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts,
                                Float* apo = nullptr);
@@ -268,35 +281,27 @@ protected:
     Float sig0apo = 0;
     Float sig0apr = 0;
     std::int32_t iterations = 0;
-    std::int32_t max_attempts = 1;
-    std::int32_t attempts_made = 0;
-    // When set, the solver runs every one of the max_attempts starts of the figure's own
-    // ApproxSolution() and keeps the converged attempt with the smallest sig0apo, instead of
-    // stopping at the first that converges: for figures whose starts can each converge to a
-    // wrong local minimum. Starts from approximate values, a covariance or a subset of the
-    // points come from one nested fit and still stop at the first converged attempt.
-    bool keep_best_attempt = false;
-    // With keep_best_attempt, beyond 100 points: the first start comes from the subset's fit
-    // and the figure's own starts follow on all points (each costs a fit of every point).
-    bool own_starts_beyond_subset = false;
-    // Cleared on a nested fit that builds the start of another figure: it then makes no
-    // fits from other_start() (see nested_solution()).
-    bool other_starts_allowed = true;
-    // Attempts up to this number are the figure's established starts; later ones are starts
-    // added for hard shapes. Those run only when the job's own fit tries every start (not in
-    // a nested fit that builds another figure's start, not from approximate values, a
-    // covariance or a subset), and replace the kept attempt only when their sig0apo is lower
-    // by more than same_optimum_share of it and than rounding against the points' spread,
-    // where an established one replaces it on any lower sig0apo. So an ordinary job keeps the
-    // attempt it always kept, also where an added start reaches the same optimum in another
-    // parametrization (a torus with its normal turned over).
-    std::int32_t established_attempts = 1 << 30;
-    Float same_optimum_share = 0;
-    std::int32_t attempt_kept = 0;  // the attempt whose result the figure holds (1-based)
+    std::int32_t attempts_made = 0;  // starts tried by this solve
+    std::int32_t attempt_kept = 0;   // the start whose fit the figure holds (1-based)
+    std::string kept_start;          // and its name
     std::string name;
 
+    // What a fit is for decides which starts it tries (start_policy.cpp): a job's own fit, a
+    // fit that builds the start of another figure (its principal starts only), or the fit of
+    // a subset of a job's points (every start; it keeps its converged fits as candidates).
+    enum class fit_purpose { job, start_of_another_figure, subset_of_job };
+    fit_purpose purpose = fit_purpose::job;
+    // The converged fits of a subset's starts, best first, in the subset figure's job
+    // coordinates.
+    std::vector<fit_candidate> candidates;
+
+    // Set by figures whose constraint rows the data pull against (a horizontal plane's
+    // A = B = 0, a fixed apex angle): the rows are then held exactly, not by their weight
+    // (step_solution.h), and the deviations are those of the constrained problem.
+    bool constraints_exact = false;
+
     // Set by the adjustment when a misclosure, correction or parameter is not finite: the
-    // attempt then ends as failed instead of counting as converged.
+    // fit then ends as failed instead of counting as converged.
     bool step_not_finite = false;
     // sig0cont of the last adjustment (printed in the log).
     Float sig0cont = 0;
@@ -304,33 +309,13 @@ protected:
     // (pseudo-inverse, a variance that is not positive, or a condition beyond the limit):
     // the report then says that the standard deviations cannot be computed.
     bool deviations_unknown = false;
-    // Set by a figure whose parameters may keep a direction that leaves the figure as it is
-    // with no row fixing it: its normal matrix may be singular without harm, so only a
-    // variance that is not positive hides its deviations.
-    bool gauge_may_float = false;
-
-    // Set by the figures whose steps must lower the sum (the sphere and the circle, whose
-    // iteration otherwise walks off to flat figures on short arcs). Others keep every full
-    // step: the circle in space, the cone and the cylinder from poor starts overshoot again
-    // and again, yet cross curved valleys that a walk which may only go down crawls along
-    // until the iteration limit (measured on short arcs).
-    bool steps_lower_the_sum = false;
-    // Step control of one attempt: a step is kept only when a weighted sum of squares at the
-    // new parameters (known once their foot points are) is not above the one it left: that of
-    // the coordinate rows or that of all rows (kelmo_solver.cpp says why both). Otherwise the
-    // parameters go back and the step is made again, damped.
+    // Step control of one fit; the sphere and the circle ask it to keep only steps that
+    // lower the sum (step_control.h).
+    step_control steps;
+    // No parameter's correction below this counts against convergence (solver_limits.h).
+    Float correction_floor = 0;
     enum class step_outcome { taken, shortened, held };
     step_outcome last_step = step_outcome::taken;
-    bool have_kept_sum = false;
-    Float kept_sum = 0;          // weighted sum w^T P w (all rows) at kept_x
-    Float kept_coordinate_sum = 0;  // the same over the coordinate rows
-    Float sum_tolerance = 0;     // rises below this count as rounding
-    Float damping = 0;           // Levenberg-Marquardt lambda of the next step (0: Gauss-Newton)
-    Float undamped_correction_norm = 0;  // |dx| of the last kept point before any damping
-    Mat kept_N;                  // normal matrix at kept_x
-    std::vector<Float> kept_atpw;  // and its right-hand side A^T P w
-    bool hold_parameters = false;  // no shorter step helps: end at kept_x
-    Vec kept_x;                  // the last parameters whose sum was kept
 
 private:
     // The solve's centroid reduction moves the points, parameters and results of a figure.
@@ -339,30 +324,39 @@ private:
     friend void axis_point_constraint(kelmo_base& f, const Float ref[3]);  // cylinder.h
     friend struct line_steps;                                              // lines.cpp
     friend struct radial_steps;                                            // sphere.cpp
+    friend struct start_trials;                                            // start_policy.cpp
 
     void init_parameters();  // shape, shift, angles zeroed; x and dx of length u
-    // One attempt: the start, then the iteration. True when it converged.
-    bool run_attempt();
-    // After the figure's own start failed to converge (`converged` false) or ended
-    // degenerate: the fits from other_start(1, 2, ...); the figure keeps the best converged
-    // fit of them all. True when some fit converged.
-    bool try_other_starts(bool converged);
-    // A copy, with storage of its own, of what the report and finish() read of an attempt;
-    // and that copy made the figure's state again.
+    void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
+
+    // ---- The start policy (start_policy.cpp) --------------------------------------------
+    // Tries the starts this fit's purpose and data ask for and leaves the figure holding the
+    // kept fit; throws the last failure when no start leads to one. `centroid`: what the
+    // solve's coordinates are reduced by (for the candidates of a subset's fit).
+    void fit_from_starts(const Float* centroid);
+    // The starts of a job of many points from the subset of the given draw: its distinct fits,
+    // judged on every point, best first.
+    start_list subset_starts(int draw);
+    // The start of a job with a covariance: its fit without the covariance.
+    start_list covariance_starts();
+    // One start: its values, then the iteration.
+    fit_summary fit_from(const named_start& start);
+    // A figure far beyond its points (a run-away iteration): never a result.
+    bool beyond_sense() const;
+    // A figure of `keyword` on `pts`, solved from no approximate values for `purpose`.
+    static std::unique_ptr<kelmo_base> solved_nested(const std::string& keyword, const Mat& pts,
+                                                     const Vec& consts, fit_purpose purpose);
+    // A copy, with storage of its own, of what the report and finish() read of a fit; and
+    // that copy made the figure's state again.
     kelmo_attempt_state saved_attempt() const;
     void restore_attempt(const kelmo_attempt_state& best);
-    int start_route = 0;         // 0: ApproxSolution(), k > 0: other_start(k)
-    bool start_missing = false;  // other_start(start_route) had no start to give
-    void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
-    // A figure of `keyword` on `pts`, solved from no approximate values; `other_starts` as
-    // other_starts_allowed.
-    static std::unique_ptr<kelmo_base> solved_nested(const std::string& keyword, const Mat& pts,
-                                                     const Vec& consts, bool other_starts);
+
+    // ---- One fit from its start (kelmo_solver.cpp) --------------------------------------
+    fit_summary iterate();
+    void form_misclosures();
+    bool step_retried();
+    void take_step(const step_solution& step);
+    void unit_weight_errors();
     void write_table_header();
     void write_iteration_line();
-    void start_step_control();
-    // True when the step that led to the current parameters raised the weighted sum; the
-    // parameters then already hold the shorter retry (or the kept ones, when held).
-    bool step_rejected(Float sum_now, Float coordinate_sum);
-    bool normal_matrix_singular(const Mat& N) const;
 };

@@ -126,11 +126,6 @@ void kelmo_parametric_base::outer_iteration() {
     }
 }
 
-void direction_to_angles(const Float d[3], Float& omega, Float& fi) {
-    fi = std::asin(std::clamp(d[0], Float(-1), Float(1)));
-    omega = kelmo_base::quadrant_angle(-d[1], d[2]);
-}
-
 void write_local_z_axis(std::ostream& out, const char* label, const Mat& R) {
     Mat e3(3, 1);
     e3.set_zero();

@@ -17,6 +17,7 @@
 //     work5  1 x u     first a columns: X'.(dX/d shape) - (p - X).(dX'/d shape)
 #pragma once
 
+#include "axis_angles.h"
 #include "kelmo_base.h"
 
 class kelmo_parametric_base : public kelmo_base {
@@ -41,11 +42,6 @@ public:
     Mat u_derivatives;      // 1 x u, du/d parameters of one point
     Vec curve_parameters;   // n, the curve parameter of every point
 };
-
-// Angles (omega, fi) whose local z axis R_omega^T R_fi^T (0, 0, 1) is the unit vector d:
-// fi = asin(dx), omega = direction angle of (dz, -dy). The 3-D line turns its direction and the
-// 3-D circle its plane normal into its angles this way.
-void direction_to_angles(const Float d[3], Float& omega, Float& fi);
 
 // Writes "<label>", a line end, R^T (0, 0, 1) as a 3 x 1 matrix and a line end: the local z
 // axis of the last rotation in input coordinates.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "coordinate_reduction.h"
+#include "cylinder.h"
 #include "point_configuration.h"
 
 namespace {
@@ -44,18 +45,20 @@ void write_tail(std::ostream& out, const char* equation, const char* legend) {
 
 }  // namespace
 
-// The constraint row both lines share; a friend of kelmo_base, as it writes A and w.
+// The constraint row of line_2d; a friend of kelmo_base, as it writes A and w.
 struct line_steps {
-    // Constraint row n*dim+1: the shift point held at the centroid c. With h = |P0 - c| the row
-    // is the gradient of h in the shift columns ((P0 - c) / h, or 0 at h = 0) and the
-    // misclosure -h.
-    static void centroid_constraint(kelmo_base& f, const Float* c) {
+    // Constraint row n*dim+1: the position of the shift point along the line (cos kappa,
+    // sin kappa), measured from the foot of the centroid c, is 0 (as line_3d and the figures
+    // with an axis hold theirs). Held exactly: without a covariance the best line passes
+    // through the centroid and the shift is the centroid itself; with one it need not.
+    static void centroid_foot_constraint(kelmo_base& f, const Float* c) {
         const int row = f.n * f.dim + 1;
-        Float h = 0;
-        for (int j = 1; j <= f.dim; ++j) h += (f.shift(j) - c[j - 1]) * (f.shift(j) - c[j - 1]);
-        h = std::sqrt(h);
-        for (int j = 1; j <= f.dim; ++j) f.A(row, j) = h == 0 ? 0 : (f.shift(j) - c[j - 1]) / h;
-        f.w(row) = -h;
+        const Float ck = std::cos(f.angles(1)), sk = std::sin(f.angles(1));
+        const Float dx = f.shift(1) - c[0], dy = f.shift(2) - c[1];
+        f.A(row, 1) = ck;
+        f.A(row, 2) = sk;
+        f.A(row, 3) = -sk * dx + ck * dy;
+        f.w(row) = -(ck * dx + sk * dy);
     }
 };
 
@@ -76,9 +79,7 @@ void line_2d::init() {
     nc = 1;
     equations = n + nc;
     name = "line_2d";
-    // The centroid row has no gradient once the shift sits on the centroid: the shift may
-    // then slide along the line, and the pseudo-inverse gives the deviations across it.
-    gauge_may_float = true;
+    constraints_exact = true;
     for (int k = 1; k <= n; ++k) {
         cx += points(k, 1);
         cy += points(k, 2);
@@ -96,7 +97,7 @@ void line_2d::linearize(int i) {
         gradient(1, 1) = 0;
         gradient(2, 1) = 1;
         const Float centroid[2] = {cx, cy};
-        line_steps::centroid_constraint(*this, centroid);
+        line_steps::centroid_foot_constraint(*this, centroid);
     }
 }
 
@@ -151,9 +152,7 @@ void line_3d::init() {
     nc = 1;
     equations = n + nc;
     name = "line_3d";
-    // The centroid row has no gradient once the shift sits on the centroid: the shift may
-    // then slide along the line, and the pseudo-inverse gives the deviations across it.
-    gauge_may_float = true;
+    constraints_exact = true;
     for (int k = 1; k <= n; ++k) {
         cx += points(k, 1);
         cy += points(k, 2);
@@ -175,7 +174,7 @@ void line_3d::linearize(int i) {
     tangent(2, 1) = 0;
     tangent(3, 1) = 1;
     const Float centroid[3] = {cx, cy, cz};
-    line_steps::centroid_constraint(*this, centroid);
+    axis_point_constraint(*this, centroid);
 }
 
 void line_3d::inner_iteration_cfs() {

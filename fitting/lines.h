@@ -6,9 +6,11 @@
 //   R_fi R_omega (p - P0); parameters X0, Y0, Z0, omega, fi; direction
 //   (sin fi, -sin omega cos fi, cos omega cos fi); a point's curve parameter is its local z.
 //
-// Both hold the shift point at the centroid of their points by one constraint row (the
-// fitted line passes through the centroid, so the condition can be met exactly), and both
-// start from the principal direction of the points' scatter matrix.
+// Both hold the shift point at the foot of the centroid of their points on the line by one
+// constraint row, held exactly: its deviations are those across the line. Without a
+// covariance the fitted line passes through the centroid, and the shift is the centroid
+// itself; with one it need not. Both start from the principal direction of the points'
+// scatter matrix.
 #pragma once
 
 #include "kelmo_implicit_base.h"

@@ -1,9 +1,10 @@
 // kelmo: fits the figures of "input.txt" in the current directory and writes "output.txt"
 // and the iteration log "output_details.txt". Arguments are ignored; nothing goes to the
-// console unless a result file can't be written or the job does not fit in memory. Exit
-// status 0; 2 when "output.txt" or "output_details.txt" can't be written (standard error
-// says which and why); 3 when the job does not fit in memory (standard error says so) or
-// another exception escapes the main routine.
+// console unless the job file can't be read, a result file can't be written or the job does
+// not fit in memory. Exit status 0; 2 when "input.txt" can't be read (both result files are
+// then left as they were) or "output.txt" or "output_details.txt" can't be written (standard
+// error says which and why); 3 when the job does not fit in memory (standard error says so)
+// or another exception escapes the main routine.
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "failure_keeping_filebuf.h"
 #include "finite_output.h"
 #include "job_file.h"
+#include "job_input.h"
 #include "kelmo_base.h"
 #include "output_target.h"
 
@@ -55,6 +58,12 @@ int main() {
                 return output_failed_status;
             }
         }
+        std::string job;
+        const std::string unreadable = read_job_input("input.txt", job);
+        if (!unreadable.empty()) {
+            std::cerr << "kelmo: input.txt can't be read: " << unreadable << "\n";
+            return input_failed_status;
+        }
         failure_keeping_filebuf details_buffer;
         if (details_buffer.open(details_name, std::ios::out | std::ios::binary | std::ios::trunc) ==
             nullptr) {
@@ -65,7 +74,7 @@ int main() {
         std::ostream details(&details_buffer);
         guard_finite_output(details);
         set_kelmo_log(&details);
-        int status = kelmo_main();
+        int status = kelmo_main(std::move(job));
         set_kelmo_log(nullptr);
         // The log is written as it goes; a failed write leaves the stream failed, so one
         // test after the close covers every write.

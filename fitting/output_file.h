@@ -1,9 +1,10 @@
 // A result file written whole or not at all. The text goes to a temporary file in the
-// target's folder; only when every write, the flush and the close succeeded is it renamed
-// over the target. So a full disk or a target that cannot be replaced (a folder of that
-// name) is detected and reported, and never leaves a half-written file or destroys the old
-// one. A target that is a symbolic link stays one: the file it points to is replaced, with
-// the mode it had.
+// target's folder; only when every write, the flush, the close and the sync to the disk
+// succeeded is it renamed over the target. So a full disk or a target that cannot be
+// replaced (a folder of that name) is detected and reported, and never leaves a
+// half-written file or destroys the old one, and after a power loss the target is the old
+// file or the new one whole. A target that is a symbolic link stays one: the file it points
+// to is replaced, with the mode it had, or created when it does not exist yet.
 #pragma once
 
 #include <ostream>
@@ -23,8 +24,8 @@ public:
     // written (see output_target.h) or no file can be created beside it.
     bool open();
     std::ostream& stream() { return out; }
-    // Flushes, closes and renames over the target. False (error() says why) when any write
-    // failed or the rename did; the target is then unchanged.
+    // Flushes, closes, syncs and renames over the target. False (error() says why) when any
+    // write failed, the sync or the rename did; the target is then unchanged.
     bool commit();
     const std::string& error() const { return why; }
 
@@ -32,6 +33,7 @@ private:
     void discard();
     // target: the name the user knows (in the texts); destination: the file replaced.
     std::string target, destination, temporary, why;
+    int descriptor = -1;  // the temporary file's, for the sync
     failure_keeping_filebuf buffer;
     std::ostream out{&buffer};
 };

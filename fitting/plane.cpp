@@ -238,6 +238,7 @@ void plane_vertical::init() {
     nc = 5;
     equations = n + nc;
     name = "plane_vertical";
+    constraints_exact = true;
 }
 
 const char* plane_vertical::constraint_text() const { return " (with constraint C=0)"; }
@@ -314,6 +315,7 @@ void plane_horizontal::init() {
     nc = 6;
     equations = n + nc;
     name = "plane_horizontal";
+    constraints_exact = true;
 }
 
 const char* plane_horizontal::constraint_text() const {
@@ -369,6 +371,7 @@ void plane_normal_to_vector::init() {
     dependent_constraints = 1;
     equations = n + nc;
     name = "plane_normal_to_vector";
+    constraints_exact = true;
     if (constants.dim() < 3)
         throw ke_exception(where, "The normal vector needs three constants");
     const Vec& k = constants;

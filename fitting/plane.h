@@ -7,6 +7,9 @@
 //   plane_horizontal        A = 0, B = 0                   (1 point)
 //   plane_normal_to_vector  (A, B, C) = the given vector   (1 point; constants 1..3)
 // The foot point of a local point p is its orthogonal projection p - (A p + D) (A, B, C).
+// The conditions of the vertical, horizontal and given-normal planes are held exactly (the
+// points of a site of hundreds of metres pull against a weighted row with n L^2), and so are
+// their shift and unit-normal rows: their deviations are those of the constrained problem.
 #pragma once
 
 #include "kelmo_implicit_base.h"

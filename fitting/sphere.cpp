@@ -1,11 +1,14 @@
 #include "sphere.h"
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "algebraic_circle.h"
 #include "point_configuration.h"
+#include "point_spread.h"
 
 // The steps the sphere and the circle share; a friend of kelmo_base, as they read and write
 // the figure's points, foot points, parameters and constraint row.
@@ -93,13 +96,12 @@ struct radial_steps {
         for (int k = 1; k <= f.dim; ++k) f.shift(k) = centre[k - 1] + h * normal[k - 1];
     }
 
-    // Starts after a fit from the centroid that walked off to a nearly flat figure: 1 the
+    // Starts for a fit from the centroid that walks off to a nearly flat figure: 1 the
     // algebraic circle or sphere, 2 the same mirrored through the centroid (a shallow arc
     // leaves open on which side its centre lies, and so may the algebraic fit).
-    static bool other_start(kelmo_base& f, int k) {
-        if (k > 2) return false;
+    static void algebraic_start(kelmo_base& f, int k) {
         Float c[3] = {0, 0, 0}, R = 0;
-        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        if (!algebraic_circle(f.points, f.dim, c, R)) throw no_algebraic_start();
         const Mat& pts = f.points;
         for (int j = 1; j <= f.dim; ++j) {
             Float g = 0;
@@ -108,17 +110,35 @@ struct radial_steps {
             f.shift(j) = k == 1 ? c[j - 1] : 2 * g - c[j - 1];
         }
         f.shape(1) = R;
-        return true;
+    }
+
+    static ke_exception no_algebraic_start() {
+        return ke_exception("radial_steps::algebraic_start", "The points have no algebraic circle or sphere");
+    }
+
+    // The starts of the free sphere and circle.
+    static start_list free_starts(kelmo_base& f, std::function<void()> own) {
+        return {{"the centroid with the mean distance", std::move(own), false},
+                {"the algebraic fit", [&f] { algebraic_start(f, 1); }, true},
+                {"the algebraic fit mirrored through the centroid", [&f] { algebraic_start(f, 2); }, true}};
+    }
+
+    // The starts of the fixed-radius sphere and circle.
+    static start_list fixed_radius_starts(kelmo_base& f, std::function<void()> own, Float R0) {
+        return {{"the centroid with the fixed radius", std::move(own), false},
+                {"the centre of the fixed radius on the algebraic fit's side",
+                 [&f, R0] { fixed_radius_start(f, 1, R0); }, true},
+                {"the centre of the fixed radius on the other side", [&f, R0] { fixed_radius_start(f, 2, R0); },
+                 true}};
     }
 
     // The two centres of radius R0 over a shallow arc or cap, one on either side of it: the
     // side from the algebraic fit (k = 1) and the other (k = 2), at the height over the
     // centroid that the points' mean distance r from it asks for, sqrt(R0^2 - r^2). The fit
     // from the centroid may settle in the minimum on the wrong side.
-    static bool fixed_radius_start(kelmo_base& f, int k, Float R0) {
-        if (k > 2) return false;
+    static void fixed_radius_start(kelmo_base& f, int k, Float R0) {
         Float c[3] = {0, 0, 0}, R = 0;
-        if (!algebraic_circle(f.points, f.dim, c, R)) return false;
+        if (!algebraic_circle(f.points, f.dim, c, R)) throw no_algebraic_start();
         const Mat& pts = f.points;
         Float g[3] = {0, 0, 0}, side[3] = {0, 0, 0}, length = 0, r = 0;
         for (int j = 0; j < f.dim; ++j) {
@@ -128,7 +148,7 @@ struct radial_steps {
             length += side[j] * side[j];
         }
         length = std::sqrt(length);
-        if (!(length > 0)) return false;
+        if (!(length > 0)) throw no_algebraic_start();
         for (int i = 1; i <= f.n; ++i) {
             Float sum = 0;
             for (int j = 0; j < f.dim; ++j) sum += (pts(i, j + 1) - g[j]) * (pts(i, j + 1) - g[j]);
@@ -137,31 +157,17 @@ struct radial_steps {
         const Float h = (R0 * R0 > r * r ? std::sqrt(R0 * R0 - r * r) : 0) * (k == 1 ? 1 : -1);
         for (int j = 0; j < f.dim; ++j) f.shift(j + 1) = g[j] + h * side[j] / length;
         f.shape(1) = R0;
-        return true;
-    }
-
-    // The rms distance of the points from their centroid.
-    static Float spread_of(const kelmo_base& f) {
-        const Mat& pts = f.points;
-        Float spread = 0;
-        for (int j = 1; j <= f.dim; ++j) {
-            Float g = 0;
-            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
-            g /= f.n;
-            for (int i = 1; i <= f.n; ++i) spread += (pts(i, j) - g) * (pts(i, j) - g);
-        }
-        return std::sqrt(spread / f.n);
     }
 
     // A radius of more than 100 times the points' spread about their centroid: a flat patch
     // of points, or a walk towards ever larger figures.
     static bool far_beyond_points(const kelmo_base& f) {
-        return !(std::fabs(f.shape(1)) <= 100 * spread_of(f));
+        return !(std::fabs(f.shape(1)) <= 100 * rms_spread(f.points));
     }
 
     // A fixed radius of more than 4 times the points' spread: an arc or cap of less than
     // about 90 degrees, over which a centre on either side fits.
-    static bool shallow_for(const kelmo_base& f, Float R0) { return !(std::fabs(R0) <= 4 * spread_of(f)); }
+    static bool shallow_for(const kelmo_base& f, Float R0) { return !(std::fabs(R0) <= 4 * rms_spread(f.points)); }
 
     // The constraint row R = R0.
     static void fixed_radius_row(kelmo_base& f, Float R0) {
@@ -217,7 +223,7 @@ void sphere::init() {
     nc = 0;
     equations = n + nc;
     name = "sphere";
-    steps_lower_the_sum = true;
+    steps.keep_only_lowering_steps(true);
 }
 
 void sphere::write_heading(std::ostream& out) {
@@ -232,7 +238,9 @@ void sphere::check_configuration() {
 
 void sphere::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
 
-bool sphere::other_start(int k) { return radial_steps::other_start(*this, k); }
+start_list sphere::starts() {
+    return radial_steps::free_starts(*this, [this] { ApproxSolution(); });
+}
 
 bool sphere::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
@@ -287,7 +295,9 @@ void sphere_radius::check_configuration() {
 // wrong figure. So start from one of the exact spheres: centre = circumcentre of the three
 // points + h * unit normal, h = sqrt(R0^2 - r^2) (0 when R0 is smaller than the
 // circumradius r).
-bool sphere_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+start_list sphere_radius::starts() {
+    return radial_steps::fixed_radius_starts(*this, [this] { ApproxSolution(); }, R0);
+}
 
 bool sphere_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
 
@@ -347,7 +357,7 @@ void circle_2d::init() {
     nc = 0;
     equations = n + nc;
     name = "circle_2d";
-    steps_lower_the_sum = true;
+    steps.keep_only_lowering_steps(true);
 }
 
 void circle_2d::write_heading(std::ostream& out) {
@@ -362,7 +372,9 @@ void circle_2d::check_configuration() {
 
 void circle_2d::ApproxSolution() { radial_steps::centroid_start(*this, centroid, true); }
 
-bool circle_2d::other_start(int k) { return radial_steps::other_start(*this, k); }
+start_list circle_2d::starts() {
+    return radial_steps::free_starts(*this, [this] { ApproxSolution(); });
+}
 
 bool circle_2d::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
 
@@ -417,7 +429,9 @@ void circle_2d_radius::check_configuration() {
 // With only two points their midpoint lies on the line of symmetry of the two circles of
 // radius R0 through them; start from the one whose centre lies on the side of the chord's
 // positive normal (-dy, dx) instead.
-bool circle_2d_radius::other_start(int k) { return radial_steps::fixed_radius_start(*this, k, R0); }
+start_list circle_2d_radius::starts() {
+    return radial_steps::fixed_radius_starts(*this, [this] { ApproxSolution(); }, R0);
+}
 
 bool circle_2d_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
 

@@ -18,8 +18,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
-    // Algebraic starts after a fit that did not converge or ended far beyond its points.
-    bool other_start(int k) override;
+    // The centroid with the mean distance, then (further) the algebraic sphere and that sphere
+    // mirrored through the centroid, for a walk that ends far beyond the points.
+    start_list starts() override;
     bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
@@ -43,8 +44,9 @@ public:
     // R = R0 at the centroid; with exactly three points the sphere of radius R0 through
     // them, its centre on the side of the positive normal (p2 - p1) x (p3 - p1).
     void ApproxSolution() override;
-    // Both centres of radius R0 over a shallow arc, when the fit ended on one of them.
-    bool other_start(int k) override;
+    // The start above, then (further) both centres of radius R0 over a shallow cap, the fit
+    // from one of them may settle on the other side.
+    start_list starts() override;
     bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
@@ -62,8 +64,8 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
-    // Algebraic starts after a fit that did not converge or ended far beyond its points.
-    bool other_start(int k) override;
+    // As the sphere's: the centroid, the algebraic circle, that circle mirrored.
+    start_list starts() override;
     bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;
@@ -86,8 +88,8 @@ public:
     // R = R0 at the centroid; with exactly two points the circle of radius R0 through them,
     // its centre on the side of the positive normal (-(y2 - y1), x2 - x1) of the chord.
     void ApproxSolution() override;
-    // Both centres of radius R0 over a shallow arc, when the fit ended on one of them.
-    bool other_start(int k) override;
+    // As the fixed-radius sphere's: the start above, then both centres over a shallow arc.
+    start_list starts() override;
     bool ends_degenerate() const override;
     void check_configuration() override;
     void linearize(int i) override;

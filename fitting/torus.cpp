@@ -33,11 +33,6 @@ void torus::init() {
     nc = 0;
     equations = n;
     name = "torus";
-    max_attempts = 10;
-    keep_best_attempt = true;
-    own_starts_beyond_subset = true;  // fat tori of many points need their own starts too
-    established_attempts = 1;  // the nested circle's torus was the only start
-    same_optimum_share = 1e-6;
 }
 
 // Nothing in the engine asks for outline points.
@@ -120,60 +115,81 @@ void torus::circle_start(Vec& circle) {
     angles(2) = circle(6);
 }
 
-void torus::ApproxSolution() {
-    if (attempts_made <= 1) {
-        circle_start(first_circle);
-        return;
+void torus::ApproxSolution() { circle_start(first_circle); }
+
+start_list torus::starts() {
+    start_list list = {
+        {"the points' circle", [this] { circle_start(first_circle); }, false},
+        {"the nested cylinder bent", [this] { bent_cylinder_start(false); }, true},
+        {"the axis along the points' least spread", [this] { axis_start(2); }, true},
+        {"the axis of the points' circle", [this] { axis_start(-1); }, true},
+        {"the axis along the points' largest spread", [this] { axis_start(0); }, true},
+        {"the axis along the points' middle spread", [this] { axis_start(1); }, true},
+        {"the best of a scan of axis directions",
+         [this] {
+             const principal_axes axes = principal_directions(points);
+             Float d[3] = {0, 0, 1};
+             take_start(torus_by_axis_scan(points, axes.centroid, d), d);
+         },
+         true},
+        {"the best of a scan of the nested cylinder's bends", [this] { bent_cylinder_start(true); }, true},
+        {"the tube along the points' longest spread bent", [this] { bent_spread_start(); }, true}};
+    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back({scanned_start_name(k, "a scan of directions with their own ring centres"),
+                        [this, k] { refined_scan_start(k); }, true});
+    return list;
+}
+
+// A short piece of tube: the cylinder through it, bent. The fit of the bend, or the scan of
+// it (a piece of 90 degrees or more, a partial tube).
+void torus::bent_cylinder_start(bool scan) {
+    if (tube_cylinder.dim() == 0) {
+        Vec no_constants;
+        // cylinder: R, X0, Y0, Z0, omega, fi
+        tube_cylinder = kelmo_base::nested_solution("cylinder", points, no_constants);
     }
+    const Vec& cyl = tube_cylinder;
+    const Float q[3] = {cyl(2), cyl(3), cyl(4)};
+    Float t[3];
+    axis_direction(cyl(5), cyl(6), t);
+    Float d[3] = {0, 0, 1};
+    torus_start_values start;
+    if (scan || !torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
+        start = torus_by_bend_scan(points, std::fabs(cyl(1)), q, t, d);
+    take_start(start, d);
+}
+
+// The piece of tube along the points' longest spread, without a cylinder fit.
+void torus::bent_spread_start() {
+    const principal_axes axes = principal_directions(points);
+    const Float* t = axes.scatter.vectors[0];
+    const Float radius = mean_distance_from_axis(points, axes.centroid, t);
+    Float d[3] = {0, 0, 1};
+    torus_start_values start;
+    if (!torus_from_bent_tube(points, radius, axes.centroid, t, start, d))
+        start = torus_by_bend_scan(points, radius, axes.centroid, t, d);
+    take_start(start, d);
+}
+
+void torus::refined_scan_start(std::size_t k) {
+    if (!refined_scan_made) {
+        const principal_axes axes = principal_directions(points);
+        refined_scan = torus_by_refined_axis_scan(points, axes.centroid, scanned_start_count(*this));
+        refined_scan_made = true;
+    }
+    if (k >= refined_scan.size()) throw ke_exception("torus::refined_scan_start", "The scan gives no such start");
+    take_start(refined_scan[k].start, refined_scan[k].d);
+}
+
+void torus::axis_start(int direction) {
     const principal_axes axes = principal_directions(points);
     Float d[3] = {0, 0, 1};
-    if (attempts_made == 2 || attempts_made == 8) {
-        // A short piece of tube: the cylinder through it, bent. Attempt 2 fits the bend,
-        // attempt 8 scans it (a piece of 90 degrees or more, a partial tube).
-        if (tube_cylinder.dim() == 0) {
-            Vec no_constants;
-            // cylinder: R, X0, Y0, Z0, omega, fi
-            tube_cylinder = kelmo_base::nested_solution("cylinder", points, no_constants);
-        }
-        const Vec& cyl = tube_cylinder;
-        const Float q[3] = {cyl(2), cyl(3), cyl(4)};
-        const Float t[3] = {std::sin(cyl(6)), -std::sin(cyl(5)) * std::cos(cyl(6)),
-                            std::cos(cyl(5)) * std::cos(cyl(6))};
-        torus_start_values start;
-        if (attempts_made == 8 || !torus_from_bent_tube(points, std::fabs(cyl(1)), q, t, start, d))
-            start = torus_by_bend_scan(points, std::fabs(cyl(1)), q, t, d);
-        take_start(start, d);
-        return;
-    }
-    if (attempts_made == 9) {
-        // The piece of tube along the points' longest spread, without a cylinder fit.
-        const Float* t = axes.scatter.vectors[0];
-        const Float radius = mean_distance_from_axis(points, axes.centroid, t);
-        torus_start_values start;
-        if (!torus_from_bent_tube(points, radius, axes.centroid, t, start, d))
-            start = torus_by_bend_scan(points, radius, axes.centroid, t, d);
-        take_start(start, d);
-        return;
-    }
-    if (attempts_made == 7) {
-        take_start(torus_by_axis_scan(points, axes.centroid, d), d);
-        return;
-    }
-    if (attempts_made == 10) {
-        take_start(torus_by_refined_axis_scan(points, axes.centroid, d), d);
-        return;
-    }
-    if (attempts_made == 4) {
+    if (direction < 0) {
         if (first_circle.dim() == 0) circle_start(first_circle);
-        const Float so = std::sin(first_circle(5)), co = std::cos(first_circle(5));
-        const Float sf = std::sin(first_circle(6)), cf = std::cos(first_circle(6));
-        d[0] = sf;
-        d[1] = -so * cf;
-        d[2] = co * cf;
+        axis_direction(first_circle(5), first_circle(6), d);
     } else {
-        // Attempt 3: least spread; 5: largest; 6: middle.
-        const int which = attempts_made == 3 ? 2 : attempts_made == 5 ? 0 : 1;
-        for (int j = 0; j < 3; ++j) d[j] = axes.scatter.vectors[which][j];
+        for (int j = 0; j < 3; ++j) d[j] = axes.scatter.vectors[direction][j];
     }
     take_start(torus_about_axis(points, d, axes.centroid), d);
 }
@@ -188,7 +204,7 @@ void torus::take_start(const torus_start_values& start, const Float d[3]) {
     angles(2) = fi;
 }
 
-bool torus::first_fit_is_final() const {
+bool torus::needs_no_other_start() const {
     // The nested circle suits a thin tube; on a fat one, and for a wrong torus whose huge
     // tube makes any residual look small against it, every start runs.
     const Float r1 = std::fabs(shape(1)), r2 = std::fabs(shape(2));

@@ -3,6 +3,8 @@
 // Implicit function ((s + R2^2 - R1^2)^2 - 4 R2^2 (x^2 + y^2)) / 4, s = x^2 + y^2 + z^2.
 #pragma once
 
+#include <vector>
+
 #include "kelmo_implicit_base.h"
 #include "torus_start.h"
 
@@ -20,20 +22,20 @@ public:
     void outline_points() override;
     void write_heading(std::ostream& out) override;
     void check_configuration() override;
-    // Attempt 1 from a nested circle_3d fit: its circle is the centre circle, its
-    // a-posteriori standard error the start of the tube radius. Attempt 2 bends a nested
-    // cylinder (torus_from_bent_tube: a short piece of fat tube); attempts 3 to 6 take the
-    // axis direction of the points' least spread, of that circle's normal, of their largest
-    // and of their middle spread and the rest from torus_about_axis; attempt 7 takes the
-    // best of a scan of axis directions, attempt 8 the best of a scan of the cylinder's
-    // bends, attempt 9 bends the tube along the points' longest spread instead of the
-    // cylinder, attempt 10 takes the best of a scan of axis directions each with the ring
-    // centre that suits it best (a piece of ring and of tube, which all other starts miss).
-    // A fat tube or one seen from one side can lead the first start to a wrong torus.
+    // From a nested circle_3d fit: its circle is the centre circle, its a-posteriori standard
+    // error the start of the tube radius.
     void ApproxSolution() override;
+    // The start above, then further ones for a fat tube or one seen from one side, which can
+    // lead it to a wrong torus: a nested cylinder bent (torus_from_bent_tube: a short piece of
+    // fat tube); the axis along the points' least spread, the circle's normal, the largest and
+    // the middle spread with the rest from torus_about_axis; the best of a scan of axis
+    // directions; the best of a scan of the cylinder's bends; the tube bent along the points'
+    // longest spread instead of the cylinder; the best of a scan of axis directions each with
+    // the ring centre that suits it best (a piece of ring and of tube, which all others miss).
+    start_list starts() override;
     // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
     // R2) and its residuals stay below half a percent of the tube radius.
-    bool first_fit_is_final() const override;
+    bool needs_no_other_start() const override;
     // The closed-form foot point, for the points where the general search gives up.
     bool exact_foot_point(int i) override;
     void linearize(int i) override;
@@ -44,10 +46,20 @@ public:
 
 private:
     void init();
-    // The start of attempt 1 or of the nested circle_3d fit again (attempt 1 of a job of
-    // more than 100 points comes from a subset's torus instead).
+    // The start from the nested circle_3d fit, which it keeps in `circle`.
     void circle_start(Vec& circle);
+    // The nested cylinder's tube bent: by the fit of its bend, else (or with `scan`) by the
+    // scan of its bends.
+    void bent_cylinder_start(bool scan);
+    void bent_spread_start();
+    // The axis along a principal direction of the points (0 largest, 1 middle, 2 least spread)
+    // or the nested circle's normal (-1), the rest about it.
+    void axis_start(int direction);
     void take_start(const torus_start_values& start, const Float d[3]);
-    Vec first_circle;
-    Vec tube_cylinder;  // the nested cylinder of attempt 2, kept for attempt 8  // the nested circle of attempt 1, kept for the later start about its axis
+    // The k-th best direction (0-based) of the scan with the ring centres that suit each.
+    void refined_scan_start(std::size_t k);
+    std::vector<scanned_torus> refined_scan;
+    bool refined_scan_made = false;
+    Vec first_circle;   // the nested circle of the first start, kept for the start about its axis
+    Vec tube_cylinder;  // the nested cylinder, kept for both bent starts
 };

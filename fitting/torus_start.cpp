@@ -1,55 +1,13 @@
 #include "torus_start.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
-namespace {
+#include "algebraic_circle.h"
+#include "axis_scan.h"
+#include "cylinder.h"
 
-// Solves the k x k system M s = r (row-major M) by Gaussian elimination with partial
-// pivoting; false when M is singular relative to its largest element.
-bool solve_linear(Float* M, Float* r, int k, Float* s) {
-    Float scale = 0;
-    for (int i = 0; i < k * k; ++i) scale = std::fmax(scale, std::fabs(M[i]));
-    if (!(scale > 0)) return false;
-    for (int col = 0; col < k; ++col) {
-        int pivot = col;
-        for (int i = col + 1; i < k; ++i)
-            if (std::fabs(M[i * k + col]) > std::fabs(M[pivot * k + col])) pivot = i;
-        if (!(std::fabs(M[pivot * k + col]) > 1e-12 * scale)) return false;
-        for (int j = 0; j < k; ++j) std::swap(M[col * k + j], M[pivot * k + j]);
-        std::swap(r[col], r[pivot]);
-        for (int i = col + 1; i < k; ++i) {
-            const Float f = M[i * k + col] / M[col * k + col];
-            for (int j = col; j < k; ++j) M[i * k + j] -= f * M[col * k + j];
-            r[i] -= f * r[col];
-        }
-    }
-    for (int i = k - 1; i >= 0; --i) {
-        Float sum = r[i];
-        for (int j = i + 1; j < k; ++j) sum -= M[i * k + j] * s[j];
-        s[i] = sum / M[i * k + i];
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
-// Two unit vectors across the unit vector d, completing it to a right-handed frame.
-void across(const Float d[3], Float e1[3], Float e2[3]) {
-    const Float h[3] = {std::fabs(d[0]) < 0.9 ? Float(1) : Float(0), std::fabs(d[0]) < 0.9 ? Float(0) : Float(1), 0};
-    e1[0] = d[1] * h[2] - d[2] * h[1];
-    e1[1] = d[2] * h[0] - d[0] * h[2];
-    e1[2] = d[0] * h[1] - d[1] * h[0];
-    const Float l = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
-    for (int j = 0; j < 3; ++j) e1[j] /= l;
-    e2[0] = d[1] * e1[2] - d[2] * e1[1];
-    e2[1] = d[2] * e1[0] - d[0] * e1[2];
-    e2[2] = d[0] * e1[1] - d[1] * e1[0];
-}
-
-}  // namespace
 
 bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], const Float t[3],
                           torus_start_values& start, Float d[3]) {
@@ -67,7 +25,7 @@ bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], con
         const Float s = v[0] * t[0] + v[1] * t[1] + v[2] * t[2];
         const Float x = v[0] * e1[0] + v[1] * e1[1] + v[2] * e1[2];
         const Float y = v[0] * e2[0] + v[1] * e2[1] + v[2] * e2[2];
-        const Float rho = std::hypot(x, y);
+        const Float rho = planar_norm(x, y);
         if (!(rho > 0)) continue;
         const Float cs = x / rho, sn = y / rho;
         const Float row[terms] = {1, cs, sn, s * cs, s * sn, s * s * cs, s * s * sn};
@@ -76,9 +34,26 @@ bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], con
             r[i] += row[i] * rho;
         }
     }
+    // A system singular relative to its largest element shows no bend.
+    Mat normal(terms, terms), right(terms, 1);
+    Float largest = 0;
+    for (int i = 0; i < terms; ++i) {
+        right(i + 1, 1) = r[i];
+        for (int j = 0; j < terms; ++j) {
+            normal(i + 1, j + 1) = M[i * terms + j];
+            largest = std::fmax(largest, std::fabs(M[i * terms + j]));
+        }
+    }
+    Mat solution;
+    try {
+        solution = linalg::inverse(normal) * right;
+    } catch (const linalg::Exception::matvec&) {
+        return false;
+    }
     Float c[terms];
-    if (!solve_linear(M, r, terms, c)) return false;
-    const Float bend = std::hypot(c[5], c[6]);  // 1 / (2 R2)
+    for (int i = 0; i < terms; ++i) c[i] = solution(i + 1, 1);
+    if (!(largest > 0) || !std::isfinite(c[5]) || !std::isfinite(c[6])) return false;
+    const Float bend = planar_norm(c[5], c[6]);  // 1 / (2 R2)
     if (!(bend > 0) || !std::isfinite(bend)) return false;
     const Float r2 = 1 / (2 * bend);
     Float m[3];
@@ -92,60 +67,7 @@ bool torus_from_bent_tube(const Mat& points, Float radius, const Float q[3], con
     return true;
 }
 
-bool algebraic_circle(const Float* x, const Float* y, int count, Float& a, Float& b, Float& radius) {
-    if (count < 3) return false;
-    // About the mean and in units of the spread, so the squares keep their digits.
-    Float mx = 0, my = 0;
-    for (int k = 0; k < count; ++k) {
-        mx += x[k];
-        my += y[k];
-    }
-    mx /= count;
-    my /= count;
-    Float spread = 0;
-    for (int k = 0; k < count; ++k) spread += (x[k] - mx) * (x[k] - mx) + (y[k] - my) * (y[k] - my);
-    spread = std::sqrt(spread / count);
-    if (!(spread > 0)) return false;
-    // Rows (u, v, 1) against -(u^2 + v^2): the normal equations of D, E, F.
-    Float M[3][3] = {}, r[3] = {};
-    for (int k = 0; k < count; ++k) {
-        const Float u = (x[k] - mx) / spread, v = (y[k] - my) / spread;
-        const Float row[3] = {u, v, 1}, rhs = -(u * u + v * v);
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) M[i][j] += row[i] * row[j];
-            r[i] += row[i] * rhs;
-        }
-    }
-    Float s[3];
-    if (!solve_linear(&M[0][0], r, 3, s)) return false;
-    const Float ca = -s[0] / 2, cb = -s[1] / 2, rr = ca * ca + cb * cb - s[2];
-    if (!(rr > 0) || !std::isfinite(rr)) return false;
-    a = mx + ca * spread;
-    b = my + cb * spread;
-    radius = std::sqrt(rr) * spread;
-    return true;
-}
-
 namespace {
-
-// The points about `centre` in the frame (e1, e2, d) of an axis direction d: x, y across the
-// axis, h along it. With `stride` k only every k-th point (a scan needs no more).
-struct axis_frame_points {
-    Float e1[3], e2[3];
-    std::vector<Float> x, y, h;
-    axis_frame_points(const Mat& points, const Float d[3], const Float centre[3], int stride = 1) {
-        across(d, e1, e2);
-        const int n = static_cast<int>(points.rows());
-        for (int k = 1; k <= n; k += stride) {
-            Float p[3];
-            for (int j = 0; j < 3; ++j) p[j] = points(k, j + 1) - centre[j];
-            x.push_back(p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2]);
-            y.push_back(p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2]);
-            h.push_back(p[0] * d[0] + p[1] * d[1] + p[2] * d[2]);
-        }
-    }
-    int count() const { return static_cast<int>(x.size()); }
-};
 
 // The tube about the ring centre (a, b) across the axis: its circle in the half-plane of
 // (rho, h), centre (r2, h0) and radius r1.
@@ -158,7 +80,7 @@ tube_circle tube_about(const axis_frame_points& p, Float a, Float b) {
     std::vector<Float> rho(static_cast<std::size_t>(n));
     Float mean_rho = 0, mean_h = 0;
     for (int k = 0; k < n; ++k) {
-        rho[k] = std::hypot(p.x[k] - a, p.y[k] - b);
+        rho[k] = planar_norm(p.x[k] - a, p.y[k] - b);
         mean_rho += rho[k];
         mean_h += p.h[k];
     }
@@ -166,11 +88,15 @@ tube_circle tube_about(const axis_frame_points& p, Float a, Float b) {
     mean_h /= n > 0 ? n : 1;
     // A tube seen as a straight strip has no circle: the strip's middle and spread stand for it.
     tube_circle t;
-    if (!algebraic_circle(rho.data(), p.h.data(), n, t.r2, t.h0, t.r1) || !(t.r2 > 0)) {
+    Float tube_centre[2] = {0, 0};
+    const bool circle = algebraic_circle(rho.data(), p.h.data(), n, tube_centre, t.r1);
+    t.r2 = tube_centre[0];
+    t.h0 = tube_centre[1];
+    if (!circle || !(t.r2 > 0)) {
         t.r2 = mean_rho;
         t.h0 = mean_h;
         Float sum = 0;
-        for (int k = 0; k < n; ++k) sum += std::hypot(rho[k] - t.r2, p.h[k] - t.h0);
+        for (int k = 0; k < n; ++k) sum += planar_norm(rho[k] - t.r2, p.h[k] - t.h0);
         t.r1 = n > 0 ? sum / n : 0;
     }
     return t;
@@ -181,7 +107,7 @@ Float tube_rms(const axis_frame_points& p, Float a, Float b, const tube_circle& 
     const int n = p.count();
     Float sum = 0;
     for (int k = 0; k < n; ++k) {
-        const Float e = std::hypot(std::hypot(p.x[k] - a, p.y[k] - b) - t.r2, p.h[k] - t.h0) - t.r1;
+        const Float e = planar_norm(planar_norm(p.x[k] - a, p.y[k] - b) - t.r2, p.h[k] - t.h0) - t.r1;
         sum += e * e;
     }
     return n > 0 ? std::sqrt(sum / n) : 0;
@@ -198,19 +124,12 @@ torus_start_values start_of(const axis_frame_points& p, Float a, Float b, const 
 
 // The projected points' circle centre, else the origin of the frame.
 void ring_centre_guess(const axis_frame_points& p, Float& a, Float& b) {
-    Float ring = 0;
-    if (!algebraic_circle(p.x.data(), p.y.data(), p.count(), a, b, ring)) a = b = 0;
+    Float centre[2] = {0, 0}, ring = 0;
+    algebraic_circle(p.x.data(), p.y.data(), p.count(), centre, ring);
+    a = centre[0];
+    b = centre[1];
 }
 
-// 200 axis directions spread evenly over the half sphere z > 0 (a Fibonacci lattice).
-constexpr int scan_directions = 200;
-void scan_direction(int i, Float e[3]) {
-    const Float golden_turn = std::acos(Float(-1)) * (1 + std::sqrt(Float(5)));
-    const Float z = (i + 0.5) / scan_directions, side = std::sqrt(1 - z * z), turn = golden_turn * (i + 0.5);
-    e[0] = side * std::cos(turn);
-    e[1] = side * std::sin(turn);
-    e[2] = z;
-}
 
 }  // namespace
 
@@ -222,7 +141,7 @@ torus_start_values torus_about_axis(const Mat& points, const Float d[3], const F
 }
 
 torus_start_values torus_about_axis_refined(const Mat& points, const Float d[3], const Float centre[3],
-                                            Float& rms, int stride) {
+                                            Float& rms, int stride, Float resolution) {
     const axis_frame_points p(points, d, centre, stride);
     Float a = 0, b = 0;
     ring_centre_guess(p, a, b);
@@ -238,7 +157,7 @@ torus_start_values torus_about_axis_refined(const Mat& points, const Float d[3],
     const Float moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     constexpr int rounds = 60;
     Float step = spread / 4;
-    for (int round = 0; round < rounds && step > spread * 1e-3; ++round) {
+    for (int round = 0; round < rounds && step > spread * resolution; ++round) {
         int chosen = -1;
         tube_circle chosen_tube;
         Float chosen_rms = rms;
@@ -274,7 +193,7 @@ Float torus_start_rms(const Mat& points, const torus_start_values& start, const 
         }
         Float across = 0;
         for (int j = 0; j < 3; ++j) across += (v[j] - h * d[j]) * (v[j] - h * d[j]);
-        const Float e = std::hypot(std::sqrt(across) - start.r2, h) - start.r1;
+        const Float e = planar_norm(std::sqrt(across) - start.r2, h) - start.r1;
         sum += e * e;
     }
     return n > 0 ? std::sqrt(sum / n) : 0;
@@ -284,18 +203,11 @@ namespace {
 
 // The scan direction whose torus lies nearest the points by `rms_about` (of a direction)
 // into d; false, d untouched, when no direction gives a finite distance.
-template <class Judge>
-bool nearest_scan_direction(Judge rms_about, Float d[3]) {
-    Float best_rms = -1;
-    for (int i = 0; i < scan_directions; ++i) {
-        Float e[3];
-        scan_direction(i, e);
-        const Float rms = rms_about(e);
-        if (!std::isfinite(rms) || (best_rms >= 0 && !(rms < best_rms))) continue;
-        best_rms = rms;
-        for (int j = 0; j < 3; ++j) d[j] = e[j];
-    }
-    return best_rms >= 0;
+bool nearest_scan_direction(const std::function<Float(const Float*)>& rms_about, Float d[3]) {
+    const std::vector<scanned_axis> best = best_scan_directions(rms_about, 1, 0);
+    if (best.empty()) return false;
+    for (int j = 0; j < 3; ++j) d[j] = best.front().d[j];
+    return true;
 }
 
 }  // namespace
@@ -308,19 +220,25 @@ torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], 
     return torus_about_axis(points, d, centre);
 }
 
-torus_start_values torus_by_refined_axis_scan(const Mat& points, const Float centre[3], Float d[3]) {
-    // The scan judges each direction on at most about 200 of the points; the fit uses all.
-    const int stride = 1 + static_cast<int>(points.rows()) / 200;
+std::vector<scanned_torus> torus_by_refined_axis_scan(const Mat& points, const Float centre[3], int count) {
+    // The scan judges each direction on at most about 100 of the points and places the ring
+    // centre to a hundredth of their spread: enough to rank the directions. The starts use all
+    // points and the finer resolution. Directions closer than 15 degrees lead to the same torus.
+    const int stride = 1 + static_cast<int>(points.rows()) / 100;
     const auto rms_about = [&](const Float e[3]) {
         Float rms = 0;
-        torus_about_axis_refined(points, e, centre, rms, stride);
+        torus_about_axis_refined(points, e, centre, rms, stride, 1e-2);
         return rms;
     };
-    d[0] = d[1] = 0;
-    d[2] = 1;
-    nearest_scan_direction(rms_about, d);
-    Float rms = 0;
-    return torus_about_axis_refined(points, d, centre, rms, 1);
+    std::vector<scanned_torus> starts;
+    for (const scanned_axis& axis : best_scan_directions(rms_about, count, 0.26)) {
+        scanned_torus t;
+        for (int j = 0; j < 3; ++j) t.d[j] = axis.d[j];
+        Float rms = 0;
+        t.start = torus_about_axis_refined(points, t.d, centre, rms, 1);
+        starts.push_back(t);
+    }
+    return starts;
 }
 
 torus_start_values torus_by_bend_scan(const Mat& points, Float radius, const Float q[3], const Float t[3],

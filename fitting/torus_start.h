@@ -9,16 +9,14 @@
 // and a tube seen from one side get a sound start as well.
 #pragma once
 
+#include <vector>
+
 #include "kelmo_base.h"
 
 struct torus_start_values {
     Float r1 = 0, r2 = 0;
     Float centre[3] = {0, 0, 0};
 };
-
-// The centre (a, b) and radius of the algebraic circle fit of the pairs (x[k], y[k]);
-// false when the pairs lie on one line (or are fewer than three).
-bool algebraic_circle(const Float* x, const Float* y, int count, Float& a, Float& b, Float& radius);
 
 // The torus of a short piece of tube from the cylinder fitted to it (radius, a point q of
 // its axis and the unit axis direction t): on a tube bent round a ring of radius R2, a
@@ -38,9 +36,10 @@ torus_start_values torus_about_axis(const Mat& points, const Float d[3], const F
 // torus_about_axis with the ring centre across the axis moved (a compass search from the
 // projected points' circle) to the torus nearest the points: on a piece of ring the
 // projected points' circle can lie far from the ring centre. Its rms distance into `rms`;
-// with `stride` k only every k-th point is used.
+// with `stride` k only every k-th point is used; the search ends when its step is below
+// `resolution` times the points' spread across the axis.
 torus_start_values torus_about_axis_refined(const Mat& points, const Float d[3], const Float centre[3],
-                                            Float& rms, int stride = 1);
+                                            Float& rms, int stride = 1, Float resolution = 1e-3);
 
 // The root mean square of the distances of the points from the start's torus about the
 // unit axis direction d.
@@ -53,7 +52,12 @@ torus_start_values torus_by_axis_scan(const Mat& points, const Float centre[3], 
 
 // The scan of torus_by_axis_scan judged by torus_about_axis_refined: a piece of ring and of
 // tube, whose plain starts all lie far from it, still shows its axis this way.
-torus_start_values torus_by_refined_axis_scan(const Mat& points, const Float centre[3], Float d[3]);
+// The `count` best directions (no two within 15 degrees), each with its torus.
+struct scanned_torus {
+    torus_start_values start;
+    Float d[3] = {0, 0, 1};
+};
+std::vector<scanned_torus> torus_by_refined_axis_scan(const Mat& points, const Float centre[3], int count);
 
 // The torus of a short piece of tube by a scan of its bend: the ring centre at q + R2 m for
 // 72 directions m across the cylinder's axis t and 40 ring radii R2 from 1.05 to 50 times

@@ -121,22 +121,20 @@ TEST(SingularNormalMatrix, ReportSaysTheDeviationsCannotBeComputed) {
     EXPECT_NEAR(r.values[1], 3, 1e-5);
 }
 
-// A cap of 1 degree (R 3.1) under noise of 0.002, started at the nearly flat sphere today's
-// kelmo ends at from its own start: the fit stays there, where the normal matrix is singular,
-// and today prints R 2649.66 with a deviation of 0.000145.
-TEST_F(ArcDrift, AFitEndingOnASingularNormalMatrixPrintsNoDeviations) {
+// A cap of 1 degree (R 3.1) under noise of 0.002, with approximate values at the nearly flat
+// sphere the one-start kelmo ended at from its own start (R 2649.66, where the normal matrix is
+// singular): kelmo's own starts run too and their clearly better fit is printed, with its
+// deviations, and the log says that the given values did not lead to it.
+TEST_F(ArcDrift, ApproximateValuesOfAWorseFitGiveWayToKelmosOwnStarts) {
     write_input(data_file("sphere_flat_cap_approx.txt"));
     ASSERT_EQ(run(), 0);
     const std::string out = read("output.txt");
     const result_block r = parse(out);
     ASSERT_EQ(r.values.size(), 4u) << out;
-    EXPECT_GT(r.values[0], 1000) << out;
-    EXPECT_TRUE(r.deviations.empty()) << out;
-    EXPECT_FALSE(r.has_covariance) << out;
-    EXPECT_NE(out.find("\nThe normal matrix is numerically singular, the standard deviations and the "
-                       "covariant matrix can't be computed.\n"),
-              std::string::npos)
-        << out;
+    EXPECT_LT(r.values[0], 1000) << out;
+    EXPECT_EQ(r.deviations.size(), 4u) << out;
+    EXPECT_NE(read("output_details.txt").find("The approximate values given in the job did not lead to the fit"),
+              std::string::npos);
 }
 
 // 150 points draw a subset of 100 for the start; two runs in different seconds of the clock

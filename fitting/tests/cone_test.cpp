@@ -219,17 +219,15 @@ TEST(ConeAngle, NeverStartsFromTheMirrorCone) {
     EXPECT_GT(dot(start.opening, v3(ref, 3)), 0.99);
 }
 
-TEST(ConeAngle, FivePointsFailInTheNestedFreeCone) {
+TEST(ConeAngle, FivePointsFitTheConeOfTheirAngle) {
+    // Five points are the fewest a cone of a fixed angle needs, one fewer than the nested free
+    // cone: the scans of sections with that angle start it.
     const Mat all = read_points("surfaces/exact_cone_1.ds");
+    const std::vector<double> ref = read_fit("surfaces/exact_cone_1.fit");
     Mat pts(5, 3);
     for (int k = 1; k <= 5; ++k)
         for (int j = 1; j <= 3; ++j) pts(k, j) = all(k * 9, j);
-    const std::string report = run_job_text(job_block("cone_angle", pts, {0.7}), 17);
-    EXPECT_NE(report.find("Kelmo exception was called from (class::method): kelmo_base::solve\n"
-                          "The desctription of exception: There is no enough points to create "
-                          "the asked figure\nHas been called for figure: cone_angle"),
-              std::string::npos)
-        << report;
+    expect_same_cone(fit("cone_angle", pts, {ref[6]})->figure->get_solution(), pts, ref, 1e-6);
 }
 
 TEST(ConeFit, PointOnTheAxisIsNeverItsOwnFootPoint) {

@@ -187,8 +187,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
         SCOPED_TRACE(k.spacing);
         Mat mine = band(k.spacing);
         open_figure<cylinder> f(mine, none, no_approx);
-        f.attempts_made = k.attempt;
-        f.ApproxSolution();
+        f.starts()[static_cast<std::size_t>(k.attempt - 1)].place();
         const double angle = line_angle(axis_of(f.angles(1), f.angles(2)), d);
         // The nested fits stop at a correction of 1e-5.
         if (k.along_axis)
@@ -202,7 +201,7 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     }
     // The short band through the solver: every start runs, the best is the true cylinder.
     auto solved = fit("cylinder", band(0.3));
-    EXPECT_EQ(solved->figure->attempt_count(), 5);
+    EXPECT_EQ(solved->figure->attempt_count(), static_cast<int>(solved->figure->starts().size()));
     const Vec x = solved->figure->get_solution();
     EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);
@@ -211,9 +210,8 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
     for (int k = 1; k <= 5; ++k)
         for (int j = 1; j <= 3; ++j) five(k, j) = pts(k, j);
     open_figure<cylinder> f(five, none, no_approx);
-    f.attempts_made = 2;
     // The nested circle must refuse five points.
-    expect_ke([&] { f.ApproxSolution(); }, "kelmo_base::solve",
+    expect_ke([&] { f.starts()[1].place(); }, "kelmo_base::solve",
               "There is no enough points to create the asked figure");
 }
 
@@ -225,16 +223,14 @@ TEST(CylinderApprox, RadiusStartsAsTheMeanDistanceFromTheStartAxis) {
     for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
         open_figure<cylinder> f(mine, none, no_approx);
-        f.attempts_made = attempt;
-        f.ApproxSolution();
+        f.starts()[static_cast<std::size_t>(attempt - 1)].place();
         const V3 p = {f.shift(1), f.shift(2), f.shift(3)}, d = axis_of(f.angles(1), f.angles(2));
         double sum = 0;
         for (int k = 1; k <= f.n; ++k)
             sum += norm(cross(sub(V3{pts(k, 1), pts(k, 2), pts(k, 3)}, p), d));
         EXPECT_NEAR(f.shape(1), sum / f.n, 1e-12);
         open_figure<cylinder_radius> g(mine, fixed, no_approx);
-        g.attempts_made = attempt;
-        g.ApproxSolution();
+        g.starts()[static_cast<std::size_t>(attempt - 1)].place();
         EXPECT_EQ(g.shape(1), 0.75);
         for (int j = 1; j <= 3; ++j) EXPECT_EQ(g.shift(j), f.shift(j));
     }

@@ -3,6 +3,7 @@
 // output of kelmo may hold "nan" or "inf".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,12 @@ std::vector<double> parameter_values(const std::string& output) {
 bool holds_non_finite(const std::string& text) {
     static const std::regex word("(^|[^A-Za-z])(nan|inf)($|[^A-Za-z])", std::regex::icase);
     return std::regex_search(text, word);
+}
+
+mode_t current_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 std::string error_text(const char* where, const std::string& description, const char* keyword) {
@@ -204,6 +211,25 @@ TEST_F(JobFaults, EachJobEndsInItsResultOrAClearErrorText) {
          error_text("read_figure_block",
                     "Element 3 of the approximate values (9e999) is beyond the range of 64-bit reals",
                     "sphere")},
+        // A point whose coordinates were lost (written as NAN INF) is no end of the points:
+        // fitting the points before it would pass a part of the cloud off as the whole.
+        {"a coordinate that isn't a finite number is an error of its block",
+         "plane 0 0 0 1 0 0 0 1 0 1 1 0.01 NAN INF 0.9048 2 2 0 3 3 0.5\nplane 0 0 0 1 0 0\n",
+         error_text("read_figure_block", "The x coordinate of point 5 isn't a finite number", "plane") +
+             error_text("kelmo_base::solve", "There is no enough points to create the asked figure",
+                        "plane")},
+        {"any spelling of infinity, and the first unusable number is named",
+         "circle_2d 1 0 0 1 -1 -Infinity 1e999 0 0 -1\n",
+         error_text("read_figure_block", "The y coordinate of point 3 isn't a finite number",
+                    "circle_2d")},
+        {"a constant that isn't a finite number",
+         "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants inf\n",
+         error_text("read_figure_block", "Element 1 of the constants isn't a finite number",
+                    "sphere_radius")},
+        {"an approximate value that isn't a finite number",
+         "sphere approx 1 0 0 0 1 0 -1 0 0 0 0 1 0 0 -1 values 1 0 -nan 0\n",
+         error_text("read_figure_block",
+                    "Element 3 of the approximate values isn't a finite number", "sphere")},
         {"a fixed radius of a sphere below 0", "sphere_radius 1 0 0 0 1 0 -1 0 0 0 0 1 constants -5\n",
          error_text("create_figure", "The fixed radius (-5) must be greater than 0", "sphere_radius")},
         {"a fixed radius of a circle below 0", "circle_2d_radius 1 0 0 1 -1 0 0 -1 constants -5\n",
@@ -366,6 +392,53 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
     EXPECT_EQ(read("console.txt"), "");
 }
 
+// A job file that can't be read is no empty job: it is said with the system's reason, and
+// kelmo ends with status 2 as for results that can't be written. No job ran, so the results
+// of the last one stay as they were.
+TEST_F(JobFaults, AJobFileThatCannotBeReadIsSaid) {
+    const std::string job = "plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* reason;
+        bool needs_permission_bits = false;
+    };
+    const Case cases[] = {
+        {"no job file", [] {}, "No such file or directory"},
+        {"a link to no file", [&] { fs::create_symlink("missing.txt", dir / "input.txt"); },
+         "No such file or directory"},
+        {"a folder", [&] { fs::create_directory(dir / "input.txt"); }, "it is a folder"},
+        {"a FIFO, which would block for ever",
+         [&] { ASSERT_EQ(mkfifo((dir / "input.txt").c_str(), 0644), 0); }, "it is a FIFO"},
+        {"a device", [&] { fs::create_symlink("/dev/null", dir / "input.txt"); }, "it is a device"},
+        // The kernel refuses every read of this file at offset 0.
+        {"a read error", [&] { fs::create_symlink("/proc/self/mem", dir / "input.txt"); },
+         "Input/output error"},
+        {"a file its owner may not read",
+         [&] {
+             write_input(job);
+             fs::permissions(dir / "input.txt", fs::perms::none);
+         },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The superuser reads whatever the permission bits say.
+        if (c.needs_permission_bits && geteuid() == 0) continue;
+        fs::remove_all(dir / "input.txt");
+        std::ofstream(dir / "output.txt") << "old result";
+        std::ofstream(dir / "output_details.txt") << "old log";
+        c.prepare();
+        EXPECT_EQ(run(nullptr, -1, 10), 2);
+        EXPECT_EQ(read("console.txt"), std::string("kelmo: input.txt can't be read: ") + c.reason + "\n");
+        EXPECT_EQ(read("output.txt"), "old result");
+        EXPECT_EQ(read("output_details.txt"), "old log");
+    }
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
+    EXPECT_LE(files, 4);  // input, output, log, console: no temporary file
+}
+
 // Kelmo writes only regular files, and none that their user made read-only (also when it
 // runs as the superuser, whom open() lets write them): anything else in the way is refused
 // at once, before either file is touched, and stays as it was.
@@ -450,6 +523,40 @@ TEST_F(JobFaults, AReplacedResultKeepsItsModeAndItsLink) {
     EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
     EXPECT_EQ(read("linked_result.txt").rfind("-----", 0), 0u);
     EXPECT_EQ(read("console.txt"), "");
+
+    // A link to a file that does not exist yet stays a link too: the file is created, an
+    // ordinary one, beside the link or in the folder the link names.
+    fs::create_directory(dir / "results");
+    for (const char* linked : {"new_result.txt", "results/new_result.txt"}) {
+        SCOPED_TRACE(linked);
+        fs::remove(dir / "output.txt");
+        fs::create_symlink(linked, dir / "output.txt");
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(fs::is_symlink(dir / "output.txt"));
+        EXPECT_EQ(read(linked).rfind("-----", 0), 0u);
+        EXPECT_EQ(fs::status(dir / linked).permissions() & fs::perms::mask, fs::perms(0666 & ~current_umask()));
+        EXPECT_EQ(read("console.txt"), "");
+    }
+}
+
+// A report is synced to the disk before it takes the old one's place, or after a power loss
+// the old name could hold an empty file. A failed sync is a failed write: the old report
+// stays and the failure is said.
+TEST_F(JobFaults, AReportThatCannotBeSyncedLeavesTheOldOne) {
+#ifndef FAILING_FSYNC_LIBRARY
+    GTEST_SKIP() << "the library that makes fsync fail is not built";
+#else
+    std::ofstream(dir / "output.txt") << "old result";
+    write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
+    preload = FAILING_FSYNC_LIBRARY;
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(read("output.txt"), "old result");
+    EXPECT_EQ(read("console.txt"),
+              "kelmo: the results couldn't be written: writing output.txt failed: Input/output error\n");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
+    EXPECT_EQ(files, 4);  // input, output, log, console: no temporary file
+#endif
 }
 
 TEST(FiniteOutput, ValuesThatAreNotFiniteNeverReachAReport) {

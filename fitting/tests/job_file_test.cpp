@@ -61,6 +61,46 @@ TEST(JobReader, TextThatIsNoFiniteNumberEndsARun) {
     }
 }
 
+// What read_number leaves unread is either an unusable number, read whole with its kind, or
+// no number at all, left for the next token. Words count only whole, as strtod reads them.
+TEST(JobReader, UnusableNumbersAreToldFromOtherText) {
+    using kind = job_reader::unusable;
+    struct Case {
+        std::string text;
+        kind expected;
+        const char* number;  // the text read
+    };
+    const Case cases[] = {
+        {" nan 1", kind::not_finite, "nan"},         {"NAN", kind::not_finite, "NAN"},
+        {"-nan\t", kind::not_finite, "-nan"},        {"+NaN(0x7ff)", kind::not_finite, "+NaN(0x7ff)"},
+        {"nan()", kind::not_finite, "nan()"},        {"inf", kind::not_finite, "inf"},
+        {"-INF\r\n", kind::not_finite, "-INF"},      {"Infinity", kind::not_finite, "Infinity"},
+        {"1e309", kind::beyond_range, "1e309"},      {"-1E+400 2", kind::beyond_range, "-1E+400"},
+        {"info", kind::none, ""},                    {"nano", kind::none, ""},
+        {"infinit", kind::none, ""},                 {"inf.", kind::none, ""},
+        {".nan", kind::none, ""},                    {"--inf", kind::none, ""},
+        {"nan(", kind::none, ""},                    {"nan(1 2)", kind::none, ""},
+        {"in", kind::none, ""},                      {std::string("nan\0", 4), kind::none, ""},
+        {"1.5", kind::none, ""},                     {"", kind::none, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        job_reader in(c.text);
+        std::string number;
+        EXPECT_EQ(in.read_unusable_number(number), c.expected);
+        if (c.expected == kind::none) {
+            EXPECT_EQ(in.position(), 0u);
+            continue;
+        }
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(in.position(), c.text.find(c.number) + number.size());
+        // read_number leaves it unread.
+        in.set_position(0);
+        Float value = 0;
+        EXPECT_FALSE(in.read_number(value));
+    }
+}
+
 // Plain decimals take a shortcut past the general conversion; it must give the very same
 // double (bit for bit, sign of zero included) on both sides of its limits.
 TEST(JobReader, PlainDecimalsConvertExactlyAsTheGeneralConversion) {
@@ -221,6 +261,11 @@ TEST(JobBlock, BrokenCovarianceIsRefusedAndTheReaderGoesOn) {
         {"6 6 1 2 3 4 5 6 plane", "The band width of the covariance matrix (6) must be smaller "
                                   "than its dimension", "plane"},
         {"6 0 1 2 3 oops 5 6 plane", "An element of the covariance matrix couldn't be read", "oops"},
+        // An unusable element fails the block, which is still read to its end.
+        {"6 0 1 2 nan 4 inf 6 plane", "Element (3, 3) of the covariance matrix isn't a finite number",
+         "plane"},
+        {"6 1 1 2 3 4 5 6 7 8 9 -1e999 11 plane",
+         "Element (5, 6) of the covariance matrix (-1e999) is beyond the range of 64-bit reals", "plane"},
         {"6 0 1 2 3 4 5", "An element of the covariance matrix couldn't be read", ""},
     };
     for (const Case& c : cases) {
@@ -310,12 +355,21 @@ const std::string solved_block =
 
 TEST_F(MainRoutine, ResultBlockAndIterationLog) {
     EXPECT_EQ(masked(run(solved_job)), solved_block);
-    EXPECT_EQ(log.str(),
-              "\n" + separator + shift_heading +
-                  "\n\niter.      time[ms]            sig0        sig0cont     parameter01"
-                  "     parameter02     parameter03"
-                  "\n  1               0       5.2915026       5.2915026               3"
-                  "               4               0");
+    // The log: the heading, the fit from the job's approximate values, the figure's own start
+    // after it, and which was kept.
+    const std::string text = log.str();
+    const std::string given = "\n" + separator + shift_heading +
+                              "\n\nStart 1 of 2: the approximate values given in the job"
+                              "\n\niter.      time[ms]            sig0        sig0cont     parameter01"
+                              "     parameter02     parameter03"
+                              "\n  1               0       5.2915026       5.2915026               3"
+                              "               4               0"
+                              "\n\nStart 1 of 2 converged, sig0apo 5.2915026"
+                              "\n\nStart 2 of 2: test start 1";
+    EXPECT_EQ(text.substr(0, given.size()), given);
+    const std::string kept = "\n\nKept start 1 of 2: the approximate values given in the job";
+    ASSERT_GE(text.size(), kept.size());
+    EXPECT_EQ(text.substr(text.size() - kept.size()), kept);
 }
 
 TEST_F(MainRoutine, ExactlyTheNecessaryPoints) {

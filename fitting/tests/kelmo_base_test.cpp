@@ -190,7 +190,6 @@ TEST(Construction, SizesAndDefaults) {
     EXPECT_FALSE(f.solved);
     EXPECT_FALSE(f.covariance_known);
     EXPECT_TRUE(f.closed_form_allowed);
-    EXPECT_EQ(f.max_attempts, 1);
     EXPECT_EQ(f.attempts_made, 0);
     EXPECT_EQ(f.constraint_weight, 1.0e7);
     BandMat cov;

@@ -24,7 +24,8 @@ using Kelmo = KelmoJobFolder;
 #define NEEDS_FIGURE(keyword)                                                       \
     if (find_figure_kind(keyword) == nullptr) GTEST_SKIP() << keyword " not built yet"
 
-TEST_F(Kelmo, EmptyOrMissingJobGivesEmptyFiles) {
+// A job file that can't be read is no empty job: see job_faults_test.
+TEST_F(Kelmo, EmptyJobGivesEmptyFiles) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -32,11 +33,8 @@ TEST_F(Kelmo, EmptyOrMissingJobGivesEmptyFiles) {
     const Case cases[] = {
         {"empty input.txt", [&] { write_input(""); }},
         {"only blanks", [&] { write_input(" \r\n\t\n"); }},
-        {"no input.txt", [] {}},
-        {"input.txt is a folder", [&] { fs::create_directory(dir / "input.txt"); }},
     };
     for (const Case& c : cases) {
-        fs::remove_all(dir / "input.txt");
         c.prepare();
         EXPECT_EQ(run(), 0) << c.name;
         EXPECT_TRUE(fs::is_regular_file(dir / "output.txt")) << c.name;
@@ -195,8 +193,7 @@ TEST_F(Kelmo, ShortCylinderFindsItsTrueAxis) {
     double dot = 0;
     for (int j = 0; j < 3; ++j) dot += std::stod(axis[j + 1]) * d[j];
     EXPECT_NEAR(std::fabs(dot), 1.0, 1e-5);
-    EXPECT_NE(read("output_details.txt").find("the converged attempt with the smallest sig0apo"),
-              std::string::npos);
+    EXPECT_NE(read("output_details.txt").find("Kept start "), std::string::npos);
 }
 
 TEST_F(Kelmo, GoldenSphereRun) {

@@ -35,10 +35,15 @@ protected:
     }
     // Runs kelmo in the folder, with one optional argument (kelmo ignores arguments) and,
     // when `file_limit` is given, files limited to that many bytes (writes beyond it fail,
-    // or kill a program that does not ignore SIGXFSZ). Returns the exit status; a run that
-    // does not end within `seconds` is killed and counts as failed (-1).
+    // or kill a program that does not ignore SIGXFSZ), and `preload` loaded. Returns the
+    // exit status; a run that does not end within `seconds` is killed and counts as failed
+    // (-1).
     int run(const char* argument = nullptr, long file_limit = -1, unsigned seconds = 120) {
         const std::string console = (dir / "console.txt").string();
+        // A sanitizer build wants its runtime first among the libraries; a preloaded one
+        // comes before it.
+        const char* options = getenv("ASAN_OPTIONS");
+        const std::string asan_options = std::string(options ? options : "") + ":verify_asan_link_order=0";
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
@@ -48,6 +53,10 @@ protected:
                 signal(SIGXFSZ, SIG_DFL);  // as in a shell: kelmo must ignore it itself
                 const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            if (!preload.empty()) {
+                setenv("LD_PRELOAD", preload.c_str(), 1);
+                setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
             }
             alarm(seconds);
             execl(TEST_BIN_DIR "/kelmo", "kelmo", argument, static_cast<char*>(nullptr));
@@ -59,4 +68,6 @@ protected:
     }
 
     std::filesystem::path dir;
+    // A library loaded into kelmo before its own (LD_PRELOAD) when not empty.
+    std::string preload;
 };

@@ -11,6 +11,7 @@
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "kelmo_base.h"
+#include "step_control.h"
 #include "kelmo_weights.h"
 #include "test_figures.h"
 
@@ -93,6 +94,39 @@ TEST(Solver, FirstStepIsNineTenthsOfTheCorrection) {
     EXPECT_TRUE(f.is_not_converged());
 }
 
+TEST(Solver, AShortDampedStepIsNoConvergenceWhileTheGaussNewtonCorrectionIsLong) {
+    // At the second point the normal matrix has the eigenvalue 1e-9 along (1, -1, 0): the
+    // Gauss-Newton correction there is (1, -1, 0), the step damped with lambda = 1e-3 a
+    // millionth of it.
+    shift_case setup;
+    shift_figure& f = setup.f;
+    f.steps.keep_only_lowering_steps(true);
+    f.steps.restart(0);
+    Mat I(3, 3), N(3, 3);
+    I.set_zero();
+    N.set_zero();
+    for (int k = 1; k <= 3; ++k) I(k, k) = N(k, k) = 1;
+    N(1, 2) = N(2, 1) = 1 - 1e-9;
+    Vec x(3), d(3);
+    x.set_zero();
+    EXPECT_EQ(f.steps.judge(10, 10, x), step_control::verdict::kept);
+    d(1) = 1, d(2) = 0, d(3) = 0;
+    f.steps.take_correction(I, {1, 0, 0}, d);
+    // The sum rose: the step is made again damped (lambda 1e-2), then the next point is kept
+    // and its correction damped by the lambda left (1e-3).
+    EXPECT_EQ(f.steps.judge(20, 20, x), step_control::verdict::retry);
+    EXPECT_EQ(f.steps.judge(5, 5, x), step_control::verdict::kept);
+    d(1) = 1, d(2) = -1, d(3) = 0;
+    f.steps.take_correction(N, {1e-9, -1e-9, 0}, d);
+    EXPECT_LT(kelmo_base::vec_norm(d), 1e-5);
+    EXPECT_NEAR(kelmo_base::vec_norm(f.steps.gauss_newton_correction()), std::sqrt(2.0), 1e-6);
+    f.dx = d;
+    f.Cxx.reset(3, 3);
+    f.Cxx.set_zero();
+    for (int k = 1; k <= 3; ++k) f.Cxx(k, k) = 100;  // deviations of 10 take no part in it
+    EXPECT_TRUE(f.is_not_converged());
+}
+
 TEST(Solver, WritesTheLogLayout) {
     shift_case setup;
     shift_figure& f = setup.f;
@@ -158,7 +192,9 @@ TEST(Solver, TakesJobApproximateValuesInsteadOfItsOwn) {
     approx(1) = 3, approx(2) = 4, approx(3) = 0;
     shift_figure f(points, constants, approx);
     f.solve();
-    EXPECT_EQ(f.approx_calls, 0);
+    // The own start runs too, and meets the same fit: the given values' stays.
+    EXPECT_EQ(f.attempt_kept, 1);
+    EXPECT_EQ(f.kept_start, "the approximate values given in the job");
     EXPECT_EQ(f.iterations, 1);  // starts at the solution: dx = 0
 }
 
@@ -173,22 +209,22 @@ TEST(Solver, FailsAfterTwoHundredIterations) {
     EXPECT_FALSE(f.solved);
 }
 
-TEST(Solver, NotANumberEndsTheAttemptAndTheNextAttemptRuns) {
+TEST(Solver, NotANumberEndsTheFitAndTheNextStartRuns) {
     struct Case {
-        int max_attempts;
+        int starts;
         bool solves;
     };
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         shift_case setup;
         shift_figure& f = setup.f;
-        f.max_attempts = c.max_attempts;
+        f.start_count = c.starts;
         f.nan_on_attempt = 1;
         if (c.solves) {
             f.solve();
             EXPECT_EQ(f.attempts_made, 2);
             EXPECT_EQ(f.approx_calls, 2);
             EXPECT_NEAR(f.x(1), 3, 1e-5);
-            // Each attempt writes its own table header.
+            // Each start writes its own table header.
             const std::string text = setup.log.str();
             EXPECT_NE(text.find("iter."), text.rfind("iter."));
         } else {
@@ -216,13 +252,13 @@ TEST(Solver, ConstraintRowHoldsItsValue) {
     LogCapture log;
     Mat points = four_points();
     Vec constants(1);
-    constants(1) = 10;
+    constants(1) = 3.1;
     Vec approx;
     shift_figure f(points, constants, approx);
     f.use_constraint();
     f.solve();
-    // The weight 1e7 against four unit-weight rows: X0 = (4*3 + 1e7*10) / (4 + 1e7).
-    EXPECT_NEAR(f.x(1), (12 + 1e7 * 10) / (4 + 1e7), 1e-6);
+    // The weight 1e7 against four unit-weight rows: X0 = (4*3 + 1e7*3.1) / (4 + 1e7).
+    EXPECT_NEAR(f.x(1), (12 + 1e7 * 3.1) / (4 + 1e7), 1e-6);
     EXPECT_NEAR(f.x(2), 4, 1e-5);
     EXPECT_EQ(f.P(13, 13), 1e7);
     EXPECT_EQ(f.P(12, 12), 1);

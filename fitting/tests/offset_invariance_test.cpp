@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "axis_angles.h"
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "offset_cases.h"
@@ -72,6 +73,24 @@ TEST_P(OffsetInvariance, FarFitIsTheNearFitMoved) {
 
     EXPECT_NEAR(far.apo, near.apo, std::max(1e-9, 1e-6 * near.apo));
     const bool plane = std::strncmp(c.keyword, "plane", 5) == 0;
+    // An axis or normal and its reverse describe one figure: (omega + pi, -fi) is the reverse
+    // of (omega, fi), and a cone's apex angle changes its sign with it. Starts that meet one
+    // noise-free figure equally well may take either.
+    fit_result far_same = far;
+    const int angle = near.a + near.dim + 1;
+    if (near.x.dim() >= static_cast<linalg::Index>(angle + 1) && std::strcmp(c.keyword, "cylinder_e") != 0 &&
+        near.dim == 3) {
+        Float dn[3], df[3];
+        axis_direction(near.x(angle), near.x(angle + 1), dn);
+        axis_direction(far.x(angle), far.x(angle + 1), df);
+        if (dn[0] * df[0] + dn[1] * df[1] + dn[2] * df[2] < 0) {
+            far_same.x = far.x;
+            far_same.x.wbegin();
+            far_same.x(angle) = kelmo_base::wrap_angle(far.x(angle) + M_PI);
+            far_same.x(angle + 1) = -far.x(angle + 1);
+            if (std::strncmp(c.keyword, "cone", 4) == 0) far_same.x(1) = -far.x(1);
+        }
+    }
     for (int k = 1; k <= static_cast<int>(near.x.dim()); ++k) {
         double expected = near.x(k);
         double tol = 1e-5;  // the solver stops at |dx| <= 1e-5: two starts stop that close
@@ -80,9 +99,9 @@ TEST_P(OffsetInvariance, FarFitIsTheNearFitMoved) {
         } else if (plane && k == 4) {
             for (int j = 0; j < 3; ++j) expected -= near.x(j + 1) * (far_offset[j] - near_offset[j]);
         } else if (k > near.a + near.dim) {
-            expected = far.x(k) + kelmo_base::wrap_angle(near.x(k) - far.x(k));
+            expected = far_same.x(k) + kelmo_base::wrap_angle(near.x(k) - far_same.x(k));
         }
-        EXPECT_NEAR(far.x(k), expected, tol) << "parameter " << k;
+        EXPECT_NEAR(far_same.x(k), expected, tol) << "parameter " << k;
     }
 }
 

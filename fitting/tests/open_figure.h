@@ -67,11 +67,13 @@ public:
     using Figure::sig0apo;
     using Figure::sig0apr;
     using Figure::iterations;
-    using Figure::max_attempts;
     using Figure::attempts_made;
-    using Figure::keep_best_attempt;
     using Figure::attempt_kept;
+    using Figure::kept_start;
     using Figure::name;
+    using Figure::purpose;
+    using Figure::constraints_exact;
+    using Figure::steps;
 };
 
 // A figure held as kelmo_base (one the factory made) whose type the test does not name: a

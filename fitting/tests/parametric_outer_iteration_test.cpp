@@ -4,6 +4,8 @@
 // points with a covariance matrix.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -139,7 +141,20 @@ TEST(ParametricOuterIteration, PointOnTheAxisOrZeroRadiusFailsWithAText) {
         approx(6) = 0;
         open_figure<circle_3d> f(pts, constants, approx);
         SCOPED_TRACE(c.radius);
-        expect_ke([&] { f.solve(); }, "kelmo_parametric_base::outer_iteration()", c.text);
+        f.prepare_iteration();
+        set_parameters(f, {c.radius, 4, -2, 1, 0, 0});
+        f.solve_in_local_frame();
+        expect_ke([&] { f.outer_iteration(); }, "kelmo_parametric_base::outer_iteration()", c.text);
+        // Given as a job's approximate values, they lead to no fit: kelmo's own starts follow
+        // and say why.
+        std::ostringstream log;
+        set_kelmo_log(&log);
+        f.solve();
+        set_kelmo_log(nullptr);
+        EXPECT_TRUE(f.solved);
+        EXPECT_NE(log.str().find(std::string("failed in kelmo_parametric_base::outer_iteration(): ") + c.text),
+                  std::string::npos);
+        EXPECT_NE(log.str().find("The approximate values given in the job did not lead to the fit"), std::string::npos);
     }
 }
 

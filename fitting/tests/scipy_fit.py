@@ -15,8 +15,9 @@ Fixture format (whitespace separated):
   sig0apo <value>
 sig0apo = sqrt(sum of squared orthogonal distances / (n + nc - u)), the true redundancy: nc
 counts the independent constraint rows only (plane_normal_to_vector's fixed unit normal
-implies its unit-length row, so 6 of its 7 rows count); a fixed radius, the plane's unit
-normal and its conditions are residuals of weight 1e7, as kelmo's constraint rows.
+implies its unit-length row, so 6 of its 7 rows count); a fixed radius and the free plane's
+unit normal are residuals of weight 1e7, as kelmo's constraint rows; the conditions of the
+vertical, horizontal and given-normal planes hold exactly, as in kelmo.
 Other figure scripts may add cases to CASES below.
 """
 import sys
@@ -65,37 +66,36 @@ def fit_sphere_like(p, fixed=None, tol=TOL):
 
 
 def fit_plane(p, kind, given=None):
-    """The plane as kelmo fits it: orthogonal distances, the unit normal and the keyword's
-    conditions as residuals of weight 1e7. Fitted about the centroid (D moved back after), so
-    that coordinates far from the origin do not spoil the conditioning."""
+    """The plane as kelmo fits it: orthogonal distances; the free plane's unit normal as a
+    residual of weight 1e7, as kelmo's constraint row; the conditions of the vertical,
+    horizontal and given-normal planes (and their unit normal) held exactly, by fitting only
+    the parameters they leave free. Fitted about the centroid (D moved back after), so that
+    coordinates far from the origin do not spoil the conditioning."""
     c = p.mean(axis=0)
     q = p - c
     root = np.sqrt(CONSTRAINT_WEIGHT)
-    if kind == "plane_normal_to_vector":
-        target = unit(np.asarray(given, dtype=float))
-    def residuals(x):
-        nrm, d = x[:3], x[3]
-        rows = [(q @ nrm + d) / np.linalg.norm(nrm), [root * (nrm @ nrm - 1)]]
-        if kind == "plane_vertical":
-            rows.append([root * nrm[2]])
-        elif kind == "plane_horizontal":
-            rows.append(root * nrm[:2])
-        elif kind == "plane_normal_to_vector":
-            rows.append(root * (nrm - target))
-        return np.concatenate(rows)
     w, v = np.linalg.eigh(q.T @ q)
-    n0 = v[:, 0]
-    if kind == "plane_vertical":
-        n0 = unit(np.r_[n0[:2], 0.0])
-    elif kind == "plane_horizontal":
-        n0 = np.array([0.0, 0.0, 1.0])
-    elif kind == "plane_normal_to_vector":
-        n0 = target
-    s = least_squares(residuals, np.r_[n0, 0.0], **TOL)
-    nrm, d = s.x[:3], s.x[3] - s.x[:3] @ c
+    if kind == "plane":
+        def residuals(x):
+            nrm, d = x[:3], x[3]
+            return np.concatenate([(q @ nrm + d) / np.linalg.norm(nrm), [root * (nrm @ nrm - 1)]])
+        s = least_squares(residuals, np.r_[v[:, 0], 0.0], **TOL)
+        nrm, d, fun = s.x[:3], s.x[3], s.fun
+    elif kind == "plane_vertical":
+        def normal(t):
+            return np.array([np.cos(t), np.sin(t), 0.0])
+        t0 = np.arctan2(v[1, 0], v[0, 0])
+        s = least_squares(lambda x: q @ normal(x[0]) + x[1], [t0, 0.0], **TOL)
+        nrm, d = normal(s.x[0]), s.x[1]
+        fun = np.r_[s.fun, 0.0]
+    else:
+        nrm = np.array([0.0, 0.0, 1.0]) if kind == "plane_horizontal" else unit(np.asarray(given, dtype=float))
+        d = -np.mean(q @ nrm)
+        fun = np.r_[q @ nrm + d, 0.0]
+    d = d - nrm @ c
     if d > 0:  # kelmo's sign rule: D <= 0
         nrm, d = -nrm, -d
-    return np.r_[nrm, d, 0.0, 0.0, 0.0], s.fun
+    return np.r_[nrm, d, 0.0, 0.0, 0.0], fun
 
 
 def sphere_points(rng, n, centre, r, noise, cap=np.pi):

@@ -10,6 +10,7 @@
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "random_surfaces.h"
+#include "start_policy.h"
 #include "start_values.h"
 #include "test_figures.h"
 
@@ -112,20 +113,45 @@ TEST(StartValues, SectionSpreadGivesTheEllipseAndItsLongDirection) {
     EXPECT_NEAR(spread_across_axis(pts, beside, 0, 0).semi_major, 3, 1e-9);
 }
 
-// ---- the solver keeping the best attempt -------------------------------------------------
+// ---- the start policy -------------------------------------------------------------------
+
+TEST(StartPolicy, OneRuleKeepsAFit) {
+    // sig0apo of the kept fit 1.0; rounding 1e-9.
+    struct Case {
+        const char* what;
+        double candidate;
+        bool candidate_degenerate, further;
+        double kept;
+        bool kept_degenerate;
+        bool replaces;
+    } cases[] = {
+        {"a principal start's lower fit replaces it", 0.999999999, false, false, 1.0, false, true},
+        {"an equal fit does not", 1.0, false, false, 1.0, false, false},
+        {"a further start's fit lower by rounding does not (the same optimum met again)", 1 - 1e-9, false, true, 1.0, false,
+         false},
+        {"a further start's fit lower by more than 1e-6 of it does", 1 - 2e-6, false, true, 1.0, false, true},
+        {"a degenerate fit never replaces one that is not", 0.5, true, false, 1.0, false, false},
+        {"a degenerate kept fit gives way to any lower one, further or not", 1 - 1e-9, false, true, 1.0, true, true},
+        {"a fit that is not a number replaces nothing", std::nan(""), false, false, 1.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(replaces_kept(c.candidate, c.candidate_degenerate, c.further, c.kept, c.kept_degenerate, 1e-9),
+                  c.replaces);
+    }
+}
 
 namespace {
 
-// The shift figure on four points, asking for every attempt to run.
-struct best_case {
-    best_case() : f(points, constants, approx) {
+// The shift figure on four points.
+struct policy_case {
+    policy_case() : f(points, constants, approx) {
         const double xyz[4][3] = {{1, 2, 1}, {5, 6, -1}, {2, 4, 2}, {4, 4, -2}};
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j) points(i + 1, j + 1) = xyz[i][j];
-        f.keep_best_attempt = true;
         set_kelmo_log(&log);
     }
-    ~best_case() { set_kelmo_log(nullptr); }
+    ~policy_case() { set_kelmo_log(nullptr); }
     std::ostringstream log;
     Mat points{4, 3};
     Vec constants, approx;
@@ -134,11 +160,11 @@ struct best_case {
 
 }  // namespace
 
-TEST(SolverBestAttempt, KeepsTheConvergedAttemptWithTheSmallestSig0apo) {
-    best_case setup;
+TEST(StartPolicy, EveryStartRunsAndTheBestFitIsKeptWhole) {
+    policy_case setup;
     shift_figure& f = setup.f;
-    f.max_attempts = 5;
-    // Attempt 2 throws, 4 does not converge; of 1, 3, 5 the residuals of 3 are smallest.
+    f.start_count = 5;
+    // Start 2 throws, 4 does not converge; of 1, 3, 5 the residuals of 3 are smallest.
     f.spread = {0.0, 0.0, 0.9, 0.0, 0.5};
     f.throw_on_attempt = 2;
     f.nan_on_attempt = 4;
@@ -147,40 +173,61 @@ TEST(SolverBestAttempt, KeepsTheConvergedAttemptWithTheSmallestSig0apo) {
     EXPECT_EQ(f.attempts_made, 5);
     EXPECT_EQ(f.attempt_kept, 3);
     EXPECT_EQ(f.finish_calls, 1);
-    // The state is attempt 3's: residuals a tenth of the point's offset from the centroid.
+    // The state is start 3's: residuals a tenth of the point's offset from the centroid.
     EXPECT_NEAR(f.x(1), 3, 1e-5);
     EXPECT_NEAR(f.v(1), 0.1 * (1 - 3), 1e-5);
     EXPECT_NEAR(f.foot_global(1, 1), 3 + 0.9 * (1 - 3), 1e-5);
     const Float sig0_of_3 = f.get_apo();
-    best_case alone;
+    policy_case alone;
     alone.f.spread = {0.9};
     alone.f.solve();
     EXPECT_NEAR(sig0_of_3, alone.f.get_apo(), 1e-12);
     EXPECT_EQ(f.iterations, alone.f.iterations);
     const std::string text = setup.log.str();
-    for (const char* line : {"Attempt 2 failed in shift_figure::ApproxSolution: no start on this attempt",
-                             "Attempt 4 did not converge", "Attempt 5 converged, sig0apo",
-                             "Kept attempt 3 of 5: the converged attempt with the smallest sig0apo"})
+    for (const char* line : {"Start 1 of 5: test start 1",
+                             "Start 2 of 5 failed in shift_figure::ApproxSolution: no start on this attempt",
+                             "Start 4 of 5 did not converge", "Start 5 of 5 converged, sig0apo",
+                             "Kept start 3 of 5: test start 3"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST(SolverBestAttempt, AllAttemptsFailingEndInTheLastFailure) {
+TEST(StartPolicy, AFurtherStartReplacesTheFirstOnlyWhenClearlyBetter) {
+    struct Case {
+        const char* what;
+        double further_spread;  // the first start's is 0.5
+        int kept;
+    } cases[] = {
+        {"the same fit again", 0.5, 1},
+        {"a better fit", 0.6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        policy_case setup;
+        setup.f.start_count = 2;
+        setup.f.principal_starts = 1;
+        setup.f.spread = {0.5, c.further_spread};
+        setup.f.solve();
+        EXPECT_EQ(setup.f.attempt_kept, c.kept);
+    }
+}
+
+TEST(StartPolicy, NoStartLeadingToAFitEndsInTheFirstFailure) {
     struct Case {
         const char* what;
         int throw_on, nan_on;
         const char* where;
         const char* description;
     } cases[] = {
-        {"the last start throws", 2, 1, "shift_figure::ApproxSolution", "no start on this attempt"},
-        {"the last attempt does not converge", 1, 2, "kelmo_base::solve",
+        {"the first start throws", 1, 2, "shift_figure::ApproxSolution", "no start on this attempt"},
+        {"the first fit does not converge", 2, 1, "kelmo_base::solve",
          "Bad approximate solution, The solution couldn't be found, the maximum number of "
          "iteration was exceeded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        best_case setup;
+        policy_case setup;
         shift_figure& f = setup.f;
-        f.max_attempts = 2;
+        f.start_count = 2;
         f.throw_on_attempt = c.throw_on;
         f.nan_on_attempt = c.nan_on;
         fit_test::expect_ke([&] { f.solve(); }, c.where, c.description);
@@ -189,16 +236,35 @@ TEST(SolverBestAttempt, AllAttemptsFailingEndInTheLastFailure) {
     }
 }
 
-TEST(SolverBestAttempt, StartsGivenAsApproximateValuesStopAtTheFirstConverged) {
-    best_case setup;
-    shift_figure& f = setup.f;
-    f.max_attempts = 3;
-    setup.approx.reset(3);
-    for (int k = 1; k <= 3; ++k) setup.approx(k) = 1;
-    f.solve();
-    EXPECT_EQ(f.attempts_made, 1);
-    EXPECT_EQ(f.attempt_kept, 1);
-    EXPECT_EQ(f.approx_calls, 0);
+TEST(StartPolicy, ApproximateValuesComeFirstAndTheOwnStartsReplaceThemOnlyWhenClearlyBetter) {
+    struct Case {
+        const char* what;
+        double value;
+        std::vector<Float> spread;  // of the approximate values' fit, then of the own starts'
+        int kept;
+    } cases[] = {
+        {"values that lead to the optimum", 1, {0.5, 0.5, 0.5, 0.5}, 1},
+        {"values that lead to a worse fit", 1, {0.0, 0.5, 0.5, 0.5}, 2},
+        {"values that are not numbers", std::nan(""), {0.5, 0.5, 0.5, 0.5}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        policy_case setup;
+        shift_figure& f = setup.f;
+        f.start_count = 3;
+        f.spread = c.spread;
+        setup.approx.reset(3);
+        for (int k = 1; k <= 3; ++k) setup.approx(k) = c.value;
+        f.solve();
+        EXPECT_TRUE(f.solved);
+        EXPECT_EQ(f.attempts_made, 4);
+        EXPECT_EQ(f.approx_calls, 3);
+        EXPECT_EQ(f.attempt_kept, c.kept);
+        EXPECT_NEAR(f.x(1), 3, 1e-5);
+        const bool said = setup.log.str().find("The approximate values given in the job did not lead to the fit") !=
+                          std::string::npos;
+        EXPECT_EQ(said, c.kept != 1);
+    }
 }
 
 // ---- seeded noise-free sets ----------------------------------------------------------------

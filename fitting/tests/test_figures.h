@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "kelmo_base.h"
@@ -30,6 +31,14 @@ public:
         out << "\nThe foot point of every point is the shift";
         out << "\nComputed parameters are (in order X0,Y0,Z0)";
         if (solved) out << "\nSolved.";
+    }
+    // `start_count` starts, each the figure's own start; those after `principal_starts` are
+    // further ones.
+    start_list starts() override {
+        start_list list;
+        for (int k = 1; k <= start_count; ++k)
+            list.push_back({"test start " + std::to_string(k), [this] { ApproxSolution(); }, k > principal_starts});
+        return list;
     }
     void ApproxSolution() override {
         ++approx_calls;
@@ -65,6 +74,8 @@ public:
         equations = n + nc;
     }
 
+    int start_count = 1;
+    int principal_starts = 1 << 30;
     Float start = 0;            // every start coordinate of the figure's own approximation
     int nan_on_attempt = -1;    // this attempt starts from NaN
     Float wobble = 0;           // foot points jump by +-wobble every iteration

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "algebraic_circle.h"
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "kelmo_parametric_base.h"
@@ -170,7 +171,7 @@ TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
         double noise;
         int attempts;
     };
-    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 10}}) {
+    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 12}}) {
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "noise " << k.noise << ", seed " << seed);
             const torus_case c = random_torus(seed, k.ratio, 360, 360, k.points, k.noise, at_origin);
@@ -232,9 +233,10 @@ TEST(TorusStartValues, AlgebraicCircleOfArcsAndLines) {
             x[i] = k.found ? k.a + k.radius * std::cos(t) : i;
             y[i] = k.found ? k.b + k.radius * std::sin(t) : 2.0 * i + 1;
         }
-        Float a = 0, b = 0, radius = 0;
-        ASSERT_EQ(algebraic_circle(x, y, 12, a, b, radius), k.found);
+        Float centre[2] = {0, 0}, radius = 0;
+        ASSERT_EQ(algebraic_circle(x, y, 12, centre, radius), k.found);
         if (!k.found) continue;
+        const Float a = centre[0], b = centre[1];
         const double tol = 1e-9 * std::max(1.0, std::fabs(k.a));
         EXPECT_NEAR(a, k.a, tol);
         EXPECT_NEAR(b, k.b, tol);

@@ -89,13 +89,13 @@ TEST(TorusFit, SmallTorusInMetresFitsLikeTheSameTorusScaled) {
         auto f = fit("torus", pts);
         Vec x = f->figure->get_solution();
         for (int k = 1; k <= 5; ++k) x(k) /= scales[s];  // back to metres
-        // The solver stops at an absolute correction of 1e-5 in any unit, which leaves the
-        // result in metres within 1e-6 of the truth.
-        expect_same_torus(x, ref, 1e-6);
+        // The solver's corrections end relative to the figure, so the torus comes out as
+        // close to the truth, relative to its size, in every unit, and in about as many steps.
+        expect_same_torus(x, ref, 1e-9);
         iterations[s] = f->figure->iteration_count();
     }
-    EXPECT_LE(iterations[0], iterations[2]);
-    EXPECT_LE(iterations[1], iterations[2]);
+    EXPECT_LE(std::abs(iterations[0] - iterations[2]), 1);
+    EXPECT_LE(std::abs(iterations[1] - iterations[2]), 1);
 }
 
 TEST(TorusApprox, StartsFromTheNestedCircleAndItsStandardError) {
