@@ -1,0 +1,198 @@
+// Jobs where kelmo once printed a wrong figure as an ordinary result, replayed through the
+// built kelmo and held against their least-squares optimum, computed without kelmo by the
+// fixture scripts (scipy_scales.py: constraints on whole sites, 1-mm figures, weighted lines;
+// scipy_starts.py: few points, ordinary cones, long arcs, far approximate values). Each case
+// file is the job, a line "--- optimum" and the optimum (see data/scales/README.md).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelmo_job_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Optimum {
+    std::vector<std::string> names;
+    std::vector<std::string> values, sds;  // "-" where not to be checked
+    std::map<std::string, std::vector<double>> geometry;
+    double sig0apo = 0, size = 1;
+};
+
+struct Printed {
+    std::vector<double> values, sds;
+    double sig0apo = NAN;
+};
+
+void split_case(const std::string& text, std::string& job, Optimum& opt) {
+    const std::string separator = "--- optimum\n";
+    const std::size_t at = text.find(separator);
+    ASSERT_NE(at, std::string::npos);
+    job = text.substr(0, at);
+    std::istringstream in(text.substr(at + separator.size()));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "p") {
+            std::string name, value, sd;
+            words >> name >> value >> sd;
+            opt.names.push_back(name);
+            opt.values.push_back(value);
+            opt.sds.push_back(sd);
+        } else if (kind == "g") {
+            std::string name;
+            words >> name;
+            for (double v; words >> v;) opt.geometry[name].push_back(v);
+        } else if (kind == "sig0apo") {
+            words >> opt.sig0apo;
+        } else if (kind == "size") {
+            words >> opt.size;
+        }
+    }
+}
+
+// The last parameter table of output.txt (value and deviation per line) and sig0apo.
+bool parse_report(const std::string& out, Printed& printed) {
+    const std::string table_head = "displayed as \"0\")";
+    const std::size_t head = out.rfind(table_head), end = out.find("Number of points is:");
+    if (head == std::string::npos || end == std::string::npos || end < head) return false;
+    std::istringstream table(out.substr(head + table_head.size(), end - head - table_head.size()));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream words(line);
+        double v, sd;
+        if (words >> v >> sd) {
+            printed.values.push_back(v);
+            printed.sds.push_back(sd);
+        }
+    }
+    const std::size_t s = out.find("sig0apo:");
+    if (s != std::string::npos) printed.sig0apo = std::stod(out.substr(s + 8));
+    return true;
+}
+
+// output.txt prints six significant digits: half of the last one.
+double print_rounding(double v) { return 5e-6 * std::fabs(v); }
+
+double wrapped(double a, double period) { return std::remainder(a, period); }
+
+// kelmo's axis direction from its two angles.
+std::vector<double> direction(double omega, double fi) {
+    return {std::sin(fi), -std::sin(omega) * std::cos(fi), std::cos(omega) * std::cos(fi)};
+}
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) sum += a[k] * b[k];
+    return sum;
+}
+
+class KnownOptima : public KelmoJobFolder {
+protected:
+    // Every check of one case; failures name the parameter.
+    void check_case(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string job;
+        Optimum opt;
+        split_case(text, job, opt);
+        write_input(job);
+        ASSERT_EQ(run(), 0);
+        const std::string out = read("output.txt");
+        Printed got;
+        ASSERT_TRUE(parse_report(out, got)) << out.substr(0, 300);
+        ASSERT_EQ(got.values.size(), opt.names.size()) << out;
+
+        const double tiny = 1e-9 * opt.size;
+        EXPECT_NEAR(got.sig0apo, opt.sig0apo, 1e-5 * opt.sig0apo + print_rounding(got.sig0apo) + tiny)
+            << "sig0apo: a local minimum, or a fit short of the optimum";
+
+        const bool plane = job.rfind("plane", 0) == 0;
+        const bool flip_plane = plane && opt.names.size() >= 4 && got.values[3] > 0 && std::stod(opt.values[3]) < 0;
+        const auto axis = opt.geometry.count("axis") ? opt.geometry["axis"] : opt.geometry["normal"];
+        int omega = -1, fi = -1;
+        for (std::size_t j = 0; j < opt.names.size(); ++j) {
+            if (opt.names[j] == "omega") omega = static_cast<int>(j);
+            if (opt.names[j] == "fi") fi = static_cast<int>(j);
+        }
+        for (std::size_t j = 0; j < opt.names.size(); ++j) {
+            const std::string& name = opt.names[j];
+            double v = got.values[j];
+            if (flip_plane && j < 4) v = -v;
+            if (opt.sds[j] != "-") check_deviation(name, got.sds[j], std::stod(opt.sds[j]), v);
+            if (opt.values[j] == "-") continue;
+            if (!axis.empty() && (name == "omega" || name == "fi")) continue;  // as a direction below
+            const double want = std::stod(opt.values[j]);
+            const double sd = opt.sds[j] == "-" ? 0 : std::stod(opt.sds[j]);
+            const double tol = std::max(0.1 * sd, tiny) + print_rounding(v) + (sd == 0 ? 1e-9 * std::fabs(want) : 0);
+            double off = v - want;
+            if (name == "omega" || name == "fi") off = wrapped(off, 2 * pi);
+            if (name == "kappa" || name == "kapa") off = wrapped(off, pi);
+            if (name == "kapa" && !axis.empty()) off = std::min(std::fabs(off), std::fabs(wrapped(v + want, pi)));
+            if (name == "psi" && !axis.empty()) off = std::fabs(v) - std::fabs(want);
+            EXPECT_LE(std::fabs(off), tol) << name << " printed " << v << ", optimum " << want;
+        }
+        if (!axis.empty() && omega >= 0 && fi >= 0) {
+            const double turn = std::sqrt(std::max(0.0, 1 - std::pow(dot(direction(got.values[omega], got.values[fi]), axis), 2)));
+            const double sd = opt.sds[omega] == "-" ? 0 : std::hypot(std::stod(opt.sds[omega]), std::stod(opt.sds[fi]));
+            const double rounding = print_rounding(got.values[omega]) + print_rounding(got.values[fi]);
+            EXPECT_LE(turn, std::max(0.1 * sd, 1e-9) + rounding) << "the axis turned off the optimum's";
+        }
+        if (opt.geometry.count("point") && !axis.empty()) check_point_on_line(got, opt, axis);
+    }
+
+    void check_deviation(const std::string& name, double printed, double want, double value) {
+        if (want == 0) {
+            EXPECT_LE(printed, 1e-9 * std::max(1.0, std::fabs(value))) << name << ": the constraint fixes it";
+        } else {
+            EXPECT_NEAR(printed, want, 0.1 * want + print_rounding(printed)) << name << "'s deviation";
+        }
+    }
+
+    // A weighted line's point is any point of the line: it must lie on the optimum's.
+    void check_point_on_line(const Printed& got, const Optimum& opt, const std::vector<double>& axis) {
+        const std::vector<double>& q = opt.geometry.at("point");
+        std::vector<double> d(q.size());
+        double rounding = 0;
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            d[k] = got.values[k] - q[k];
+            rounding += print_rounding(got.values[k]);
+        }
+        const double along = dot(d, axis);
+        const double across = std::sqrt(std::max(0.0, dot(d, d) - along * along));
+        EXPECT_LE(across, 1e-6 * opt.size + rounding) << "the point is off the optimum line";
+    }
+};
+
+std::vector<fs::path> case_files() {
+    std::vector<fs::path> files;
+    for (const char* folder : {"scales", "starts"}) {
+        const fs::path dir = fs::path(TEST_DATA_DIR) / folder;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".txt") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(KnownOptima, EveryCaseMeetsItsOptimum) {
+    const std::vector<fs::path> files = case_files();
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.parent_path().filename().string() + "/" + file.filename().string());
+        check_case(file);
+    }
+}
+
+}  // namespace
