@@ -302,6 +302,49 @@ TEST(Solver, MoreThanHundredPointsStartFromANestedFitOnHundredDistinctPoints) {
     EXPECT_NE(text.find("iter.", text.find("iter.") + 1), std::string::npos);
 }
 
+// A figure whose fit on a subset always fails: the job retries with further draws, then
+// falls back to its own start on all points. Each subset is recorded by its rows' sum.
+std::vector<double> subset_sums;
+
+class failing_subset : public shift_figure {
+public:
+    failing_subset(const Mat& p, const Vec& k, const Vec& a) : shift_figure(p, k, a) { name = "test_failing_subset"; }
+    failing_subset(const Mat& p, const BandMat& cov, const Vec& k, const Vec& a) : shift_figure(p, cov, k, a) {
+        name = "test_failing_subset";
+    }
+    void ApproxSolution() override {
+        if (n == 100) {
+            double sum = 0;
+            for (int i = 1; i <= n; ++i) sum += static_cast<double>(points.get()(i, 1));
+            subset_sums.push_back(sum);
+            throw ke_exception("test_failing_subset", "no start on a subset");
+        }
+        shift_figure::ApproxSolution();
+    }
+};
+
+TEST(Solver, RetriesDrawOtherSubsetsAndAJobStillGivesOneResult) {
+    register_figure_kind({"test_failing_subset", 0, &make_figure<failing_subset>});
+    LogCapture log;
+    Mat points(150, 3);
+    for (int i = 1; i <= 150; ++i) points(i, 1) = i * i % 151, points(i, 2) = i, points(i, 3) = 0;
+    Vec constants, approx;
+    std::vector<std::vector<double>> runs;
+    for (int run = 0; run < 2; ++run) {
+        subset_sums.clear();
+        failing_subset f(points, constants, approx);
+        f.solve();
+        EXPECT_TRUE(f.is_solved());
+        runs.push_back(subset_sums);
+    }
+    ASSERT_EQ(runs[0].size(), 3u);  // three draws, then the own start on all points
+    EXPECT_NE(runs[0][0], runs[0][1]);
+    EXPECT_NE(runs[0][1], runs[0][2]);
+    EXPECT_NE(runs[0][0], runs[0][2]);
+    EXPECT_EQ(runs[0], runs[1]);  // the draws follow the points, not the clock
+    EXPECT_NE(log.str().find("No subset of the points led to a fit"), std::string::npos);
+}
+
 TEST(Solver, CovarianceRunsANestedFitWithoutWeightsAndTheGeneralFootPoints) {
     register_figure_kind({"test_counting", 0, &make_figure<counting_shift>});
     LogCapture log;
