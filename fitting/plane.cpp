@@ -7,8 +7,13 @@
 
 #include "coordinate_reduction.h"
 #include "point_configuration.h"
+#include "point_spread.h"
 
 namespace {
+
+// The free plane's weighted unit-normal row is kept while its weight is a hundred times the
+// normal matrix's entries: ordinary planes print what they always did.
+constexpr Float exact_row_share = 100;
 
 const char* const unsuitable =
     "There is only necessary number of points in unsuitable configuration";
@@ -61,6 +66,12 @@ void plane::init() {
     nc = 4;
     equations = n + nc;
     name = "plane";
+    // The unit-normal row holds by its weight while the normal matrix stays far below it; its
+    // entries grow as n L^2 over n points of extent L, and on sites of hundreds of metres the
+    // row would give way (a tilted normal, deviations many times too large): it is then held
+    // exactly.
+    const Float spread = rms_spread(points);
+    constraints_exact = n * spread * spread * exact_row_share > constraint_weight;
 }
 
 const char* plane::constraint_text() const { return " (without constraints)"; }

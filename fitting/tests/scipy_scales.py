@@ -8,7 +8,8 @@
 One table of cases per fault (the file names begin with it):
   site_   constraints on whole sites: plane_horizontal, plane_vertical and
           plane_normal_to_vector over hundreds of metres in national-grid coordinates, and
-          one site of 10 km (the constraint must hold to rounding)
+          one site of 10 km, also as a free plane (the constraint must hold to rounding, the
+          deviations be those of the constrained problem)
   cone_   cone_angle on 1,500 points of a 30 m cone (psi must equal psi0)
   mm_     spheres and circles of about 1 mm, noise-free (every parameter within 1e-9 of the
           figure's size of the optimum) and noisy (within a tenth of each deviation)
@@ -48,7 +49,7 @@ import kelmo_optima as ko  # noqa: E402
 OUT = os.path.join(HERE, "data", "scales")
 SEPARATOR = "--- optimum"
 PARAMETER_NAMES = {
-    "plane_horizontal": "A B C D X0 Y0 Z0", "plane_vertical": "A B C D X0 Y0 Z0",
+    "plane": "A B C D X0 Y0 Z0", "plane_horizontal": "A B C D X0 Y0 Z0", "plane_vertical": "A B C D X0 Y0 Z0",
     "plane_normal_to_vector": "A B C D X0 Y0 Z0", "sphere": "R X0 Y0 Z0", "sphere_radius": "R X0 Y0 Z0",
     "circle_2d": "R X0 Y0", "circle_2d_radius": "R X0 Y0", "circle_3d": "R X0 Y0 Z0 omega fi",
     "cone_angle": "psi R X0 Y0 Z0 omega fi", "line_2d": "X0 Y0 kappa", "line_3d": "X0 Y0 Z0 omega fi",
@@ -140,6 +141,12 @@ def site_plain_10km():
     return Case("plane_horizontal", P, dict(n=normal, d=-normal @ P.mean(axis=0)), fmt="%.3f", size=1e4)
 
 
+def site_free_plane_10km():
+    """The same plain as a free plane: its unit normal must hold, its deviations be right."""
+    case = site_plain_10km()
+    return Case("plane", case.P, case.truth, fmt="%.3f", size=1e4)
+
+
 # ---- the fixed-angle cone ------------------------------------------------------------------
 
 def cone_heap():
@@ -216,6 +223,8 @@ CASES = {
                                               "sig0apo 0.180698"),
     "site_plain_10km": (site_plain_10km, "A 0.00175054, B 0.00235147, C 0.999994, D -7803.1 +- 173.697, "
                                          "sig0apo 1.2224"),
+    "site_free_plane_10km": (site_free_plane_10km, "mC 8.23618e-06 (a thousand times its 7.64e-09), mX0, mY0, "
+                                                   "mZ0 1.64724e-05: the unit-normal row gives way"),
     "cone_heap_30m": (cone_heap, "psi 1.04004 +- 1.59343e-05, sig0apo 0.0504717"),
     "mm_sphere_noise_free": (lambda: mm_case("sphere", 25101, 1.289e-3, 0.0),
                              "R 0.00128874 +- 1.35988e-09, X0 0.000182984, Y0 -0.00112631, Z0 0.00145232, "
