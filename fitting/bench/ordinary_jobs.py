@@ -10,7 +10,8 @@ every keyword at the origin and near (1e6, 1e6, 100); figures of 1-20 m, 20-100 
 degrees or more, cylinders and cones at least as long as wide, tori with a ring of at least
 90 degrees; constrained keywords get points that nearly hold the constraint and the constant.
 Further categories: with_approx_* (approximate values near the truth), with_cm_* (a diagonal
-covariance of equal variances), noise_free_* and multi_block (3-5 blocks in one job).
+covariance of equal variances), noise_free_*, multi_block (3-5 blocks in one job) and
+many_points_* (150-3000 points: the start comes from a subset of them).
 
 compare runs both programs on every job, each in a temporary copy of its folder, masks the
 date and the computation time in output.txt and compares the rest byte for byte. It prints
@@ -42,6 +43,7 @@ APPROX_KEYWORDS = ["cylinder", "cone", "sphere", "torus"]
 CM_KEYWORDS = ["plane", "sphere", "cylinder"]
 NOISE_FREE_KEYWORDS = ["plane", "circle_2d", "sphere", "line_3d", "cylinder", "circle_3d", "cone", "torus"]
 MULTI_BLOCK_JOBS = 6
+MANY_POINTS_JOBS = 3
 TIMEOUT = 120
 # Unit normals with few decimals, as a designer writes them.
 GIVEN_NORMALS = [(0.36, 0.48, 0.8), (0.6, 0.0, 0.8), (0.0, 0.28, 0.96), (0.48, 0.64, 0.6), (0.8, 0.6, 0.0)]
@@ -76,11 +78,11 @@ def nominal_radius(R, rng):
     return [round(R * (1 + rng.uniform(-0.005, 0.005)), 3)]
 
 
-def make_figure(keyword, rng):
+def make_figure(keyword, rng, points=None):
     """Noise-free points about the origin, the true figure (kelmo_optima's geometry), the
     job's constants and the figure's size."""
     L = math.exp(rng.uniform(math.log(1.0), math.log(20.0)))
-    n = int(rng.integers(30 if keyword.startswith("cone") else 20, 101))
+    n = points or int(rng.integers(30 if keyword.startswith("cone") else 20, 101))
     if keyword.startswith("plane"):
         uv = rng.uniform(-L / 2, L / 2, (n, 2)) * [1.0, rng.uniform(0.3, 1.0)]
         constants = []
@@ -184,8 +186,8 @@ def approximate_values(keyword, truth, P, L, rng):
     return out
 
 
-def block_text(keyword, rng, far, noise_free=False, with_approx=False, with_cm=False):
-    P, truth, constants, L = make_figure(keyword, rng)
+def block_text(keyword, rng, far, noise_free=False, with_approx=False, with_cm=False, points=None):
+    P, truth, constants, L = make_figure(keyword, rng, points)
     n, dim = P.shape
     sigma = L * rng.uniform(1e-3, 1e-2)
     if not noise_free:
@@ -227,6 +229,10 @@ def categories():
         far = k % 2 == 1
         return "".join(block_text(KEYWORDS[int(rng.integers(len(KEYWORDS)))], rng, far) for _ in range(count))
     out.append(("multi_block", MULTI_BLOCK_JOBS, multi_block))
+    # Scans give blocks of thousands of points: they start from a subset of the points.
+    for kw in KEYWORDS:
+        out.append(("many_points_" + kw, MANY_POINTS_JOBS,
+                    lambda rng, k, kw=kw: block_text(kw, rng, k % 2 == 1, points=int(rng.integers(150, 3001)))))
     return out
 
 
