@@ -164,4 +164,67 @@ inline double elliptic_error(const elliptic_case& c, const Vec& x) {
                      line_angle(axis_of(x(6), x(7)), c.truth.d), line_angle(long_axis, c.truth.e1)});
 }
 
+// ---- ring torus ----------------------------------------------------------------------------
+
+struct ring_torus_case {
+    frame truth;  // d is the axis of the ring
+    double r1, r2;  // tube and ring radius
+    Mat points;
+};
+
+// count points of the torus of tube radius r1 about the ring of radius r2, ring angles in
+// [0, ring_deg) and tube angles all round.
+inline ring_torus_case random_ring_torus(std::uint64_t seed, double r1, double r2, double ring_deg, int count,
+                                         const V3& offset = {0, 0, 0}) {
+    std::mt19937_64 gen(seed);
+    ring_torus_case c{random_frame(gen, offset), r1, r2, Mat(static_cast<linalg::Index>(count), 3)};
+    std::uniform_real_distribution<double> ring(0.0, ring_deg * M_PI / 180), tube(0.0, 2 * M_PI);
+    for (int k = 1; k <= count; ++k) {
+        const double u = ring(gen), v = tube(gen);
+        const double across = r2 + r1 * std::cos(v);
+        const V3 p = c.truth.at(across * std::cos(u), across * std::sin(u), r1 * std::sin(v));
+        for (int j = 1; j <= 3; ++j) c.points(k, j) = p[j - 1];
+    }
+    return c;
+}
+
+// ---- arcs: a circle in space and a strip of a cylinder -------------------------------------
+
+struct circle_arc_case {
+    frame truth;  // d is the normal of the circle's plane
+    double radius;
+    Mat points;
+};
+
+// count points of an arc of arc_deg of the circle of `radius` in the plane across the axis.
+inline circle_arc_case random_circle_arc(std::uint64_t seed, double radius, double arc_deg, int count,
+                                         const V3& offset = {0, 0, 0}) {
+    std::mt19937_64 gen(seed);
+    circle_arc_case c{random_frame(gen, offset), radius, Mat(static_cast<linalg::Index>(count), 3)};
+    std::uniform_real_distribution<double> turn(0.0, 2 * M_PI);
+    const double from = turn(gen);
+    std::uniform_real_distribution<double> along(from, from + arc_deg * M_PI / 180);
+    for (int k = 1; k <= count; ++k) {
+        const double t = along(gen);
+        const V3 p = c.truth.at(radius * std::cos(t), radius * std::sin(t), 0);
+        for (int j = 1; j <= 3; ++j) c.points(k, j) = p[j - 1];
+    }
+    return c;
+}
+
+// count points of a strip of a cylinder: arc_deg of its section, lengthwise `length`.
+inline cylinder_case random_cylinder_strip(std::uint64_t seed, double radius, double arc_deg, double length,
+                                           int count, const V3& offset = {0, 0, 0}) {
+    std::mt19937_64 gen(seed);
+    cylinder_case c{random_frame(gen, offset), radius, Mat()};
+    std::uniform_real_distribution<double> turn(0.0, 2 * M_PI);
+    const double from = turn(gen), span = arc_deg * M_PI / 180;
+    c.points = random_points(gen, c.truth, count, length, [&](double, double t) {
+        // t in [0, 2 pi) mapped onto the strip's arc
+        const double a = from + t / (2 * M_PI) * span;
+        return std::pair<double, double>(radius * std::cos(a), radius * std::sin(a));
+    });
+    return c;
+}
+
 }  // namespace random_surfaces
