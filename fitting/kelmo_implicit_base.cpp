@@ -179,8 +179,8 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
         }
         for (;;) {
             ++trials;
-            // A figure whose foot point has a search that cannot fail takes over where the
-            // general one gives up, so every job that fits today keeps its foot points.
+            // A figure whose foot point has a search that cannot fail takes over only where the
+            // general one gives up: the foot points the general search finds stay its own.
             if (trials == max_trials && exact_foot_point(i)) break;
             if (trials == max_trials)
                 throw ke_exception("kelmo_implicit_base::inner_iteration_no_cfs",

@@ -64,13 +64,14 @@ TEST_F(ArcDrift, ShortNoisyArcsEndAtTheLeastSquaresOptimum) {
                          Case{"circle_2d_arc.txt", 2.6037761, 0.00918980213},
                          Case{"circle_3d_arc.txt", 1.74561348, 0.0289398891},
                          // A fixed radius: the minimum on the far side of the points is the
-                         // worse one (today sig0apo 0.0187821 and 0.971639).
+                         // worse one.
                          Case{"sphere_radius_cap.txt", 3.1, 0.0122219696},
                          Case{"circle_2d_radius_arc.txt", 1.0, 0.00422363372},
                          // Job approximate values far off, so the fit has only its steps:
                          // full ones raise the sum and walk off to R 205033.
                          Case{"circle_2d_arc_approx.txt", 0.990104494, 0.0101259695},
-                         // The same with a covariance matrix (band P): today R -431789.
+                         // The same with a covariance matrix (band P): full steps walk off to
+                         // R -431789.
                          Case{"circle_2d_arc_approx_cov.txt", 0.990104494, 0.0101259695},
                          // Long strips of 10-40 degrees of wide cylinders: every start but the
                          // section's circle ends on a thin cylinder inside the strip (R 0.209

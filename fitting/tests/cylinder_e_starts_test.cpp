@@ -1,4 +1,4 @@
-// Seeded noisy elliptic cylinders on which the fit used to go wrong: flat sections (A/B up to
+// Seeded noisy elliptic cylinders that are hard to fit: flat sections (A/B up to
 // 5), one-sided ones, short ones whose circular start lies along a semi-axis, more than 100
 // points, far from the origin. With noise of 0.1 to 1 % of B the least-squares figure is
 // near the truth, so a fit must end there with sig0apo about the noise.
@@ -48,7 +48,8 @@ elliptic_case noisy_elliptic_cylinder(const noisy_case& c) {
 
 TEST(CylinderEStarts, NoisySetsEndAtTheTrueFigure) {
     const std::vector<noisy_case> cases = {
-        // The general foot-point search used to give up on these ("nearest point").
+        // The general foot-point search gives up on these ("nearest point"); the ellipse's
+        // own search takes over.
         {"whole, A/B 4.8, far", 12, 4.8, 360, 3, 80, 0.005, true},
         {"one-sided 200 deg, A/B 2.7", 13, 2.7, 200, 2.5, 70, 0.002, false},
         // One-sided and flat: from the spread of the section alone the fit did not converge,

@@ -22,7 +22,8 @@ TAxis MakeAxis(const TAngleRange& r) {
   TAxis a{r.start, r.stop, std::fabs(r.step), 0};
   if (a.start > a.stop) {
     // Whole turns; a far start jumps most of the way at once, and a start so
-    // large that 400 gon no longer changes it cannot be carried at all.
+    // large that taking 400 gon off leaves it unchanged cannot be brought into
+    // range at all.
     const double turns = std::ceil((a.start - a.stop) / 400);
     if (turns > 1e6) a.start -= 400 * (turns - 1);
     while (a.start > a.stop) {
