@@ -127,55 +127,44 @@ section_fit circle_section(const axis_frame_points& p, Float fixed_radius) {
     return s;
 }
 
-section_fit cone_section(const axis_frame_points& p) {
+namespace {
+
+// The cone's section, its slope fitted or, when `fixed_slope` is given, held.
+section_fit fit_cone_section(const axis_frame_points& p, const Float* fixed_slope) {
     section_fit s;
     const Float unit = unit_of(p);
-    if (!(unit > 0) || p.count() < 5) return s;
+    if (!(unit > 0) || p.count() < (fixed_slope ? 4 : 5)) return s;
     std::vector<std::vector<Float>> rows;
     std::vector<Float> rhs;
     for (int k = 0; k < p.count(); ++k) {
         const Float x = p.x[k] / unit, y = p.y[k] / unit, h = p.h[k] / unit;
-        rows.push_back({2 * x, 2 * y, 1, h, h * h});
-        rhs.push_back(x * x + y * y);
+        if (fixed_slope) {
+            rows.push_back({2 * x, 2 * y, 1, h});
+            rhs.push_back(x * x + y * y - *fixed_slope * *fixed_slope * h * h);
+        } else {
+            rows.push_back({2 * x, 2 * y, 1, h, h * h});
+            rhs.push_back(x * x + y * y);
+        }
     }
     std::vector<Float> c;
-    if (!least_squares(rows, rhs, c) || !(c[4] >= 0)) return s;
-    const Float slope = std::sqrt(c[4]);
+    if (!least_squares(rows, rhs, c) || (!fixed_slope && !(c[4] >= 0))) return s;
     const Float rr = c[2] + c[0] * c[0] + c[1] * c[1];
     if (!(rr > 0)) return s;
     s.found = true;
     s.a = c[0] * unit;
     s.b = c[1] * unit;
     s.r0 = std::sqrt(rr) * unit;
-    // 2 r0 t = c1 gives the slope's sign.
-    s.slope = c[3] >= 0 ? slope : -slope;
+    // 2 r0 t = c1 gives a fitted slope's sign.
+    s.slope = fixed_slope ? *fixed_slope : c[3] >= 0 ? std::sqrt(c[4]) : -std::sqrt(c[4]);
     s.rms = radial_rms(p, s);
     return s;
 }
 
-section_fit cone_section_with_slope(const axis_frame_points& p, Float slope) {
-    section_fit s;
-    const Float unit = unit_of(p);
-    if (!(unit > 0) || p.count() < 4) return s;
-    std::vector<std::vector<Float>> rows;
-    std::vector<Float> rhs;
-    for (int k = 0; k < p.count(); ++k) {
-        const Float x = p.x[k] / unit, y = p.y[k] / unit, h = p.h[k] / unit;
-        rows.push_back({2 * x, 2 * y, 1, h});
-        rhs.push_back(x * x + y * y - slope * slope * h * h);
-    }
-    std::vector<Float> c;
-    if (!least_squares(rows, rhs, c)) return s;
-    const Float rr = c[2] + c[0] * c[0] + c[1] * c[1];
-    if (!(rr > 0)) return s;
-    s.found = true;
-    s.a = c[0] * unit;
-    s.b = c[1] * unit;
-    s.r0 = std::sqrt(rr) * unit;
-    s.slope = slope;
-    s.rms = radial_rms(p, s);
-    return s;
-}
+}  // namespace
+
+section_fit cone_section(const axis_frame_points& p) { return fit_cone_section(p, nullptr); }
+
+section_fit cone_section_with_slope(const axis_frame_points& p, Float slope) { return fit_cone_section(p, &slope); }
 
 std::vector<scanned_start> scanned_starts(const Mat& points, int count,
                                           const std::function<section_fit(const axis_frame_points&)>& section) {
@@ -216,4 +205,21 @@ std::string scanned_start_name(std::size_t k, const char* what) {
     const std::size_t place = k + 1;
     const char* suffix = place % 10 == 2 && place % 100 != 12 ? "nd" : place % 10 == 3 && place % 100 != 13 ? "rd" : "th";
     return "the " + std::to_string(place) + suffix + " best axis of " + what;
+}
+
+void append_scanned_starts(start_list& list, const kelmo_base& figure, const char* what,
+                           const std::function<void(std::size_t)>& place) {
+    const std::size_t count = static_cast<std::size_t>(scanned_start_count(figure));
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back({scanned_start_name(k, what), [place, k] { place(k); }, true});
+}
+
+const scanned_start& section_scan::start(std::size_t k, const kelmo_base& figure, const section_fn& section,
+                                         const char* where) {
+    if (!made) {
+        starts = scanned_starts(figure.measured_points(), scanned_start_count(figure), section);
+        made = true;
+    }
+    if (k >= starts.size()) throw ke_exception(where, "The scan gives no such start");
+    return starts[k];
 }

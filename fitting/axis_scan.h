@@ -83,3 +83,21 @@ int scanned_start_count(const kelmo_base& figure);
 
 // "the best axis of <what>", "the 2nd best axis of <what>", ...
 std::string scanned_start_name(std::size_t k, const char* what);
+
+// Appends a scan's further starts to `list`, as many as scanned_start_count(figure) and named
+// by scanned_start_name(k, what); place(k) places start k (0-based) when it is tried.
+void append_scanned_starts(start_list& list, const kelmo_base& figure, const char* what,
+                           const std::function<void(std::size_t)>& place);
+
+// A figure's scan of sections: made when its first start is asked for, kept for the others.
+class section_scan {
+public:
+    using section_fn = std::function<section_fit(const axis_frame_points&)>;
+    // Start k of the scan of the figure's points by `section`; throws ke_exception from
+    // `where` when the scan gives fewer starts.
+    const scanned_start& start(std::size_t k, const kelmo_base& figure, const section_fn& section, const char* where);
+
+private:
+    std::vector<scanned_start> starts;
+    bool made = false;
+};

@@ -77,11 +77,7 @@ void circle_3d::ApproxSolution() {
     for (int j = 0; j < 3; ++j) dist += nrm[j] * (centre[j] - plane(5 + j));
     for (int j = 0; j < 3; ++j) centre[j] -= dist * nrm[j];
 
-    Float omega = 0, fi = 0;
-    direction_to_angles(nrm, omega, fi);
-    for (int j = 0; j < 3; ++j) shift(j + 1) = centre[j];
-    angles(1) = omega;
-    angles(2) = fi;
+    place_axis(nrm, centre);
 
     Float r = 0;
     for (int k = 1; k <= n; ++k) {

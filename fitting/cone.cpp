@@ -124,27 +124,16 @@ start_list cone::starts() {
 }
 
 void cone::add_scan_starts(start_list& list) {
-    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
-    for (std::size_t k = 0; k < count; ++k)
-        list.push_back({scanned_start_name(k, "a scan of sections"), [this, k] { start_from_scan(k); }, true});
+    append_scanned_starts(list, *this, "a scan of sections", [this](std::size_t k) { start_from_scan(k); });
 }
 
 section_fit cone::section_of(const axis_frame_points& p) const { return cone_section(p); }
 
 // The section's radius r0 + slope h along d is the cone's R - z tan(psi / 2): psi from the slope.
 void cone::start_from_scan(std::size_t k) {
-    if (!scan_made) {
-        scanned = scanned_starts(points, scanned_start_count(*this),
-                                 [this](const axis_frame_points& p) { return section_of(p); });
-        scan_made = true;
-    }
-    if (k >= scanned.size()) throw ke_exception("cone::start_from_scan", "The scan gives no such start");
-    const scanned_start& s = scanned[k];
-    for (int j = 1; j <= 3; ++j) shift(j) = s.point[j - 1];
-    Float omega = 0, fi = 0;
-    direction_to_angles(s.d, omega, fi);
-    angles(1) = omega;
-    angles(2) = fi;
+    const scanned_start& s = scan.start(
+        k, *this, [this](const axis_frame_points& p) { return section_of(p); }, "cone::start_from_scan");
+    place_axis(s.d, s.point);
     shape(1) = -2 * std::atan(s.slope);
     shape(2) = s.r0;
     after_scan_start();

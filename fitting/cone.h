@@ -57,8 +57,7 @@ private:
     enum class route { cylinder, line, circle };
     void start_by(route way);
     void start_from_scan(std::size_t k);
-    std::vector<scanned_start> scanned;
-    bool scan_made = false;
+    section_scan scan;
 };
 
 class cone_angle : public cone {

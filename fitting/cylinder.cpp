@@ -116,11 +116,7 @@ void cylinder::approx_axis(axis_route route) {
         // axis of the line_3d fit already.
         const principal_axes axes = principal_directions(points);
         const Float* d = axes.scatter.vectors[route == axis_route::middle_spread ? 1 : 2];
-        for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1];
-        Float omega = 0, fi = 0;
-        direction_to_angles(d, omega, fi);
-        angles(1) = omega;
-        angles(2) = fi;
+        place_axis(d, axes.centroid);
     }
 }
 
@@ -147,26 +143,15 @@ start_list cylinder::starts() {
 }
 
 void cylinder::add_scan_starts(start_list& list) {
-    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
-    for (std::size_t k = 0; k < count; ++k)
-        list.push_back({scanned_start_name(k, "a scan of section circles"), [this, k] { start_from_scan(k); }, true});
+    append_scanned_starts(list, *this, "a scan of section circles", [this](std::size_t k) { start_from_scan(k); });
 }
 
 section_fit cylinder::section_of(const axis_frame_points& p) const { return circle_section(p); }
 
 void cylinder::start_from_scan(std::size_t k) {
-    if (!scan_made) {
-        scanned = scanned_starts(points, scanned_start_count(*this),
-                                 [this](const axis_frame_points& p) { return section_of(p); });
-        scan_made = true;
-    }
-    if (k >= scanned.size()) throw ke_exception("cylinder::start_from_scan", "The scan gives no such start");
-    const scanned_start& s = scanned[k];
-    for (int j = 1; j <= 3; ++j) shift(j) = s.point[j - 1];
-    Float omega = 0, fi = 0;
-    direction_to_angles(s.d, omega, fi);
-    angles(1) = omega;
-    angles(2) = fi;
+    const scanned_start& s = scan.start(
+        k, *this, [this](const axis_frame_points& p) { return section_of(p); }, "cylinder::start_from_scan");
+    place_axis(s.d, s.point);
     shape(1) = s.r0;
 }
 
@@ -198,11 +183,9 @@ void cylinder::start_on_section_circle() {
     Float centre[2], radius = 0;
     if (!algebraic_circle(section, 2, centre, radius))
         throw ke_exception("cylinder::start_on_section_circle", "The section of the points has no circle");
-    for (int j = 1; j <= 3; ++j) shift(j) = axes.centroid[j - 1] + centre[0] * e1[j - 1] + centre[1] * e2[j - 1];
-    Float omega = 0, fi = 0;
-    direction_to_angles(d, omega, fi);
-    angles(1) = omega;
-    angles(2) = fi;
+    Float point[3];
+    for (int j = 0; j < 3; ++j) point[j] = axes.centroid[j] + centre[0] * e1[j] + centre[1] * e2[j];
+    place_axis(d, point);
     shape(1) = radius;
 }
 

@@ -82,8 +82,7 @@ protected:
 private:
     void init();
     void start_from_scan(std::size_t k);
-    std::vector<scanned_start> scanned;
-    bool scan_made = false;
+    section_scan scan;
 };
 
 class cylinder_radius : public cylinder {

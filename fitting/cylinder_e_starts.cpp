@@ -167,11 +167,9 @@ Vec cylinder_e::scanned_start_of(std::size_t k) {
 
 start_list cylinder_e::starts() {
     const auto from_scan = [this](std::size_t k) {
-        return [this, k] {
-            const Vec values = scanned_start_of(k);
-            if (values.dim() == 0) throw ke_exception("cylinder_e::starts", "The scan gives no such start");
-            take_start(values);
-        };
+        const Vec values = scanned_start_of(k);
+        if (values.dim() == 0) throw ke_exception("cylinder_e::starts", "The scan gives no such start");
+        take_start(values);
     };
     const auto further = [this](int which) {
         return [this, which] {
@@ -184,8 +182,7 @@ start_list cylinder_e::starts() {
                        {"the section's ellipse on that axis", further(0), true},
                        {"the axis along the section's larger spread", further(1), true},
                        {"the axis along the section's smaller spread", further(2), true}};
-    for (std::size_t k = 0; k < static_cast<std::size_t>(scanned_start_count(*this)); ++k)
-        list.push_back({scanned_start_name(k, "a scan of section ellipses"), from_scan(k), true});
+    append_scanned_starts(list, *this, "a scan of section ellipses", from_scan);
     return list;
 }
 

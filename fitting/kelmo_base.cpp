@@ -8,6 +8,8 @@
 #include <numbers>
 #include <thread>
 
+#include "axis_angles.h"
+
 
 namespace {
 
@@ -261,4 +263,13 @@ Float kelmo_base::wrap_angle(Float angle) {
         if (angle > std::numbers::pi) angle -= two_pi;
     }
     return angle;
+}
+
+void kelmo_base::place_axis(const Float d[3], const Float* point) {
+    if (point != nullptr)
+        for (int j = 1; j <= dim; ++j) shift(j) = point[j - 1];
+    Float omega = 0, fi = 0;
+    direction_to_angles(d, omega, fi);
+    angles(1) = omega;
+    angles(2) = fi;
 }

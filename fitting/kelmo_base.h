@@ -200,6 +200,10 @@ public:
     void rotation_z_derivative();      // dR_dkappa = dR_kappa * R_fi * R_omega
     void rotation_2d_derivative();     // dR2
 
+    // A start along an axis: omega and fi of the unit direction d, and the shift at `point`
+    // when one is given.
+    void place_axis(const Float d[3], const Float* point = nullptr);
+
     // ---- Numeric helpers ----------------------------------------------------------------
     // Direction angle of the vector (b, a) from the b axis towards the a axis, in
     // [-pi/2, 3pi/2); b == 0 gives pi/2 for a > 0, else -pi/2; not-a-number gives 0.

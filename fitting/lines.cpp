@@ -203,10 +203,7 @@ void line_3d::ApproxSolution() {
     const Float* o = job_origin();
     if (d[0] * (cx - o[0]) + d[1] * (cy - o[1]) + d[2] * (cz - o[2]) > 0)
         for (Float& e : d) e = -e;
-    Float omega = 0, fi = 0;
-    direction_to_angles(d, omega, fi);
-    angles(1) = omega;
-    angles(2) = fi;
+    place_axis(d);
 }
 
 void line_3d::write_heading(std::ostream& out) {

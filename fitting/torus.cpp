@@ -134,10 +134,8 @@ start_list torus::starts() {
          true},
         {"the best of a scan of the nested cylinder's bends", [this] { bent_cylinder_start(true); }, true},
         {"the tube along the points' longest spread bent", [this] { bent_spread_start(); }, true}};
-    const std::size_t count = static_cast<std::size_t>(scanned_start_count(*this));
-    for (std::size_t k = 0; k < count; ++k)
-        list.push_back({scanned_start_name(k, "a scan of directions with their own ring centres"),
-                        [this, k] { refined_scan_start(k); }, true});
+    append_scanned_starts(list, *this, "a scan of directions with their own ring centres",
+                          [this](std::size_t k) { refined_scan_start(k); });
     return list;
 }
 
@@ -197,11 +195,7 @@ void torus::axis_start(int direction) {
 void torus::take_start(const torus_start_values& start, const Float d[3]) {
     shape(1) = start.r1;
     shape(2) = start.r2;
-    for (int j = 1; j <= 3; ++j) shift(j) = start.centre[j - 1];
-    Float omega = 0, fi = 0;
-    direction_to_angles(d, omega, fi);
-    angles(1) = omega;
-    angles(2) = fi;
+    place_axis(d, start.centre);
 }
 
 bool torus::needs_no_other_start() const {

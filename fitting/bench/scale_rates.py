@@ -175,11 +175,15 @@ def make_case(keyword, setting, rng):
     return P, truth, constants, variances, noise_free
 
 
-def job_text(keyword, P, constants, variances):
-    lines = [keyword] + (["cm"] if variances is not None else [])
+def job_text(keyword, P, constants, variances=None, approx=None):
+    """A one-block job: the points, the constants, approximate values and a diagonal covariance
+    where given."""
+    lines = [keyword] + (["approx"] if approx is not None else []) + (["cm"] if variances is not None else [])
     lines += [" ".join(repr(float(x)) for x in row) for row in P]
     if constants:
         lines.append("constants " + " ".join(repr(float(c)) for c in constants))
+    if approx is not None:
+        lines.append("approx " + " ".join(repr(float(v)) for v in approx))
     if variances is not None:
         lines.append("cm %d 0" % len(variances))
         lines += [repr(float(v)) for v in variances]

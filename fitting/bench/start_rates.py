@@ -58,7 +58,7 @@ sys.path.insert(0, HERE)
 
 import kelmo_optima as ko  # noqa: E402
 from arc_rates import parse, run_kelmo  # noqa: E402
-from scale_rates import half_unit, make_figure, printed_sum  # noqa: E402
+from scale_rates import half_unit, job_text, make_figure, printed_sum  # noqa: E402
 
 FAMILIES = {
     "min_plus_one": ko.KEYWORDS,
@@ -84,23 +84,13 @@ class Case:
 
     def __init__(self, keyword, P, truth, constants, L, approx=None):
         self.keyword, self.truth, self.constants, self.size = keyword, truth, list(constants), L
-        self.text = job_text(keyword, P, self.constants, approx)
+        self.text = job_text(keyword, P, self.constants, approx=approx)
         dim = ko.dim_of(keyword)
         rows = [l for l in self.text.splitlines()[1:] if l and not l[0].isalpha()]
         self.P = np.array([[float(x) for x in l.split()] for l in rows[:len(P)]]).reshape(-1, dim)
         centre = self.P.mean(axis=0)
         d = np.linalg.norm(self.P - centre, axis=1)
         self.centroid, self.extent, self.spread = centre, float(d.max()), float(np.sqrt(np.mean(d * d)))
-
-
-def job_text(keyword, P, constants, approx):
-    lines = [keyword] + (["approx"] if approx is not None else [])
-    lines += [" ".join(repr(float(x)) for x in row) for row in P]
-    if constants:
-        lines.append("constants " + " ".join(repr(float(c)) for c in constants))
-    if approx is not None:
-        lines.append("approx " + " ".join(repr(float(v)) for v in approx))
-    return "\n".join(lines) + "\n"
 
 
 def moved(truth, offset):
