@@ -36,7 +36,6 @@ Vec fit(const std::string& keyword, const Mat& points, std::vector<double> const
         f->solve();
         return f->get_solution();
     } catch (const ke_exception&) {
-    } catch (const ke_exception_gmv&) {
     }
     return Vec();
 }
@@ -140,7 +139,6 @@ fit_result fit_from(const std::string& keyword, const Mat& points, const Vec& co
         r.sig0 = f->get_apo();
         r.solved = true;
     } catch (const ke_exception&) {
-    } catch (const ke_exception_gmv&) {
     } catch (const linalg::Exception::matvec&) {
         // A matrix error that escaped the figure is a failed fit too, not the end of the run.
     }

@@ -54,9 +54,6 @@ void time_fits(benchmark::State& state, const std::string& keyword, const Mat& p
         } catch (const ke_exception& e) {
             state.SkipWithError((keyword + " failed: " + e.description).c_str());
             break;
-        } catch (const ke_exception_gmv& e) {
-            state.SkipWithError((keyword + " failed: " + e.description).c_str());
-            break;
         }
         benchmark::DoNotOptimize(f);
     }

@@ -119,7 +119,7 @@ void circle_3d::algebraic_start(bool mirrored) {
     shape(1) = radius;
 }
 
-bool circle_3d::ends_degenerate() const { return !(std::fabs(shape(1)) <= 100 * rms_spread(points)); }
+const char* circle_3d::flat_limit() const { return "line"; }
 
 void circle_3d::write_heading(std::ostream& out) {
     out << '\n' << name << " (without constraints)";

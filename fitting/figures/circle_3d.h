@@ -20,7 +20,7 @@ public:
     // The start above, then (further) the algebraic circle of the points in its plane, and
     // that circle mirrored through their centroid, for a walk that ends far beyond them.
     start_list starts() override;
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     void check_configuration() override;
     void linearize(int i) override;
     // u = atan2(y, x) of the local point, foot point X(u).

@@ -115,6 +115,8 @@ void cone::check_configuration() {
 
 void cone::ApproxSolution() { start_by(route::cylinder); }
 
+const char* cone::flat_limit() const { return "plane"; }
+
 start_list cone::starts() {
     start_list list = {{"the nested cylinder", [this] { start_by(route::cylinder); }, false},
                        {"the axis of the points' line", [this] { start_by(route::line); }, false},

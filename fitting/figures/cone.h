@@ -40,6 +40,8 @@ public:
     void linearize(int i) override;
     void inner_iteration_cfs() override;
     void translate_members(const Float* t) override;
+    // Grown without bound (also at a fixed apex angle), a cone is a plane where its points are.
+    const char* flat_limit() const override;
 
     Float ref[3] = {0, 0, 0};  // reference point: the centroid of the points
 

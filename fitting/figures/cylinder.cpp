@@ -252,6 +252,10 @@ void cylinder_radius::write_heading(std::ostream& out) {
            "R,mR,X0,mX0,Y0,mY0,Z0,mZ0,omega[rad],momega[rad],fi[rad],mfi[rad])";
 }
 
+const char* cylinder::flat_limit() const { return "plane"; }
+
+const char* cylinder_radius::flat_limit() const { return nullptr; }
+
 void cylinder::translate_members(const Float* t) {
     for (int j = 0; j < 3; ++j) ref[j] += t[j];
 }

@@ -58,6 +58,7 @@ public:
     // The general search, but a point exactly on the axis gets the closed-form foot point.
     void inner_iteration_no_cfs() override;
     void translate_members(const Float* t) override;
+    const char* flat_limit() const override;
 
     // Reference point: the centroid. The same for every start, so the reported axis point (the
     // one nearest to it) does not depend on the start that was kept.
@@ -95,6 +96,8 @@ public:
     // The principal starts only: the section's own circle says nothing of a fixed radius.
     start_list starts() override;
     void linearize(int i) override;
+    // A fixed radius cannot grow.
+    const char* flat_limit() const override;
 
     Float R0 = 0;  // the fixed radius
 

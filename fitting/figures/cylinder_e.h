@@ -28,7 +28,7 @@ public:
     // may lie along a semi-axis).
     start_list starts() override;
     // A section that outgrows the points a thousandfold: a run-away fit.
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     // The work matrices, and a new fit takes its foot points by the general search again.
     void resize_work_matrices() override;
     void linearize(int i) override;

@@ -186,7 +186,4 @@ start_list cylinder_e::starts() {
     return list;
 }
 
-bool cylinder_e::ends_degenerate() const {
-    const Float limit = 1e3 * largest_distance_from_centroid(points);
-    return !(std::fabs(shape(1)) <= limit && std::fabs(shape(2)) <= limit);
-}
+const char* cylinder_e::flat_limit() const { return "plane"; }

@@ -159,16 +159,6 @@ struct radial_steps {
         f.shape(1) = R0;
     }
 
-    // A radius of more than 100 times the points' spread about their centroid: a flat patch
-    // of points, or a walk towards ever larger figures.
-    static bool far_beyond_points(const kelmo_base& f) {
-        return !(std::fabs(f.shape(1)) <= 100 * rms_spread(f.points));
-    }
-
-    // A fixed radius of more than 4 times the points' spread: an arc or cap of less than
-    // about 90 degrees, over which a centre on either side fits.
-    static bool shallow_for(const kelmo_base& f, Float R0) { return !(std::fabs(R0) <= 4 * rms_spread(f.points)); }
-
     // The constraint row R = R0.
     static void fixed_radius_row(kelmo_base& f, Float R0) {
         const int row = f.n * f.dim + 1;
@@ -242,7 +232,7 @@ start_list sphere::starts() {
     return radial_steps::free_starts(*this, [this] { ApproxSolution(); });
 }
 
-bool sphere::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
+const char* sphere::flat_limit() const { return "plane"; }
 
 void sphere::linearize(int i) {
     radial_steps::radial_function(*this, i);
@@ -299,7 +289,8 @@ start_list sphere_radius::starts() {
     return radial_steps::fixed_radius_starts(*this, [this] { ApproxSolution(); }, R0);
 }
 
-bool sphere_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+// A fixed radius cannot grow.
+const char* sphere_radius::flat_limit() const { return nullptr; }
 
 void sphere_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);
@@ -376,7 +367,7 @@ start_list circle_2d::starts() {
     return radial_steps::free_starts(*this, [this] { ApproxSolution(); });
 }
 
-bool circle_2d::ends_degenerate() const { return radial_steps::far_beyond_points(*this); }
+const char* circle_2d::flat_limit() const { return "line"; }
 
 void circle_2d::linearize(int i) {
     radial_steps::radial_function(*this, i);
@@ -433,7 +424,7 @@ start_list circle_2d_radius::starts() {
     return radial_steps::fixed_radius_starts(*this, [this] { ApproxSolution(); }, R0);
 }
 
-bool circle_2d_radius::ends_degenerate() const { return radial_steps::shallow_for(*this, R0); }
+const char* circle_2d_radius::flat_limit() const { return nullptr; }
 
 void circle_2d_radius::ApproxSolution() {
     radial_steps::centroid_start(*this, centroid, false);

@@ -21,7 +21,7 @@ public:
     // The centroid with the mean distance, then (further) the algebraic sphere and that sphere
     // mirrored through the centroid, for a walk that ends far beyond the points.
     start_list starts() override;
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -47,7 +47,7 @@ public:
     // The start above, then (further) both centres of radius R0 over a shallow cap, the fit
     // from one of them may settle on the other side.
     start_list starts() override;
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     void check_configuration() override;
     void linearize(int i) override;
 
@@ -66,7 +66,7 @@ public:
     void ApproxSolution() override;
     // As the sphere's: the centroid, the algebraic circle, that circle mirrored.
     start_list starts() override;
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     void check_configuration() override;
     void linearize(int i) override;
     void inner_iteration_cfs() override;
@@ -90,7 +90,7 @@ public:
     void ApproxSolution() override;
     // As the fixed-radius sphere's: the start above, then both centres over a shallow arc.
     start_list starts() override;
-    bool ends_degenerate() const override;
+    const char* flat_limit() const override;
     void check_configuration() override;
     void linearize(int i) override;
 

@@ -198,12 +198,7 @@ void torus::take_start(const torus_start_values& start, const Float d[3]) {
     place_axis(d, start.centre);
 }
 
-bool torus::needs_no_other_start() const {
-    // The nested circle suits a thin tube; on a fat one, and for a wrong torus whose huge
-    // tube makes any residual look small against it, every start runs.
-    const Float r1 = std::fabs(shape(1)), r2 = std::fabs(shape(2));
-    return r1 <= 0.35 * r2 && sig0apo <= 0.005 * r1;
-}
+const char* torus::flat_limit() const { return "plane"; }
 
 bool torus::exact_foot_point(int i) {
     const Mat& lp = local_points;

@@ -35,7 +35,7 @@ public:
     start_list starts() override;
     // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
     // R2) and its residuals stay below half a percent of the tube radius.
-    bool needs_no_other_start() const override;
+    const char* flat_limit() const override;
     // The closed-form foot point, for the points where the general search gives up.
     bool exact_foot_point(int i) override;
     void linearize(int i) override;

@@ -7,18 +7,14 @@ using linalg::Float;
 using linalg::Index;
 using linalg::Mat;
 
-namespace {
-
 void centroid_of(const Mat& points, Float* c) {
     const Index n = points.rows();
-    for (Index j = 1; j <= points.cols(); ++j) {
+    for (Index j = 1; j <= points.cols() && j <= 3; ++j) {
         Float mean = 0;
         for (Index k = 1; k <= n; ++k) mean += points(k, j);
-        c[j - 1] = mean / n;
+        c[j - 1] = n > 0 ? mean / n : 0;
     }
 }
-
-}  // namespace
 
 Float rms_spread(const Mat& points) {
     const Index n = points.rows(), dim = points.cols();
@@ -43,4 +39,13 @@ Float largest_distance_from_centroid(const Mat& points) {
         largest = std::max(largest, std::sqrt(d2));
     }
     return largest;
+}
+
+point_facts facts_of(const Mat& points) {
+    point_facts facts;
+    facts.spread = rms_spread(points);
+    facts.extent = largest_distance_from_centroid(points);
+    for (Index i = 1; i <= points.rows(); ++i)
+        for (Index j = 1; j <= points.cols(); ++j) facts.squares += points(i, j) * points(i, j);
+    return facts;
 }

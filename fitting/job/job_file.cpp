@@ -452,15 +452,16 @@ void run_job(job_reader& in, std::ostream& output) {
             }
             figure->solve();
             figure->report(output);
-        } catch (const ke_exception& e) {
-            output << "\n\nKelmo exception was called from (class::method): " << e.where
-                   << "\nThe desctription of exception: " << e.description
-                   << "\nHas been called for figure: " << keyword << "\n";
         } catch (const ke_exception_gmv& e) {
+            // Before its base: it says more.
             output << "\n\nKelmo exception was called from (class::method): " << e.where
                    << "\nThe desctription of exception: " << e.description
                    << "\nHas been called for figure: " << keyword
                    << "\nlinalg exception: " << e.linalg_code << "  " << e.linalg_description;
+        } catch (const ke_exception& e) {
+            output << "\n\nKelmo exception was called from (class::method): " << e.where
+                   << "\nThe desctription of exception: " << e.description
+                   << "\nHas been called for figure: " << keyword << "\n";
         } catch (const linalg::Exception::matvec& e) {
             output << "\n\nHas been called for figure: " << keyword
                    << "\nlinalg exception: " << e.code << "  " << e.description;

@@ -9,6 +9,7 @@ struct fit_summary {
         converged,        // the correction fell below the limit
         settled,          // no shorter step lowers the sum: the least sum as far as it can be told
         iteration_limit,  // the iteration limit was reached
+        stalled,          // the sum made no progress for many iterations (convergence.h)
         not_finite,       // a misclosure, correction or parameter that isn't a finite number
         error,            // the start or the iteration failed (the text says why)
         beyond_sense,     // a figure far beyond its points (a run-away iteration)

@@ -18,16 +18,18 @@
 
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "fit_state.h"
 #include "fit_summary.h"
 #include "linalg.h"
-#include "start_policy.h"
-#include "step_solution.h"
+#include "point_spread.h"
 #include "seatable_ref.h"
+#include "start_list.h"
 #include "step_control.h"
 
 using linalg::BandMat;
@@ -45,20 +47,23 @@ public:
     std::string description;
 };
 
-// A failure caused by a matrix-library exception whose code and text travel along.
-class ke_exception_gmv {
+// A failure caused by a matrix-library exception, whose code and text travel along: an engine
+// failure with more to say, caught wherever an engine failure is.
+class ke_exception_gmv : public ke_exception {
 public:
     ke_exception_gmv(std::string where_, std::string description_, std::int32_t linalg_code_,
                      std::string linalg_description_)
-        : where(std::move(where_)),
-          description(std::move(description_)),
+        : ke_exception(std::move(where_), std::move(description_)),
           linalg_code(linalg_code_),
           linalg_description(std::move(linalg_description_)) {}
-    std::string where;
-    std::string description;
     std::int32_t linalg_code;
     std::string linalg_description;
 };
+
+// The text of a failure of one fit, for the log: "failed in <where>: <text>"; the failure is
+// an engine or matrix-library exception. Rethrows anything else (running out of memory is the
+// job's end, not one start's).
+std::string failure_text(const std::exception_ptr& failure);
 
 // The iteration log ("output_details.txt"). Until main opens it (and in unit tests that do
 // not redirect it) everything written to it is discarded.
@@ -83,10 +88,11 @@ extern const char* const kelmo_separator;
 // matrix of the last step was numerically singular.
 extern const char* const kelmo_singular_deviations_text;
 
-struct kelmo_attempt_state;
 struct step_solution;
 
-class kelmo_base {
+// The members an iteration writes about its fit are those of fit_state (fit_state.h): the start
+// policy keeps and restores them as one value.
+class kelmo_base : protected fit_state {
 public:
     // Both constructor forms keep the references, set a, dim, c, u = a + dim + c, size
     // shape, shift, angles (zeroed), x and dx (u); covariance_known only for the second form.
@@ -132,20 +138,18 @@ public:
     // 12: positions the figure keeps in members (reference points, centroids) moved by t.
     //     Default: none.
     virtual void translate_members(const Float* t);
-    // 13: the figure's starts, in the order they are tried, each with its name for the log
-    //     (start_policy.cpp says which run and which fit is kept). Default: one,
+    // 13: the figure's starts, in the order they are tried, each with its name for the log; the
+    //     figure knows nothing of which of them run (start_policy.h). Default: one,
     //     ApproxSolution(), "the figure's own start".
     virtual start_list starts();
-    // 14: the parameters describe a degenerate figure that a walk from a poor start ends on
-    //     (a circle of a radius far beyond the extent of its points): such a fit is kept only
-    //     when no start gives another. Default: never.
-    virtual bool ends_degenerate() const;
-    // 15: true when the converged fit of the first start needs no other start. Default: false.
-    virtual bool needs_no_other_start() const;
+    // 14: what the figure becomes as it grows without bound, where its points have no better
+    //     fit than that: "plane", "line", or nullptr for a figure that cannot grow so (a plane,
+    //     a line, a fixed radius). Said in the error of a job whose points lie on it.
+    virtual const char* flat_limit() const;
 
     // ---- Solver (kelmo_solver.cpp) ------------------------------------------------------
-    // Refuses a problem without a fit, tries the starts (start_policy.cpp), keeps the best fit
-    // in job coordinates. Throws the last start's failure when no start leads to a fit.
+    // Refuses a problem without a fit, tries the starts (start_policy.h), keeps the best fit
+    // in job coordinates. Throws the first failure when no start leads to a fit.
     void solve();
     void prepare_iteration();
     void setup_weights();
@@ -154,6 +158,9 @@ public:
     // True while the last correction is too long for the fit to have converged
     // (solver_limits.h says how long is too long).
     bool is_not_converged() const;
+    // The largest magnitude of a shape parameter or of the shift: what runs away
+    // (convergence.h) when a walk leaves the points.
+    virtual Float figure_size() const;
     // Observations beyond the necessary ones: n + nc - dependent_constraints - u. The sig0
     // divide by it; at 0 no standard deviation can be computed, below 0 nothing is fitted.
     int redundancy() const { return equations - dependent_constraints - u; }
@@ -186,6 +193,8 @@ public:
     int kept_attempt() const { return attempt_kept; }
     const std::string& kept_start_name() const { return kept_start; }
     const Mat& parameter_covariance() const { return Cxx; }
+    // The state of the fit the figure holds, read-only.
+    const fit_state& fit() const { return *this; }
     // The job's points and approximate values the figure reads (reduced copies during a solve).
     const Mat& measured_points() const { return points.get(); }
     const Vec& approximate_values() const { return approx.get(); }
@@ -232,6 +241,14 @@ public:
     static Vec nested_solution(const std::string& keyword, const Mat& pts, const Vec& consts,
                                Float* apo = nullptr);
 
+    // What a fit is for decides which starts it tries (start_policy.h): a job's own fit, a fit
+    // that builds the start of another figure (its principal starts only), or the fit of a
+    // subset of a job's points (it keeps its converged fits as candidates).
+    enum class fit_purpose { job, start_of_another_figure, subset_of_job };
+    // A figure of `keyword` on `pts`, solved from no approximate values for `purpose`.
+    static std::unique_ptr<kelmo_base> solved_nested(const std::string& keyword, const Mat& pts,
+                                                     const Vec& consts, fit_purpose purpose);
+
 protected:
     // ---- Members, in declaration order ----------------------------------------------------
     // The solver, the report and the figures (derived classes) work on them directly; so do
@@ -242,10 +259,8 @@ protected:
     const BandMat& covariance;  // order n*dim; an empty matrix unless built with covariance
     seatable_ref<Vec> approx;   // approximate values from the job file (length 0 when none)
     const Vec& constants;       // constants from the job file
-    BandMat P;            // weight matrix, order n*dim + nc
-    Mat local_points;     // n x dim, points in the local frame of this iteration
-    Mat foot_local;       // n x dim, foot points in the local frame
-    Mat foot_global;      // n x dim, foot points in input coordinates
+    // P, A, the parameters, misclosures, residuals, foot points, rotations, Cxx, sig0apo and
+    // the iteration count are those of fit_state.
     std::int32_t equations = 0;  // n + nc
     std::int32_t n = 0;          // number of points
     std::int32_t a = 0;          // shape parameters
@@ -256,14 +271,6 @@ protected:
     // Constraint rows implied by the others (a fixed unit normal makes the unit-length row
     // redundant): they take no degree of freedom, so they do not count as redundancy.
     std::int32_t dependent_constraints = 0;
-    Mat Cxx;                     // u x u covariance of the parameters
-    Vec shape;                   // a
-    Vec shift;                   // dim
-    Vec angles;                  // c
-    Vec x;                       // u, [shape; shift; angles]
-    Vec w;                       // n*dim + nc misclosures
-    Vec dx;                      // u, last correction
-    Vec v;                       // n*dim + nc residuals
     bool solved = false;
     bool covariance_known = false;
     bool closed_form_allowed = true;
@@ -273,27 +280,17 @@ protected:
     // refers to input coordinates elsewhere (a constant that is a coordinate) leaves it off.
     bool fits_about_centroid = false;
     Mat work1, work2, work3, work4, work5;  // family work matrices; work3 is dim x u
-    Mat A;                                  // (n*dim + nc) x u design matrix
-    Mat R_omega, R_fi, R_kappa, R;
-    Mat dR_domega, dR_dfi, dR_dkappa;
-    Mat R2, dR2;
     Vec outline;
     Float constraint_weight = 1.0e7;
     std::time_t start_time = 0;
     std::int32_t clock_start = 0, clock_end = 0;
     std::int32_t iteration_clock_start = 0, iteration_clock_end = 0;
-    Float sig0apo = 0;
     Float sig0apr = 0;
-    std::int32_t iterations = 0;
     std::int32_t attempts_made = 0;  // starts tried by this solve
     std::int32_t attempt_kept = 0;   // the start whose fit the figure holds (1-based)
     std::string kept_start;          // and its name
     std::string name;
 
-    // What a fit is for decides which starts it tries (start_policy.cpp): a job's own fit, a
-    // fit that builds the start of another figure (its principal starts only), or the fit of
-    // a subset of a job's points (every start; it keeps its converged fits as candidates).
-    enum class fit_purpose { job, start_of_another_figure, subset_of_job };
     fit_purpose purpose = fit_purpose::job;
     // The converged fits of a subset's starts, best first, in the subset figure's job
     // coordinates.
@@ -307,12 +304,8 @@ protected:
     // Set by the adjustment when a misclosure, correction or parameter is not finite: the
     // fit then ends as failed instead of counting as converged.
     bool step_not_finite = false;
-    // sig0cont of the last adjustment (printed in the log).
-    Float sig0cont = 0;
-    // Set by the adjustment when the normal matrix of the last step is numerically singular
-    // (pseudo-inverse, a variance that is not positive, or a condition beyond the limit):
-    // the report then says that the standard deviations cannot be computed.
-    bool deviations_unknown = false;
+    // The spread of the points the solve works on, measured once per solve (point_spread.h).
+    point_facts spread_facts;
     // Step control of one fit; the sphere and the circle ask it to keep only steps that
     // lower the sum (step_control.h).
     step_control steps;
@@ -324,36 +317,15 @@ protected:
 private:
     // The solve's centroid reduction moves the points, parameters and results of a figure.
     friend class coordinate_reduction;
+    // The solver drives the figure's starts and keeps their fits.
+    friend class start_policy;
     // Rows and starts that several figures share, outside any one figure's members.
     friend void axis_point_constraint(kelmo_base& f, const Float ref[3]);  // cylinder.h
     friend struct line_steps;                                              // lines.cpp
     friend struct radial_steps;                                            // sphere.cpp
-    friend struct start_trials;                                            // start_policy.cpp
 
     void init_parameters();  // shape, shift, angles zeroed; x and dx of length u
     void take_parameters(const Vec& values);  // values (length u) -> shape, shift, angles, x
-
-    // ---- The start policy (start_policy.cpp) --------------------------------------------
-    // Tries the starts this fit's purpose and data ask for and leaves the figure holding the
-    // kept fit; throws the last failure when no start leads to one. `centroid`: what the
-    // solve's coordinates are reduced by (for the candidates of a subset's fit).
-    void fit_from_starts(const Float* centroid);
-    // The starts of a job of many points from the subset of the given draw: its distinct fits,
-    // judged on every point, best first.
-    start_list subset_starts(int draw);
-    // The start of a job with a covariance: its fit without the covariance.
-    start_list covariance_starts();
-    // One start: its values, then the iteration.
-    fit_summary fit_from(const named_start& start);
-    // A figure far beyond its points (a run-away iteration): never a result.
-    bool beyond_sense() const;
-    // A figure of `keyword` on `pts`, solved from no approximate values for `purpose`.
-    static std::unique_ptr<kelmo_base> solved_nested(const std::string& keyword, const Mat& pts,
-                                                     const Vec& consts, fit_purpose purpose);
-    // A copy, with storage of its own, of what the report and finish() read of a fit; and
-    // that copy made the figure's state again.
-    kelmo_attempt_state saved_attempt() const;
-    void restore_attempt(const kelmo_attempt_state& best);
 
     // ---- One fit from its start (kelmo_solver.cpp) --------------------------------------
     fit_summary iterate();

@@ -21,12 +21,16 @@
 #include <utility>
 #include <vector>
 
+#include "convergence.h"
 #include "coordinate_reduction.h"
+#include "finite_values.h"
 #include "kelmo_base.h"
 #include "kelmo_weights.h"
 #include "normal_equations.h"
 #include "point_spread.h"
 #include "solver_limits.h"
+#include "start_policy.h"
+#include "step_solution.h"
 
 namespace {
 
@@ -41,18 +45,6 @@ void resize_vector(Vec& V, int length) {
     if (static_cast<int>(V.dim()) == length) return;
     V.reset(static_cast<linalg::Index>(length));
     V.set_zero();
-}
-
-bool all_finite(const Vec& V) {
-    for (linalg::Index k = 1; k <= V.dim(); ++k)
-        if (!std::isfinite(V(k))) return false;
-    return true;
-}
-
-Float norm_of(const Vec& v) {
-    Float sum = 0;
-    for (linalg::Index k = 1; k <= v.dim(); ++k) sum += v(k) * v(k);
-    return std::sqrt(sum);
 }
 
 // local = R (X - shift) for every point (rows of n x dim arrays), summed as the matrix
@@ -98,7 +90,8 @@ void kelmo_base::solve() {
     write_heading(log);
     // Fit about the centroid of the points; the caller's points come back on every exit.
     coordinate_reduction reduction(*this);
-    fit_from_starts(reduction.centroid());
+    spread_facts = facts_of(points);
+    start_policy(*this, reduction.centroid()).fit();
     reduction.to_job_coordinates();
     finish();
     clock_end = kelmo_elapsed_ms();
@@ -109,16 +102,14 @@ fit_summary kelmo_base::iterate() {
     write_table_header();
     prepare_iteration();
     // Rounding of a sum near 0 (points on the figure) scales with the points' own spread.
-    Float squares = 0;
-    const Mat& pts = points;
-    for (linalg::Index i = 1; i <= pts.rows(); ++i)
-        for (linalg::Index j = 1; j <= pts.cols(); ++j) squares += pts(i, j) * pts(i, j);
-    steps.restart(1e-24 * squares);
-    correction_floor = solver_limits::correction_share_of_spread * rms_spread(pts);
+    steps.restart(1e-24 * spread_facts.squares);
+    correction_floor = solver_limits::correction_share_of_spread * spread_facts.spread;
     last_step = step_outcome::taken;
     deviations_unknown = false;
     step_not_finite = false;
     iterations = 0;
+    convergence::progress_watch progress;
+    progress.restart();
     do {
         ++iterations;
         iteration_clock_start = kelmo_elapsed_ms();
@@ -130,6 +121,8 @@ fit_summary kelmo_base::iterate() {
         if (step_not_finite) return {fit_summary::ending::not_finite, ""};
         if (last_step == step_outcome::held) return {fit_summary::ending::settled, ""};
         if (last_step == step_outcome::taken && !is_not_converged()) return {fit_summary::ending::converged, ""};
+        if (convergence::ran_away(figure_size(), spread_facts)) return {fit_summary::ending::beyond_sense, ""};
+        if (progress.stalled(iterations, sig0cont)) return {fit_summary::ending::stalled, ""};
     } while (iterations < solver_limits::max_iterations);
     return {fit_summary::ending::iteration_limit, ""};
 }
@@ -266,7 +259,8 @@ void kelmo_base::adjustment() {
         write_iteration_line();
         return;
     }
-    step_solution step = constraints_exact ? exact_step(N, atpw, A, w, n * dim + 1, nc) : weighted_step(N, atpw);
+    const weighted_rows rows{A, P, w};
+    step_solution step = constraints_exact ? exact_step(N, atpw, A, w, n * dim + 1, nc) : weighted_step(N, atpw, &rows);
     for (int k = 1; k <= u; ++k) dx(k) = step.dx(k);
     deviations_unknown = step.singular;
     steps.take_correction(N, atpw, dx);
@@ -362,19 +356,18 @@ void kelmo_base::unit_weight_errors() {
 }
 
 bool kelmo_base::is_not_converged() const {
-    // Written so that a NaN counts as not converged. A damped step is short because it is
-    // damped: the Gauss-Newton correction tells whether the fit has settled.
+    // A damped step is short because it is damped: the Gauss-Newton correction tells whether
+    // the fit has settled.
     const Vec& correction = steps.keeps_only_lowering_steps() ? steps.gauss_newton_correction() : dx;
-    if (!(norm_of(dx) <= solver_limits::correction_limit)) return true;
-    if (!(norm_of(correction) <= solver_limits::correction_limit)) return true;
-    // Relative to the figure: the step leaves a tenth of the correction, so a correction
-    // within each parameter's deviation (or, without noise, a 1e-8 share of the points'
-    // spread) ends a tenth of a deviation from the optimum.
-    for (int k = 1; k <= u; ++k) {
-        const Float deviation = deviations_unknown ? 0 : std::sqrt(std::max(Cxx(k, k), Float(0)));
-        if (!(std::fabs(correction(k)) <= std::max(deviation, correction_floor))) return true;
-    }
-    return false;
+    return !convergence::correction_converged(dx, correction, Cxx, deviations_unknown, correction_floor);
+}
+
+Float kelmo_base::figure_size() const {
+    // Written so that a NaN is the size.
+    Float size = 0;
+    for (int k = 1; k <= a + dim; ++k)
+        if (!(std::fabs(x(k)) <= size)) size = std::fabs(x(k));
+    return size;
 }
 
 void kelmo_base::write_table_header() {

@@ -4,25 +4,14 @@
 #include <cstddef>
 #include <utility>
 
+#include "finite_values.h"
+
 using linalg::BandMat;
 using linalg::Float;
 using linalg::Mat;
 using linalg::Vec;
 
 namespace {
-
-bool all_finite(const Vec& V) {
-    for (linalg::Index k = 1; k <= V.dim(); ++k)
-        if (!std::isfinite(V(k))) return false;
-    return true;
-}
-
-bool all_finite(const Mat& M) {
-    for (linalg::Index r = 1; r <= M.rows(); ++r)
-        for (linalg::Index s = 1; s <= M.cols(); ++s)
-            if (!std::isfinite(M(r, s))) return false;
-    return true;
-}
 
 // The small loops over the parameters run for every row of A; at -O2 they stay rolled
 // unless told. Unrolling keeps every sum in its order, so the results stay the same.

@@ -5,6 +5,7 @@
 
 namespace solver_limits {
 
+// ---- One fit from one start ---------------------------------------------------------------
 // Iterations of one fit from one start.
 inline constexpr int max_iterations = 200;
 // The parameters move by this share of the Gauss-Newton correction per iteration.
@@ -17,10 +18,39 @@ inline constexpr linalg::Float step_factor = 0.9;
 // to its size and its deviations, as one of metres.
 inline constexpr linalg::Float correction_limit = 1e-5;
 inline constexpr linalg::Float correction_share_of_spread = 1e-8;
-// Beyond this many points a job's starts are tried on a subset of this size first.
-inline constexpr int subset_size = 100;
+// A change of a weighted sum below this share of it is rounding (foot points found by
+// iteration carry their own small errors), not a worse or a better step.
+inline constexpr linalg::Float sum_rounding_share = 1e-10;
 // Beyond this condition of the normal matrix scaled to unit diagonal the inverse has no
 // correct digit left in the smaller variances: the deviations are not reported.
 inline constexpr linalg::Float singular_condition = 1e14;
+
+// ---- Judging fits (fit_judgement.h) ---------------------------------------------------------
+// A figure whose length or position is beyond this many times the extent of its points has
+// run away from them.
+inline constexpr linalg::Float sense_limit = 1e6;
+// So has one whose residuals' root mean square exceeds this many times the points' spread: a
+// point at their centroid fits them better.
+inline constexpr linalg::Float residual_share_of_spread = 1.01;
+// A further start's fit replaces a kept one when lower in sig0apo by more than this share of
+// it and the rounding of a sum near 0 (this share of the points' spread): less is the same
+// optimum met again.
+inline constexpr linalg::Float same_optimum_share = 1e-6;
+inline constexpr linalg::Float rounding_share_of_spread = 1e-9;
+// The fits so far leave doubt, and the further starts run, while the kept sig0apo is above
+// this share of the points' spread: the fit of a wrong local minimum, or a saddle, leaves
+// residuals of the order of the points' extent, the optimum those of the measurement.
+inline constexpr linalg::Float doubt_share_of_spread = 1e-2;
+
+// ---- Jobs of many points ----------------------------------------------------------------------
+// Beyond this many points a job's starts are tried on a subset of this size first.
+inline constexpr int subset_size = 100;
+// Subsets drawn, each another one, while the best fit of the last does not lead to a fit of
+// all points.
+inline constexpr int subset_draws = 3;
+// Distinct fits of a subset judged on all points, and refined on all points: the best, the
+// next only while the best leaves doubt.
+inline constexpr int candidates_judged = 4;
+inline constexpr int candidates_refined = 2;
 
 }  // namespace solver_limits

@@ -1,33 +1,19 @@
-// The start policy (start_policy.h): the starts a fit tries, in one routine, and the one rule
-// that keeps a fit.
 #include "start_policy.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "figure_factory.h"
-#include "kelmo_base.h"
+#include "fit_judgement.h"
+#include "flat_limit.h"
 #include "normal_equations.h"
-#include "point_spread.h"
 #include "solver_limits.h"
-
-// The parameters and everything the report and finish() read of one converged fit.
-struct kelmo_attempt_state {
-    Vec shape, shift, angles, x, dx, w, v;
-    Mat Cxx, A, local_points, foot_local, foot_global;
-    Mat R, R_omega, R_fi, R_kappa, R2;
-    Float sig0apo = 0;
-    std::int32_t iterations = 0;
-    bool deviations_unknown = false;
-};
 
 namespace {
 
@@ -36,25 +22,6 @@ const char* const no_convergence_text =
     "iteration was exceeded";
 const char* const run_away_text =
     "Bad approximate solution, the fit ran away from the points (a figure far beyond their extent)";
-
-// A fit of a further start that replaces a kept one is lower in sig0apo by more than this
-// share of it: less is the same optimum met again.
-constexpr Float same_optimum_share = 1e-6;
-// Subsets drawn for a job of many points before its own start is tried on all of them.
-constexpr int subset_draws = 3;
-// Distinct fits of a subset judged on all points, and refined on all points when the better
-// ones fail.
-constexpr std::size_t candidates_judged = 4;
-constexpr std::size_t candidates_refined = 2;
-// A figure is beyond sense when a radius or position is this many times the points' extent.
-constexpr Float sense_limit = 1e6;
-
-template <class M>
-M own_copy(const M& source) {
-    M copy = source;
-    copy.wbegin();
-    return copy;
-}
 
 // The seed of a subset: FNV-1a over the bytes of the coordinates and the draw, so that one
 // job always draws the same subsets and each retry another one.
@@ -96,38 +63,23 @@ Mat drawn_subset(const Mat& points, int size, std::uint32_t seed) {
     return subset;
 }
 
-// The failure of one start as the exception to end the solve with, and its text for the log.
+// The sum of squared misclosures of the coordinate rows, weighted.
+Float coordinate_sum_of(const BandMat& P, const Vec& w, int coordinates) {
+    Float sum = 0;
+    weighted_square_sum(P, w, coordinates, sum);
+    return sum;
+}
+
+}  // namespace
+
 std::string failure_text(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ke_exception& e) {
         return "failed in " + e.where + ": " + e.description;
-    } catch (const ke_exception_gmv& e) {
-        return "failed in " + e.where + ": " + e.description;
     } catch (const linalg::Exception::matvec& e) {
         return "failed in the matrix library: " + e.description;
     }
-}
-
-}  // namespace
-
-bool replaces_kept(Float candidate, bool candidate_degenerate, bool further, Float kept, bool kept_degenerate,
-                   Float rounding) {
-    if (candidate_degenerate && !kept_degenerate) return false;
-    const Float margin = further && !kept_degenerate ? kept * same_optimum_share + rounding : 0;
-    return candidate < kept - margin;
-}
-
-std::string fit_summary::text() const {
-    switch (end) {
-        case ending::converged: return "converged";
-        case ending::settled: return "converged (no shorter step lowers the sum)";
-        case ending::iteration_limit: return "did not converge";
-        case ending::not_finite: return "did not converge (a value isn't a finite number)";
-        case ending::error: return detail;
-        case ending::beyond_sense: return "ran away from the points";
-    }
-    return detail;
 }
 
 // ---- What the figures offer --------------------------------------------------------------
@@ -136,136 +88,82 @@ start_list kelmo_base::starts() {
     return {{"the figure's own start", [this] { ApproxSolution(); }, false}};
 }
 
-bool kelmo_base::ends_degenerate() const { return false; }
-
-bool kelmo_base::needs_no_other_start() const { return false; }
-
-// ---- Saved fits -----------------------------------------------------------------------------
-
-kelmo_attempt_state kelmo_base::saved_attempt() const {
-    return {own_copy(shape), own_copy(shift), own_copy(angles), own_copy(x), own_copy(dx),
-            own_copy(w), own_copy(v), own_copy(Cxx), own_copy(A), own_copy(local_points),
-            own_copy(foot_local), own_copy(foot_global), own_copy(R), own_copy(R_omega),
-            own_copy(R_fi), own_copy(R_kappa), own_copy(R2), sig0apo, iterations,
-            deviations_unknown};
-}
-
-void kelmo_base::restore_attempt(const kelmo_attempt_state& best) {
-    shape = best.shape, shift = best.shift, angles = best.angles, x = best.x, dx = best.dx;
-    w = best.w, v = best.v, Cxx = best.Cxx, A = best.A;
-    local_points = best.local_points, foot_local = best.foot_local, foot_global = best.foot_global;
-    R = best.R, R_omega = best.R_omega, R_fi = best.R_fi, R_kappa = best.R_kappa, R2 = best.R2;
-    sig0apo = best.sig0apo;
-    iterations = best.iterations;
-    deviations_unknown = best.deviations_unknown;
-}
-
-// ---- One start ----------------------------------------------------------------------------
-
-bool kelmo_base::beyond_sense() const {
-    const Mat& pts = points;
-    const Float extent = largest_distance_from_centroid(pts);
-    if (!(extent > 0)) return false;
-    // Residuals larger than the points' own spread: a point at the centroid fits them better.
-    const int coordinates = n * dim;
-    Float squares = 0;
-    for (int k = 1; k <= coordinates; ++k) squares += w(k) * w(k);
-    if (!(std::sqrt(squares / n) <= 1.01 * rms_spread(pts))) return true;
-    for (int k = 1; k <= a + dim; ++k)
-        if (!(std::fabs(x(k)) <= sense_limit * extent)) return true;
-    return false;
-}
-
-fit_summary kelmo_base::fit_from(const named_start& start) {
-    start.place();
-    fit_summary summary = iterate();
-    if (summary.usable() && beyond_sense()) summary.end = fit_summary::ending::beyond_sense;
-    return summary;
-}
+const char* kelmo_base::flat_limit() const { return nullptr; }
 
 // ---- The policy ---------------------------------------------------------------------------
 
-namespace {
+start_policy::start_policy(kelmo_base& figure, const Float* centroid_) : f(figure), centroid(centroid_) {}
 
-// How the starts of one list are tried.
-enum class trial_mode {
-    best_of_all,      // every start; the acceptance rule keeps one
-    first_that_fits,  // in order until one leads to a fit
-};
+fit_summary start_policy::fit_from(const named_start& start) {
+    start.place();
+    fit_summary summary = f.iterate();
+    if (!summary.usable()) return summary;
+    finished_fit fit;
+    fit.end = summary.end;
+    fit.sig0apo = f.sig0apo;
+    Float squares = 0;
+    const int coordinates = f.n * f.dim;
+    for (int k = 1; k <= coordinates; ++k) squares += f.w(k) * f.w(k);
+    fit.residual_rms = std::sqrt(squares / f.n);
+    fit.size = f.figure_size();
+    if (standing_of(fit, f.spread_facts) == fit_standing::ran_away) summary.end = fit_summary::ending::beyond_sense;
+    return summary;
+}
 
-}  // namespace
-
-// The starts of `list` under the acceptance rule. True when a fit is kept (the figure holds
-// it); `failure` then or else holds the first failure met, for the caller to end with.
-struct start_trials {
-    kelmo_base& figure;
-    const Float* centroid;
-    std::exception_ptr first_failure;
-    bool any_ran_away = false;
-
-    bool run(const start_list& list, trial_mode mode);
-};
-
-bool start_trials::run(const start_list& list, trial_mode mode) {
-    kelmo_base& f = figure;
+bool start_policy::run(const start_list& list, trial_mode mode) {
     std::ostream& log = kelmo_log();
     const int m = static_cast<int>(list.size());
-    const Float rounding = 1e-9 * rms_spread(f.points);
-    kelmo_attempt_state best;
-    bool have_best = false, best_degenerate = false, best_is_live = false;
     int best_index = 0;
     for (int k = 1; k <= m; ++k) {
         const named_start& start = list[static_cast<std::size_t>(k - 1)];
+        if (mode == trial_mode::best_of_all && start.further && have_kept && !doubt_about(kept.sig0apo, kept_sum)) {
+            log << "\n\nThe kept fit leaves no doubt: the further starts are not tried";
+            break;
+        }
         ++f.attempts_made;
         log << "\n\nStart " << k << " of " << m << ": " << start.name;
         fit_summary summary;
-        std::exception_ptr failure;
         try {
-            summary = f.fit_from(start);
+            summary = fit_from(start);
         } catch (const ke_exception&) {
-            failure = std::current_exception();
-        } catch (const ke_exception_gmv&) {
-            failure = std::current_exception();
+            summary = {fit_summary::ending::error, failure_text(std::current_exception())};
+            if (!first_failure) first_failure = std::current_exception();
         } catch (const linalg::Exception::matvec&) {
-            failure = std::current_exception();
+            summary = {fit_summary::ending::error, failure_text(std::current_exception())};
+            if (!first_failure) first_failure = std::current_exception();
         }
-        if (failure) {
-            summary.end = fit_summary::ending::error;
-            summary.detail = failure_text(failure);
-            if (!first_failure) first_failure = failure;
-        }
-        best_is_live = false;
+        kept_is_live = false;
         if (!summary.usable()) {
             if (summary.end == fit_summary::ending::beyond_sense) any_ran_away = true;
-            if (!first_failure && summary.end != fit_summary::ending::error && summary.end != fit_summary::ending::beyond_sense)
+            if (!first_failure && summary.end != fit_summary::ending::error &&
+                summary.end != fit_summary::ending::beyond_sense)
                 first_failure = std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text));
             log << "\n\nStart " << k << " of " << m << " " << summary.text();
             continue;
         }
         log << "\n\nStart " << k << " of " << m << " " << summary.text() << ", sig0apo " << f.sig0apo;
-        const bool degenerate = f.ends_degenerate();
         if (f.purpose == kelmo_base::fit_purpose::subset_of_job) {
-            Vec solution = own_copy(f.x);
+            Vec solution = f.x;
+            solution.wbegin();  // storage of its own: the live parameters move on
             f.translate_parameters(solution, nullptr, centroid);
-            f.candidates.push_back({solution, f.sig0apo, degenerate, start.name});
+            f.candidates.push_back({solution, f.sig0apo, start.name});
         }
-        if (have_best && !replaces_kept(f.sig0apo, degenerate, start.further, best.sig0apo, best_degenerate, rounding))
-            continue;
-        have_best = true;
-        best_degenerate = degenerate;
+        if (have_kept && !replaces(f.sig0apo, start.further, kept.sig0apo, f.spread_facts)) continue;
+        have_kept = true;
         best_index = k;
+        kept_sum = coordinate_sum_of(f.P, f.w, f.n * f.dim);
         f.attempt_kept = f.attempts_made;
         f.kept_start = start.name;
-        if (mode == trial_mode::first_that_fits || (k == 1 && f.needs_no_other_start())) {
-            best_is_live = true;
-            break;
-        }
-        best = f.saved_attempt();
-        best_is_live = true;
+        kept = f.kept();
+        kept_is_live = true;
+        if (mode == trial_mode::first_that_fits && !flat_fits_as_well(kept_sum)) break;
     }
-    if (!have_best) return false;
-    if (!best_is_live) f.restore_attempt(best);
-    if (m > 1) log << "\n\nKept start " << best_index << " of " << m << ": " << f.kept_start;
+    if (!have_kept) return false;
+    if (!kept_is_live) {
+        static_cast<fit_state&>(f) = kept;
+        kept_is_live = true;
+    }
+    if (m > 1 && best_index > 0) log << "\n\nKept start " << best_index << " of " << m << ": " << f.kept_start;
     if (f.purpose == kelmo_base::fit_purpose::subset_of_job) {
         // The kept fit first, then the others by sig0apo.
         auto& c = f.candidates;
@@ -277,119 +175,155 @@ bool start_trials::run(const start_list& list, trial_mode mode) {
     return true;
 }
 
-void kelmo_base::fit_from_starts(const Float* centroid) {
+void start_policy::fit() {
     std::ostream& log = kelmo_log();
-    attempts_made = 0;
-    attempt_kept = 0;
-    kept_start.clear();
-    candidates.clear();
-    start_trials trials{*this, centroid, nullptr, false};
-    const bool many_points = n > solver_limits::subset_size;
-    if (approx.dim() != 0) {
-        if (static_cast<int>(approx.dim()) != u)
+    f.attempts_made = 0;
+    f.attempt_kept = 0;
+    f.kept_start.clear();
+    f.candidates.clear();
+    const bool many_points = f.n > solver_limits::subset_size;
+    bool fitted = false;
+    if (f.approx.get().dim() != 0) {
+        if (static_cast<int>(f.approx.get().dim()) != f.u)
             throw ke_exception("kelmo_base::solve", "The number of approximate values isn't correct");
         // The given values are the first start. Values far from the points can lead to a fit of
-        // a wrong local minimum: kelmo's own starts run too, as further starts, and replace that
-        // fit only when clearly better (of many points, only the subset's best).
-        start_list list{{"the approximate values given in the job", [this] { take_parameters(approx); }, false}};
-        start_list own = many_points ? subset_starts(1) : covariance_known ? covariance_starts() : starts();
-        if (many_points && own.size() > 1) own.resize(1);
+        // a wrong local minimum: kelmo's own starts follow, as further starts, while that fit
+        // leaves doubt, and replace it only when clearly better (of many points, only the
+        // subset's best).
+        start_list list{{"the approximate values given in the job", [this] { f.take_parameters(f.approx); }, false}};
+        start_list own;
+        if (many_points) {
+            own.push_back({"the fit of a subset of the points", [this] {
+                               const start_list best = subset_starts(1);
+                               if (best.empty())
+                                   throw ke_exception("kelmo_base::solve", "No subset of the points led to a fit");
+                               best.front().place();
+                           }});
+        } else {
+            own = f.covariance_known ? covariance_start() : f.starts();
+        }
         for (named_start& s : own) {
             s.further = true;
             list.push_back(std::move(s));
         }
-        const bool fitted = trials.run(list, trial_mode::best_of_all);
-        if (attempt_kept != 1)
+        fitted = run(list, trial_mode::best_of_all);
+        if (fitted && f.attempt_kept != 1)
             log << "\n\nThe approximate values given in the job did not lead to the fit: kelmo's own starts did";
-        if (fitted) return;
-    }
-    bool fitted = false;
-    if (many_points) {
-        // Starts ranked on subsets, judged on every point, the best refined on all of them.
-        for (int draw = approx.dim() != 0 ? 2 : 1; draw <= subset_draws && !fitted; ++draw)
-            fitted = trials.run(subset_starts(draw), trial_mode::first_that_fits);
+        if (!fitted) log << "\n\nNeither the approximate values given in the job nor kelmo's own starts led to a fit";
+    } else if (many_points) {
+        // Starts ranked on a subset, judged on every point, the best refined on all of them;
+        // another subset while no fit of all points is better than the flat limit.
+        for (int draw = 1; draw <= solver_limits::subset_draws && (!fitted || flat_fits_as_well(kept_sum)); ++draw)
+            fitted = run(subset_starts(draw), trial_mode::first_that_fits) || fitted;
         if (!fitted) {
             log << "\n\nNo subset of the points led to a fit: the figure's own start on all of them";
-            const start_list own = starts();
-            fitted = trials.run({own.front()}, trial_mode::first_that_fits);
+            const start_list own = f.starts();
+            fitted = run({own.front()}, trial_mode::first_that_fits);
         }
-    } else if (approx.dim() != 0) {
-        // Every own start has been tried with the given values.
-    } else if (covariance_known) {
-        fitted = trials.run(covariance_starts(), trial_mode::first_that_fits);
+    } else if (f.covariance_known) {
+        fitted = run(covariance_start(), trial_mode::first_that_fits);
     } else {
-        start_list own = starts();
-        if (purpose == fit_purpose::start_of_another_figure)
+        start_list own = f.starts();
+        if (f.purpose == kelmo_base::fit_purpose::start_of_another_figure)
             own.erase(std::remove_if(own.begin(), own.end(), [](const named_start& s) { return s.further; }), own.end());
-        fitted = trials.run(own, trial_mode::best_of_all);
+        fitted = run(own, trial_mode::best_of_all);
     }
-    if (fitted) return;
-    if (trials.first_failure) std::rethrow_exception(trials.first_failure);
-    throw ke_exception("kelmo_base::solve", trials.any_ran_away ? run_away_text : no_convergence_text);
+    if (!fitted) fail();
+    refuse_worse_than_flat();
 }
 
-start_list kelmo_base::covariance_starts() {
-    return {{"the fit without the covariance", [this] { ApproxSolution_general(points, constants); }, false}};
+void start_policy::fail() const {
+    if (first_failure) std::rethrow_exception(first_failure);
+    throw ke_exception("kelmo_base::solve", any_ran_away ? run_away_text : no_convergence_text);
 }
 
-start_list kelmo_base::subset_starts(int draw) {
+bool start_policy::doubt_about(Float sig0apo, Float sum) {
+    return leaves_doubt(sig0apo, f.spread_facts) || flat_fits_as_well(sum);
+}
+
+bool start_policy::flat_fits_as_well(Float sum) {
+    const char* limit = f.flat_limit();
+    // A weighted fit starts from the fit without its weights, which has met this test.
+    if (limit == nullptr || f.covariance_known) return false;
+    if (!flat_measured) {
+        flat = flat_sum_of_squares(f.points, std::strcmp(limit, "line") == 0);
+        flat_measured = true;
+    }
+    return no_better_than_flat(sum, flat);
+}
+
+void start_policy::refuse_worse_than_flat() {
+    if (f.purpose != kelmo_base::fit_purpose::job || !flat_fits_as_well(kept_sum)) return;
+    const char* limit = f.flat_limit();
+    kelmo_log() << "\n\nThe kept fit's sum of squares " << kept_sum << " is no lower than the " << limit
+                << "'s " << flat;
+    throw ke_exception("kelmo_base::solve", std::string("The points lie on a ") + limit + " as closely as on any " +
+                                                f.name + " kelmo can find: its best " + f.name +
+                                                " would run beyond any sense for them");
+}
+
+start_list start_policy::covariance_start() {
+    return {{"the fit without the covariance",
+             [this] { f.ApproxSolution_general(f.points, f.constants); }, false}};
+}
+
+start_list start_policy::subset_starts(int draw) {
     std::ostream& log = kelmo_log();
-    const Mat subset = drawn_subset(points, solver_limits::subset_size, seed_of(points, draw));
+    const Mat subset = drawn_subset(f.points, solver_limits::subset_size, seed_of(f.points, draw));
     log << "\n\nSubset " << draw << ": the starts are tried on " << solver_limits::subset_size
         << " of the points first";
     std::vector<fit_candidate> found;
     try {
-        const std::unique_ptr<kelmo_base> nested = solved_nested(name, subset, constants, fit_purpose::subset_of_job);
+        const std::unique_ptr<kelmo_base> nested =
+            kelmo_base::solved_nested(f.name, subset, f.constants, kelmo_base::fit_purpose::subset_of_job);
         found = nested->candidates;
-    } catch (const ke_exception& e) {
-        log << "\n\nThe subset's fit failed in " << e.where << ": " << e.description;
-    } catch (const ke_exception_gmv& e) {
-        log << "\n\nThe subset's fit failed in " << e.where << ": " << e.description;
-    } catch (const linalg::Exception::matvec& e) {
-        log << "\n\nThe subset's fit failed in the matrix library: " << e.description;
+    } catch (const ke_exception&) {
+        log << "\n\nThe subset's fit " << failure_text(std::current_exception());
+    } catch (const linalg::Exception::matvec&) {
+        log << "\n\nThe subset's fit " << failure_text(std::current_exception());
     }
     // Distinct fits only: one met again in another parametrization adds nothing.
     std::vector<fit_candidate> distinct;
     for (const fit_candidate& c : found) {
         bool again = false;
         for (const fit_candidate& d : distinct)
-            again = again || std::fabs(c.sig0apo - d.sig0apo) <= same_optimum_share * d.sig0apo;
-        if (!again && distinct.size() < candidates_judged) distinct.push_back(c);
+            again = again || std::fabs(c.sig0apo - d.sig0apo) <= solver_limits::same_optimum_share * d.sig0apo;
+        if (!again && static_cast<int>(distinct.size()) < solver_limits::candidates_judged) distinct.push_back(c);
     }
-    // Judged on every point: the subset may favour a fit the whole job does not.
-    const Float rounding = 1e-9 * rms_spread(points);
-    std::vector<std::pair<Float, std::size_t>> judged;
-    for (std::size_t k = 0; k < distinct.size(); ++k) {
-        Float sum = 0;
-        try {
-            take_parameters(distinct[k].solution);
-            prepare_iteration();
-            solve_in_local_frame();
-            form_misclosures();
-            Float coordinate_sum = 0;
-            weighted_square_sum(P, w, n * dim, coordinate_sum);
-            sum = coordinate_sum;
-        } catch (...) {
-            continue;
-        }
-        if (!std::isfinite(sum)) continue;
-        judged.emplace_back(std::sqrt(sum / n), k);
-    }
-    // The subset's kept fit stays first unless another is clearly better on every point.
+    // Judged on every point: the subset may favour a fit the whole job does not. The subset's
+    // kept fit stays first unless another is clearly better there. One alone needs no judging.
     std::vector<std::size_t> order;
-    for (const auto& [rms, k] : judged) order.push_back(k);
-    if (!judged.empty()) {
-        std::size_t best = 0;
-        for (std::size_t j = 1; j < judged.size(); ++j)
-            if (replaces_kept(judged[j].first, false, true, judged[best].first, false, rounding)) best = j;
-        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(best),
-                    order.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    if (distinct.size() == 1) order.push_back(0);
+    if (distinct.size() > 1) {
+        std::vector<std::pair<Float, std::size_t>> judged;
+        kept_is_live = false;  // the judging works on the figure's own state
+        for (std::size_t k = 0; k < distinct.size(); ++k) {
+            try {
+                f.take_parameters(distinct[k].solution);
+                f.prepare_iteration();
+                f.solve_in_local_frame();
+                f.form_misclosures();
+                const Float rms = std::sqrt(coordinate_sum_of(f.P, f.w, f.n * f.dim) / f.n);
+                if (std::isfinite(rms)) judged.emplace_back(rms, k);
+            } catch (const ke_exception&) {
+            } catch (const linalg::Exception::matvec&) {
+            }
+        }
+        for (const auto& [rms, k] : judged) order.push_back(k);
+        if (!judged.empty()) {
+            std::size_t best = 0;
+            for (std::size_t j = 1; j < judged.size(); ++j)
+                if (replaces(judged[j].first, true, judged[best].first, f.spread_facts)) best = j;
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(best),
+                        order.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+        }
     }
     start_list list;
-    for (std::size_t j = 0; j < order.size() && j < candidates_refined; ++j) {
+    for (std::size_t j = 0; j < order.size() && static_cast<int>(j) < solver_limits::candidates_refined; ++j) {
         const fit_candidate& c = distinct[order[j]];
-        list.push_back({"the subset's fit from " + c.start_name, [this, solution = c.solution] { take_parameters(solution); },
-                        false});
+        // Another subset's fits replace a kept one only when clearly better.
+        list.push_back({"the subset's fit from " + c.start_name,
+                        [this, solution = c.solution] { f.take_parameters(solution); }, draw > 1});
     }
     return list;
 }

@@ -1,53 +1,72 @@
-// The start policy: which starts a fit tries and which of their fits it keeps.
+// The start policy: which of a figure's starts a fit tries, and which of their fits it keeps.
 //
-// A figure offers its starts as a list, each with a name (kelmo_base::starts()); the first
-// are its principal starts, the rest further starts added for hard shapes. One routine
-// (kelmo_base::fit_from_starts, start_policy.cpp) runs them:
-//   - approximate values in the job: they are the one start; when their fit does not
-//     converge or runs away from the points, the log says so and the figure's own starts
-//     follow;
-//   - more than 100 points: the starts are ranked on a subset of 100 points (the subset's fit
-//     tries every start), its distinct fits are judged on all points, and only the best is
-//     refined on all points, the next only when that one fails; a retry draws another subset;
+// A figure offers its starts as a list (kelmo_base::starts(), start_list.h): its principal
+// starts first, then further starts for hard shapes. The policy drives them:
+//   - approximate values in the job are the first start; kelmo's own starts follow as further
+//     starts (of many points, the subset's best);
+//   - more than 100 points: the starts are tried on a subset of 100 points; the subset's
+//     distinct fits are judged on all points and only the best is refined on all of them; when
+//     that refine fails, another subset is drawn;
 //   - a covariance: the start is the fit without it;
-//   - otherwise every start of the figure runs (a fit that builds another figure's start
-//     runs only the principal ones).
-// Every fit is kept or not by one rule, replaces_kept() below; a fit that runs far beyond its
-// points is never kept. The log says "Start k of m: <name>" for each.
+//   - otherwise every principal start runs (a fit that builds another figure's start runs only
+//     those).
+// Further starts run only while the fits so far leave doubt (fit_judgement.h): none is usable
+// yet, or the best leaves residuals that are not small against the points. So a job that its
+// principal starts fit costs no more than those fits. Every fit is kept or not by the one rule
+// of fit_judgement.h: a lower sum. The log says "Start k of m: <name>" for each start.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include <exception>
 
-#include "linalg.h"
+#include "kelmo_base.h"
 
-struct named_start {
-    // Said in the log as "Start k of m: <name>".
-    std::string name;
-    // Writes shape, shift and angles of the figure; throws ke_exception when it has no start
-    // to give (a nested fit without a solution).
-    std::function<void()> place;
-    // A start added for hard shapes. Its fit replaces an earlier start's only when clearly
-    // better: one that meets the same optimum again, perhaps in another parametrization (a
-    // torus with its normal turned over), must leave a job's result as it was.
-    bool further = false;
+class start_policy {
+public:
+    // `centroid`: what the solve's coordinates are reduced by (the candidates of a subset's fit
+    // are offered in the job's coordinates).
+    start_policy(kelmo_base& figure, const Float* centroid);
+
+    // Tries the starts the fit's purpose and data ask for and leaves the figure holding the
+    // kept fit. Throws the first failure met when no start leads to a fit, and says so when the
+    // points fit the figure's flat limit at least as well as any fit found.
+    void fit();
+
+private:
+    enum class trial_mode {
+        best_of_all,      // the principal starts, the further ones while doubt remains
+        first_that_fits,  // in order until one leads to a fit better than the flat limit
+    };
+    // True when a fit is kept: the figure then holds it.
+    bool run(const start_list& list, trial_mode mode);
+    // The starts of a job of many points from the subset of the given draw: the subset's best
+    // fit judged on every point, then the next. Empty when the subset gives no fit.
+    start_list subset_starts(int draw);
+    // The start of a job with a covariance: its fit without the covariance.
+    start_list covariance_start();
+    // One start: its values, then the iteration, judged.
+    fit_summary fit_from(const named_start& start);
+    // The fits so far leave doubt (fit_judgement.h): the kept fit of `sig0apo` and coordinate
+    // sum `sum` leaves residuals that are not small against the points, or fits them no better
+    // than the figure's flat limit.
+    bool doubt_about(Float sig0apo, Float sum);
+    // The figure has a flat limit, and it fits the points at least as well as a fit of
+    // coordinate sum `sum` (its sum measured once).
+    bool flat_fits_as_well(Float sum);
+    // The figure's flat limit fits the points at least as well as the kept fit: throws the
+    // error that says so.
+    void refuse_worse_than_flat();
+    [[noreturn]] void fail() const;
+
+    kelmo_base& f;
+    const Float* centroid;
+    std::exception_ptr first_failure;
+    bool any_ran_away = false;
+    // The kept fit, over every list of starts the policy runs, and the weighted sum of squares
+    // of its coordinate rows; `kept_is_live`: the figure holds it.
+    fit_state kept;
+    Float kept_sum = 0;
+    bool have_kept = false;
+    bool kept_is_live = false;
+    Float flat = 0;
+    bool flat_measured = false;
 };
-
-using start_list = std::vector<named_start>;
-
-// A converged fit of a subset's start, offered to the job of all points.
-struct fit_candidate {
-    linalg::Vec solution;
-    linalg::Float sig0apo = 0;
-    bool degenerate = false;
-    std::string start_name;
-};
-
-// The acceptance rule. A converged fit (sig0apo `candidate`) replaces the kept one (`kept`)
-// when its sig0apo is lower; the fit of a further start only when lower by more than a share
-// of 1e-6 of the kept sig0apo and than `rounding` (the points' spread times 1e-9: a noise-free
-// figure met again). A fit that ends degenerate never replaces one that does not; a kept fit
-// that ends degenerate is replaced by any lower one.
-bool replaces_kept(linalg::Float candidate, bool candidate_degenerate, bool further, linalg::Float kept,
-                   bool kept_degenerate, linalg::Float rounding);

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <ostream>
 
+#include "convergence.h"
 #include "kelmo_base.h"
 #include "solver_limits.h"
 
 namespace {
 
-// A rise of the weighted sum below this fraction of it is rounding (foot points found by
-// iteration carry their own small errors), not a worse step.
-constexpr Float sum_rise_tolerance = 1e-10;
 // A rise that stays below this fraction when the step is already shorter than the
 // correction limit means the parameters sit at the least sum within rounding.
 constexpr Float settled_rise = 1e-6;
@@ -29,10 +27,11 @@ M own_copy(const M& source) {
     return copy;
 }
 
-Float norm_of(const Vec& v) {
-    Float sum = 0;
-    for (linalg::Index k = 1; k <= v.dim(); ++k) sum += v(k) * v(k);
-    return std::sqrt(sum);
+bool same_values(const Vec& a, const Vec& b) {
+    if (a.dim() != b.dim()) return false;
+    for (linalg::Index k = 1; k <= a.dim(); ++k)
+        if (!(a(k) == b(k))) return false;
+    return true;
 }
 
 }  // namespace
@@ -62,6 +61,7 @@ bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec&
 void step_control::restart(Float rounding) {
     have_kept = false;
     hold = false;
+    went_back = false;
     kept_sum = 0;
     kept_coordinate_sum = 0;
     damping = 0;
@@ -72,7 +72,7 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
     if (!lowering) return verdict::kept;
     // Written so that a sum that is not a number counts as a rise.
     const auto not_above = [&](Float now, Float before) {
-        return now <= before + sum_rise_tolerance * before + sum_tolerance;
+        return now <= before + solver_limits::sum_rounding_share * before + sum_tolerance;
     };
     if (!hold && have_kept && !not_above(coordinate_sum, kept_coordinate_sum) && !not_above(sum, kept_sum)) {
         std::ostream& log = kelmo_log();
@@ -80,7 +80,8 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
             << ": ";
         damping = damping == 0 ? damping_start : damping * damping_factor;
         const bool solvable = damped_step(kept_N, kept_rhs, damping, retry);
-        if (!solvable || solver_limits::step_factor * norm_of(retry) <= solver_limits::correction_limit) {
+        // A step too short to lower the sum by more than its rounding is no step (convergence.h).
+        if (!solvable || !convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance)) {
             if (sum - kept_sum <= settled_rise * kept_sum + sum_tolerance) {
                 // Even the shortest step changes the sum only in its last digits: the sum is at
                 // its least here, as far as it can be told.
@@ -88,20 +89,45 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
                 log << "no shorter step lowers it, the fit ends at the parameters before the step";
                 return verdict::held;
             }
-            // Foot points that do not follow the parameters: no end is made up here, the
-            // iteration goes on (to its limit, if it has to).
+            if (went_back) {
+                // The same step from the same parameters again: it would raise the sum again,
+                // for ever. The sum is at its least here, as far as the step can tell.
+                hold = true;
+                log << "the step from these parameters raised it before, the fit ends at the parameters before the step";
+                return verdict::held;
+            }
+            // Foot points found by a search that starts from the last ones may follow the
+            // parameters better from there: the step is made once more, undamped.
             damping = 0;
+            went_back = true;
             log << "no shorter step lowers it, the iteration goes on from the parameters before the step";
             return verdict::go_back;
         }
         log << "the step is tried again with the damping " << damping;
         return verdict::retry;
     }
+    // Back at the kept parameters themselves is no new point: a step from them that raised the
+    // sum is still known.
+    if (!(have_kept && same_values(x, kept_x))) went_back = false;
     have_kept = true;
     kept_sum = sum;
     kept_coordinate_sum = coordinate_sum;
     kept_x = own_copy(x);
     return verdict::kept;
+}
+
+Float step_control::predicted_reduction(Float factor) const {
+    // |w - A s|^2_P = S - 2 s^T rhs + s^T N s for the step s = factor * retry.
+    const int u = static_cast<int>(retry.dim());
+    Float linear = 0, quadratic = 0;
+    for (int j = 1; j <= u; ++j) {
+        const Float sj = factor * retry(j);
+        linear += sj * kept_rhs[static_cast<std::size_t>(j - 1)];
+        Float row = 0;
+        for (int k = 1; k <= u; ++k) row += kept_N(j, k) * factor * retry(k);
+        quadratic += sj * row;
+    }
+    return 2 * linear - quadratic;
 }
 
 void step_control::take_correction(const Mat& N, const std::vector<Float>& rhs, Vec& d) {

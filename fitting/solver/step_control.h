@@ -35,7 +35,7 @@ public:
         retry,     // it raised the sum: go on from kept_parameters() + step_factor * retry_step()
         held,      // no shorter step lowers the sum: the fit ends at kept_parameters()
         go_back,   // no shorter step helps, but the sum rose by more than rounding: go on from
-                   // kept_parameters() undamped
+                   // kept_parameters() undamped, once; the second time the fit is held there
     };
 
     // Figures whose steps must lower the sum set it once, before they are solved.
@@ -63,9 +63,14 @@ public:
     const linalg::Vec& gauss_newton_correction() const { return undamped; }
 
 private:
+    // By how much the retry step, taken `factor` times, lowers the sum by the linear model of
+    // the kept point.
+    Float predicted_reduction(Float factor) const;
+
     bool lowering = false;
     bool have_kept = false;
     bool hold = false;
+    bool went_back = false;  // the parameters went back to the kept ones since it was kept
     Float kept_sum = 0;             // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
     Float sum_tolerance = 0;

@@ -4,17 +4,11 @@
 #include <cmath>
 #include <ostream>
 
+#include "finite_values.h"
 #include "kelmo_base.h"
 #include "solver_limits.h"
 
 namespace {
-
-bool all_finite(const Mat& M) {
-    for (linalg::Index r = 1; r <= M.rows(); ++r)
-        for (linalg::Index s = 1; s <= M.cols(); ++s)
-            if (!std::isfinite(M(r, s))) return false;
-    return true;
-}
 
 // Q rhs, summed in column order.
 Vec product(const Mat& Q, const std::vector<Float>& rhs) {
@@ -28,23 +22,28 @@ Vec product(const Mat& Q, const std::vector<Float>& rhs) {
     return d;
 }
 
-// The inverse of M, or its pseudo-inverse (said in the log) when the inverse fails, holds a
-// value that isn't finite or, with `positive_diagonal`, a diagonal that isn't positive.
-Mat inverse_or_pseudo(const Mat& M, bool positive_diagonal, bool& pseudo) {
+// The inverse of M; false when it fails, holds a value that isn't finite or, with
+// `positive_diagonal`, a diagonal that isn't positive (said in the log).
+bool inverse_of(const Mat& M, bool positive_diagonal, Mat& inv) {
     std::ostream& log = kelmo_log();
-    pseudo = false;
     try {
-        Mat inv = linalg::inverse(M);
+        inv = linalg::inverse(M);
         bool bad = !all_finite(inv);
         for (linalg::Index k = 1; positive_diagonal && k <= inv.rows(); ++k) bad = bad || inv(k, k) < 0;
-        if (!bad) return inv;
+        if (!bad) return true;
         log << "\n\nKelmo exception was called from (class::method): kelmo_base::adjustment"
             << "\nThe desctription of exception: The matrix is nearly singular, pseudoinverse is used instead\n";
     } catch (const linalg::Exception::matvec& e) {
         log << "\nlinalg exception: " << e.code << "  " << e.description << "\n";
     }
-    pseudo = true;
-    return linalg::pseudo_inverse(M);
+    return false;
+}
+
+// The inverse of M, or its pseudo-inverse when the inverse fails (see inverse_of).
+Mat inverse_or_pseudo(const Mat& M, bool positive_diagonal, bool& pseudo) {
+    Mat inv;
+    pseudo = !inverse_of(M, positive_diagonal, inv);
+    return pseudo ? linalg::pseudo_inverse(M) : inv;
 }
 
 // The 1-norm condition of M after scaling rows and columns by `scale`, beyond the limit or
@@ -87,13 +86,67 @@ bool scaled_matrix_singular(const Mat& N) {
     return scaled_condition_too_large(N, scale, static_cast<std::size_t>(u));
 }
 
-step_solution weighted_step(const Mat& N, const std::vector<Float>& rhs) {
+step_solution weighted_step(const Mat& N, const std::vector<Float>& rhs, const weighted_rows* rows) {
     step_solution s;
-    bool pseudo = false;
-    s.Q = inverse_or_pseudo(N, true, pseudo);
+    Mat inv;
+    const bool inverted = inverse_of(N, true, inv);
+    if (!inverted && rows != nullptr && rows->P.bandwidth() == 0) {
+        kelmo_log() << "The step is solved from the rows of the design matrix instead\n";
+        return row_step(rows->A, rows->P, rows->w);
+    }
+    s.Q = inverted ? inv : linalg::pseudo_inverse(N);
     s.dx = product(s.Q, rhs);
     s.singular = scaled_matrix_singular(N);
     s.held.assign(static_cast<std::size_t>(N.rows()), false);
+    return s;
+}
+
+step_solution row_step(const Mat& A, const linalg::BandMat& P, const Vec& w) {
+    const int rows = static_cast<int>(A.rows()), u = static_cast<int>(A.cols());
+    const Float* p = P.begin();
+    std::vector<Float> root(static_cast<std::size_t>(rows)), scale(static_cast<std::size_t>(u), 0.0);
+    for (int i = 0; i < rows; ++i) root[static_cast<std::size_t>(i)] = std::sqrt(p[i]);
+    for (int j = 1; j <= u; ++j) {
+        Float sum = 0;
+        for (int i = 1; i <= rows; ++i) {
+            const Float e = root[static_cast<std::size_t>(i - 1)] * A(i, j);
+            sum += e * e;
+        }
+        scale[static_cast<std::size_t>(j - 1)] = sum > 0 ? 1 / std::sqrt(sum) : 1;
+    }
+    Mat B(static_cast<linalg::Index>(rows), static_cast<linalg::Index>(u));
+    Vec b(static_cast<linalg::Index>(rows));
+    for (int i = 1; i <= rows; ++i) {
+        const Float r = root[static_cast<std::size_t>(i - 1)];
+        for (int j = 1; j <= u; ++j) B(i, j) = r * A(i, j) * scale[static_cast<std::size_t>(j - 1)];
+        b(i) = r * w(i);
+    }
+    linalg::SVD svd(B);
+    const Vec W = svd.W();
+    const Mat V = svd.V();
+    Float largest = 0, smallest = 0;
+    for (int k = 1; k <= u; ++k) largest = std::max(largest, W(k));
+    smallest = largest;
+    for (int k = 1; k <= u; ++k) smallest = std::min(smallest, W(k));
+    Vec y;
+    svd.solve(b, y);
+    step_solution s;
+    s.held.assign(static_cast<std::size_t>(u), false);
+    s.dx.reset(static_cast<linalg::Index>(u));
+    for (int j = 1; j <= u; ++j) s.dx(j) = scale[static_cast<std::size_t>(j - 1)] * y(j);
+    s.Q.reset(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
+    s.Q.set_zero();
+    const Float cutoff = svd.tol() * largest;
+    for (int j = 1; j <= u; ++j)
+        for (int k = 1; k <= u; ++k) {
+            Float sum = 0;
+            for (int m = 1; m <= u; ++m)
+                if (W(m) > cutoff) sum += V(j, m) * V(k, m) / (W(m) * W(m));
+            s.Q(j, k) = scale[static_cast<std::size_t>(j - 1)] * sum * scale[static_cast<std::size_t>(k - 1)];
+        }
+    // The deviations mean what they meant from N: N scaled to unit diagonal is B^T B, whose
+    // condition is that of B squared.
+    s.singular = !(smallest > 0) || !(largest / smallest * (largest / smallest) <= solver_limits::singular_condition);
     return s;
 }
 

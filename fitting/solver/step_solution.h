@@ -16,6 +16,15 @@
 // and Q of the free parameters is the upper left block of the inverse: the covariance of the
 // constrained problem. Eliminated parameters have no variance. Rows left without a free entry
 // are implied by the others and dropped.
+//
+// From the rows: where the normal matrix is too badly conditioned to be inverted at all
+// (a sphere or cylinder whose radius is thousands of times the extent of its points: the
+// radius and the position of the centre along the normal then change the fit only in the
+// fourth power of extent / radius), N = A^T P A has squared the condition of the rows and
+// lost the direction along which the fit still moves. The step is then found from the rows
+// themselves: with a diagonal P and the columns of P^1/2 A scaled to unit length,
+//     B = P^1/2 A S,  B = U W V^T,  y = V W^-1 U^T P^1/2 w,  dx = S y,  Q = S V W^-2 V^T S,
+// whose condition is that of the rows, the square root of N's.
 #pragma once
 
 #include <vector>
@@ -32,8 +41,20 @@ struct step_solution {
     std::vector<bool> held;
 };
 
-// Constraint rows weighted into N.
-step_solution weighted_step(const linalg::Mat& N, const std::vector<linalg::Float>& rhs);
+// The rows N is made of, for the step from the rows.
+struct weighted_rows {
+    const linalg::Mat& A;
+    const linalg::BandMat& P;
+    const linalg::Vec& w;
+};
+
+// Constraint rows weighted into N. Where N cannot be inverted, the step from `rows` when they
+// are given and P is diagonal, else from the pseudo-inverse of N.
+step_solution weighted_step(const linalg::Mat& N, const std::vector<linalg::Float>& rhs,
+                            const weighted_rows* rows = nullptr);
+
+// The weighted step from the rows of A and w, for a diagonal P.
+step_solution row_step(const linalg::Mat& A, const linalg::BandMat& P, const linalg::Vec& w);
 
 // N and rhs of the coordinate rows alone; rows first_row .. first_row + count - 1 of A and w are
 // the constraint rows, held exactly.

@@ -199,9 +199,12 @@ TEST(CylinderApprox, StartsFromALineACircleAndTheOtherPrincipalDirections) {
             EXPECT_NEAR(f.ref[j - 1], c[j - 1], 1e-12);
         }
     }
-    // The short band through the solver: every start runs, the best is the true cylinder.
+    // The short band through the solver: every principal start runs, the best is the true
+    // cylinder, which leaves no doubt for the further starts.
     auto solved = fit("cylinder", band(0.3));
-    EXPECT_EQ(solved->figure->attempt_count(), static_cast<int>(solved->figure->starts().size()));
+    int principal = 0;
+    for (const named_start& s : solved->figure->starts()) principal += s.further ? 0 : 1;
+    EXPECT_EQ(solved->figure->attempt_count(), principal);
     const Vec x = solved->figure->get_solution();
     EXPECT_LT(line_angle(axis_of(x(5), x(6)), d), 1e-6);
     EXPECT_NEAR(x(1), 1.5, 1e-6);

@@ -198,15 +198,28 @@ TEST(Solver, TakesJobApproximateValuesInsteadOfItsOwn) {
     EXPECT_EQ(f.iterations, 1);  // starts at the solution: dx = 0
 }
 
-TEST(Solver, FailsAfterTwoHundredIterations) {
-    shift_case setup;
-    shift_figure& f = setup.f;
-    f.wobble = 1;
-    expect_ke([&] { f.solve(); }, "kelmo_base::solve",
-              "Bad approximate solution, The solution couldn't be found, the maximum number of "
-              "iteration was exceeded");
-    EXPECT_EQ(f.iterations, 200);
-    EXPECT_FALSE(f.solved);
+TEST(Solver, AFitThatDoesNotConvergeEndsAtTheLimitOrWhenItsSumStopsFalling) {
+    struct Case {
+        const char* what;
+        bool shrinks;
+        int iterations;
+    } cases[] = {
+        {"a sum that keeps falling runs to the limit", true, 200},
+        {"a sum that stops falling ends 20 iterations after its least", false, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shift_case setup;
+        shift_figure& f = setup.f;
+        f.wobble = 1;
+        f.wobble_shrinks = c.shrinks;
+        expect_ke([&] { f.solve(); }, "kelmo_base::solve",
+                  "Bad approximate solution, The solution couldn't be found, the maximum number of "
+                  "iteration was exceeded");
+        EXPECT_EQ(f.iterations, c.iterations);
+        EXPECT_FALSE(f.solved);
+        EXPECT_EQ(setup.log.str().find("stopped falling") != std::string::npos, !c.shrinks);
+    }
 }
 
 TEST(Solver, NotANumberEndsTheFitAndTheNextStartRuns) {
@@ -271,9 +284,14 @@ int nested_rows = 0;
 
 class counting_shift : public shift_figure {
 public:
-    counting_shift(const Mat& p, const Vec& k, const Vec& a) : shift_figure(p, k, a) { name = "test_counting"; }
+    // Its fit leaves residuals of a thousandth of the points' offsets: no doubt.
+    counting_shift(const Mat& p, const Vec& k, const Vec& a) : shift_figure(p, k, a) {
+        name = "test_counting";
+        spread = {0.999};
+    }
     counting_shift(const Mat& p, const BandMat& cov, const Vec& k, const Vec& a) : shift_figure(p, cov, k, a) {
         name = "test_counting";
+        spread = {0.999};
     }
     void ApproxSolution() override {
         ++nested_solves;

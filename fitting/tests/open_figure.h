@@ -85,3 +85,9 @@ template <class T>
 const T& state_of(const kelmo_base& figure, T kelmo_base::*member) {
     return figure.*member;
 }
+
+// The same for a member of the fit's state, as in state_of(*figure, &fit_state::A).
+template <class T>
+const T& state_of(const kelmo_base& figure, T fit_state::*member) {
+    return figure.fit().*member;
+}

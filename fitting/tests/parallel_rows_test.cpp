@@ -91,8 +91,8 @@ TEST(ParallelDesignRows, SameResultsToTheLastBitAsOneThread) {
         EXPECT_EQ(one->iteration_count(), four->iteration_count());
         EXPECT_TRUE(same_bits(one->get_solution(), four->get_solution()));
         EXPECT_TRUE(same_bits(one->parameter_covariance(), four->parameter_covariance()));
-        EXPECT_TRUE(same_bits(state_of(*one, &open_base::A), state_of(*four, &open_base::A)));
-        EXPECT_TRUE(same_bits(state_of(*one, &open_base::v), state_of(*four, &open_base::v)));
+        EXPECT_TRUE(same_bits(state_of(*one, &fit_state::A), state_of(*four, &fit_state::A)));
+        EXPECT_TRUE(same_bits(state_of(*one, &fit_state::v), state_of(*four, &fit_state::v)));
         const Float apo_one = one->get_apo(), apo_four = four->get_apo();
         EXPECT_EQ(std::memcmp(&apo_one, &apo_four, sizeof(Float)), 0);
         // The family's matrices keep the last point's blocks in both.

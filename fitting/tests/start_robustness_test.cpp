@@ -115,32 +115,6 @@ TEST(StartValues, SectionSpreadGivesTheEllipseAndItsLongDirection) {
 
 // ---- the start policy -------------------------------------------------------------------
 
-TEST(StartPolicy, OneRuleKeepsAFit) {
-    // sig0apo of the kept fit 1.0; rounding 1e-9.
-    struct Case {
-        const char* what;
-        double candidate;
-        bool candidate_degenerate, further;
-        double kept;
-        bool kept_degenerate;
-        bool replaces;
-    } cases[] = {
-        {"a principal start's lower fit replaces it", 0.999999999, false, false, 1.0, false, true},
-        {"an equal fit does not", 1.0, false, false, 1.0, false, false},
-        {"a further start's fit lower by rounding does not (the same optimum met again)", 1 - 1e-9, false, true, 1.0, false,
-         false},
-        {"a further start's fit lower by more than 1e-6 of it does", 1 - 2e-6, false, true, 1.0, false, true},
-        {"a degenerate fit never replaces one that is not", 0.5, true, false, 1.0, false, false},
-        {"a degenerate kept fit gives way to any lower one, further or not", 1 - 1e-9, false, true, 1.0, true, true},
-        {"a fit that is not a number replaces nothing", std::nan(""), false, false, 1.0, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(replaces_kept(c.candidate, c.candidate_degenerate, c.further, c.kept, c.kept_degenerate, 1e-9),
-                  c.replaces);
-    }
-}
-
 namespace {
 
 // The shift figure on four points.

@@ -47,11 +47,11 @@ inline std::unique_ptr<fitted> fit(const std::string& keyword, const Mat& points
     if (!f->figure) throw std::runtime_error("no figure for " + keyword);
     try {
         f->figure->solve();
-    } catch (const ke_exception& e) {
-        throw std::runtime_error(keyword + ": " + e.where + ": " + e.description);
     } catch (const ke_exception_gmv& e) {
         throw std::runtime_error(keyword + ": " + e.where + ": " + e.description + " " +
                                  e.linalg_description);
+    } catch (const ke_exception& e) {
+        throw std::runtime_error(keyword + ": " + e.where + ": " + e.description);
     }
     return f;
 }

@@ -79,6 +79,7 @@ public:
     Float start = 0;            // every start coordinate of the figure's own approximation
     int nan_on_attempt = -1;    // this attempt starts from NaN
     Float wobble = 0;           // foot points jump by +-wobble every iteration
+    bool wobble_shrinks = false;  // by +-wobble * (1 + 1 / iteration): the sum keeps falling
     int throw_on_attempt = -1;  // the start of this attempt throws
     // Attempt k puts the foot points at spread[k-1] * (point - centroid) from the shift: the
     // fit converges to the centroid with residuals (1 - spread) * (point - centroid).
@@ -93,7 +94,8 @@ private:
         name = "test_shift";
     }
     void place_feet() {
-        const Float jump = (iterations % 2 == 0 ? wobble : -wobble);
+        const Float size = wobble_shrinks ? wobble * (1 + Float(1) / iterations) : wobble;
+        const Float jump = (iterations % 2 == 0 ? size : -size);
         const Float s = attempts_made >= 1 && attempts_made <= static_cast<int>(spread.size())
                             ? spread[static_cast<std::size_t>(attempts_made - 1)]
                             : 0;

@@ -161,17 +161,18 @@ TEST(TorusStarts, PiecesOfRingAndOfTubeReachTheOptimum) {
 }
 
 TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
-    // A thin tube with little noise: the first start's fit is taken as it is, so such jobs
-    // keep the result and the log they had with one start. Beyond 0.5 % noise every start
-    // runs, and several reach the same torus, some with the normal turned over: the first
-    // of them is kept, so the printed torus is still the one that start alone gave.
+    // A thin tube with little noise: the first start's fit leaves no doubt and is taken as it
+    // is, so such jobs keep the result and the log they had with one start. With residuals
+    // above a hundredth of the points' spread every start runs, and several reach the same
+    // torus, some with the normal turned over: the first of them is kept, so the printed torus
+    // is still the one that start alone gave.
     struct Case {
         double ratio;
         int points;
         double noise;
         int attempts;
     };
-    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.05, 12}}) {
+    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.1, 12}}) {
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "noise " << k.noise << ", seed " << seed);
             const torus_case c = random_torus(seed, k.ratio, 360, 360, k.points, k.noise, at_origin);
