@@ -21,8 +21,9 @@ bool replaces(Float candidate, bool further, Float kept, const point_facts& poin
     return candidate < kept - margin;
 }
 
-bool leaves_doubt(Float sig0apo, const point_facts& points) {
-    return !(sig0apo <= solver_limits::doubt_share_of_spread * points.spread);
+bool leaves_doubt(Float sig0apo, int redundancy, const point_facts& points) {
+    return redundancy <= solver_limits::doubt_redundancy ||
+           !(sig0apo <= solver_limits::doubt_share_of_spread * points.spread);
 }
 
 bool no_better_than_flat(Float sum, Float flat_sum) { return !(sum < flat_sum); }

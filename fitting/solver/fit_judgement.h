@@ -36,8 +36,9 @@ fit_standing standing_of(const finished_fit& fit, const point_facts& points);
 bool replaces(linalg::Float candidate, bool further, linalg::Float kept, const point_facts& points);
 
 // The kept fit leaves doubt that another start would find a better one: its residuals are not
-// small against the points' spread.
-bool leaves_doubt(linalg::Float sig0apo, const point_facts& points);
+// small against the points' spread, or they are those of only a few observations beyond the
+// unknowns (`redundancy`).
+bool leaves_doubt(linalg::Float sig0apo, int redundancy, const point_facts& points);
 
 // A fit of sum of squares `sum` is no better than the flat limit, whose sum is `flat_sum`.
 bool no_better_than_flat(linalg::Float sum, linalg::Float flat_sum);

@@ -238,7 +238,7 @@ void start_policy::fail() const {
 }
 
 bool start_policy::doubt_about(Float sig0apo, Float sum) {
-    return leaves_doubt(sig0apo, f.spread_facts) || flat_fits_as_well(sum);
+    return leaves_doubt(sig0apo, f.redundancy(), f.spread_facts) || flat_fits_as_well(sum);
 }
 
 bool start_policy::flat_fits_as_well(Float sum) {

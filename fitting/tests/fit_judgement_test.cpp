@@ -68,9 +68,10 @@ TEST(FitJudgement, OnlyALowerSumReplacesTheKeptFit) {
 }
 
 TEST(FitJudgement, ResidualsLargeAgainstThePointsOrNoBetterThanFlatLeaveDoubt) {
-    EXPECT_FALSE(leaves_doubt(0.009, unit_points()));
-    EXPECT_TRUE(leaves_doubt(0.011, unit_points()));
-    EXPECT_TRUE(leaves_doubt(std::nan(""), unit_points()));
+    EXPECT_FALSE(leaves_doubt(0.009, 4, unit_points()));
+    EXPECT_TRUE(leaves_doubt(0.011, 4, unit_points()));
+    EXPECT_TRUE(leaves_doubt(std::nan(""), 4, unit_points()));
+    EXPECT_TRUE(leaves_doubt(0.009, 3, unit_points()));
     EXPECT_FALSE(no_better_than_flat(0.999, 1.0));
     EXPECT_TRUE(no_better_than_flat(1.0, 1.0));
     EXPECT_TRUE(no_better_than_flat(std::nan(""), 1.0));
