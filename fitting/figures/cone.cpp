@@ -7,6 +7,7 @@
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
+#include "surface_bend.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ const char* cone::flat_limit() const { return "plane"; }
 start_list cone::starts() {
     start_list list = {{"the nested cylinder", [this] { start_by(route::cylinder); }, false},
                        {"the axis of the points' line", [this] { start_by(route::line); }, false},
-                       {"the points' circle", [this] { start_by(route::circle); }, false}};
+                       {"the points' circle", [this] { start_by(route::circle); }, false},
+                       {"the bend of the points' surface", [this] { start_on_surface_bend(0, 1); }, true}};
     add_scan_starts(list);
     return list;
 }
@@ -139,6 +141,27 @@ void cone::start_from_scan(std::size_t k) {
     shape(1) = -2 * std::atan(s.slope);
     shape(2) = s.r0;
     after_scan_start();
+}
+
+void cone::start_on_surface_bend(Float psi, int way) {
+    surface_bend bend;
+    Float centre[3], radius = 0;
+    if (!bend_of(points, bend) || !centre_across(bend, centre, radius))
+        throw ke_exception("cone::start_on_surface_bend", "The points' surface has no bend");
+    const Float half = way * psi / 2;
+    Float d[3], along = 0;
+    for (int j = 0; j < 3; ++j) {
+        d[j] = std::cos(half) * bend.along[j] + std::sin(half) * bend.normal[j];
+        along += (bend.point[j] - centre[j]) * d[j];
+    }
+    Float foot[3], r2 = 0;
+    for (int j = 0; j < 3; ++j) {
+        foot[j] = centre[j] + along * d[j];
+        r2 += (bend.point[j] - foot[j]) * (bend.point[j] - foot[j]);
+    }
+    place_axis(d, foot);
+    shape(1) = psi;
+    shape(2) = std::sqrt(r2);
 }
 
 void cone::start_by(route way) {
@@ -224,7 +247,11 @@ void cone_angle::open_as_fixed() {
 // Its start is a whole free cone fit, which has tried every route already; on few points
 // that cone may be any, so the scans of sections with the fixed angle follow.
 start_list cone_angle::starts() {
-    start_list list = {{"the nested free cone turned to the fixed angle", [this] { ApproxSolution(); }, false}};
+    start_list list = {
+        {"the nested free cone turned to the fixed angle", [this] { ApproxSolution(); }, false},
+        {"the bend of the points' surface, the cone opening one way", [this] { start_on_surface_bend(psi0, 1); }, true},
+        {"the bend of the points' surface, the cone opening the other way", [this] { start_on_surface_bend(psi0, -1); },
+         true}};
     add_scan_starts(list);
     return list;
 }

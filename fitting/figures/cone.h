@@ -53,6 +53,10 @@ protected:
     virtual section_fit section_of(const axis_frame_points& p) const;
     // A start from a scan made the figure's own (the fixed angle turns the cone to open its way).
     virtual void after_scan_start() {}
+    // A further start for a nearly flat patch of a wide cone: the axis through the centre of the
+    // patch's bend across (surface_bend.h), along its least bend turned by half the apex angle
+    // `psi` one way (`way` 1) or the other (-1), R the patch's distance from it.
+    void start_on_surface_bend(Float psi, int way);
 
 private:
     void init();

@@ -7,6 +7,7 @@
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
+#include "surface_bend.h"
 
 void axis_point_constraint(kelmo_base& f, const Float ref[3]) {
     const int row = f.n * f.dim + 1;
@@ -138,6 +139,7 @@ start_list cylinder::axis_starts() {
 start_list cylinder::starts() {
     start_list list = axis_starts();
     list.push_back({"the circle of the section across the largest spread", [this] { start_on_section_circle(); }, true});
+    list.push_back({"the bend of the points' surface", [this] { start_on_surface_bend(); }, true});
     add_scan_starts(list);
     return list;
 }
@@ -186,6 +188,15 @@ void cylinder::start_on_section_circle() {
     Float point[3];
     for (int j = 0; j < 3; ++j) point[j] = axes.centroid[j] + centre[0] * e1[j] + centre[1] * e2[j];
     place_axis(d, point);
+    shape(1) = radius;
+}
+
+void cylinder::start_on_surface_bend() {
+    surface_bend bend;
+    Float centre[3], radius = 0;
+    if (!bend_of(points, bend) || !centre_across(bend, centre, radius))
+        throw ke_exception("cylinder::start_on_surface_bend", "The points' surface has no bend");
+    place_axis(bend.along, centre);
     shape(1) = radius;
 }
 

@@ -74,6 +74,9 @@ protected:
     // The principal starts, for both cylinders.
     start_list axis_starts();
     void start_on_section_circle();
+    // A further start for a nearly flat patch of a wide cylinder: the axis along the patch's
+    // least bend through the centre of its bend across (surface_bend.h).
+    void start_on_surface_bend();
     // Further starts: the best axes of a scan of the points' section circles, for few points
     // and short pieces, where every start above can lead to a wrong cylinder.
     void add_scan_starts(start_list& list);

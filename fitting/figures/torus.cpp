@@ -6,6 +6,7 @@
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
+#include "surface_bend.h"
 #include "torus_start.h"
 
 void torus_foot_point(Float r1, Float r2, Float x, Float y, Float z, Float foot[3]) {
@@ -133,7 +134,8 @@ start_list torus::starts() {
          },
          true},
         {"the best of a scan of the nested cylinder's bends", [this] { bent_cylinder_start(true); }, true},
-        {"the tube along the points' longest spread bent", [this] { bent_spread_start(); }, true}};
+        {"the tube along the points' longest spread bent", [this] { bent_spread_start(); }, true},
+        {"the bend of the points' surface", [this] { surface_bend_start(); }, true}};
     append_scanned_starts(list, *this, "a scan of directions with their own ring centres",
                           [this](std::size_t k) { refined_scan_start(k); });
     return list;
@@ -167,6 +169,26 @@ void torus::bent_spread_start() {
     torus_start_values start;
     if (!torus_from_bent_tube(points, radius, axes.centroid, t, start, d))
         start = torus_by_bend_scan(points, radius, axes.centroid, t, d);
+    take_start(start, d);
+}
+
+// A nearly flat patch of a large torus: its bend across is the tube's (radius R1, centre on the
+// normal), its bend along that of the ring round the axis, which lies along the bend across.
+void torus::surface_bend_start() {
+    surface_bend bend;
+    Float tube_centre[3], r1 = 0;
+    if (!bend_of(points, bend) || !centre_across(bend, tube_centre, r1))
+        throw ke_exception("torus::surface_bend_start", "The points' surface has no bend");
+    torus_start_values start;
+    start.r1 = r1;
+    const Float ring = 1 / bend.curvature_along;
+    if (std::isfinite(ring)) {
+        for (int j = 0; j < 3; ++j) start.centre[j] = bend.point[j] + ring * bend.normal[j];
+        start.r2 = std::fabs(ring - 1 / bend.curvature_across);
+    } else {
+        throw ke_exception("torus::surface_bend_start", "The points' surface has no bend along");
+    }
+    Float d[3] = {bend.across[0], bend.across[1], bend.across[2]};
     take_start(start, d);
 }
 

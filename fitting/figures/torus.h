@@ -45,6 +45,7 @@ public:
     void inner_iteration_no_cfs() override;
 
 private:
+    void surface_bend_start();
     void init();
     // The start from the nested circle_3d fit, which it keeps in `circle`.
     void circle_start(Vec& circle);

@@ -1,5 +1,7 @@
 #include "fit_judgement.h"
 
+#include <cmath>
+
 #include "convergence.h"
 #include "solver_limits.h"
 
@@ -27,3 +29,7 @@ bool leaves_doubt(Float sig0apo, int redundancy, const point_facts& points) {
 }
 
 bool no_better_than_flat(Float sum, Float flat_sum) { return !(sum < flat_sum); }
+
+bool nearly_flat(Float flat_sum, int count, const point_facts& points) {
+    return count > 0 && std::sqrt(flat_sum / count) <= solver_limits::flat_share_of_spread * points.spread;
+}

@@ -42,3 +42,8 @@ bool leaves_doubt(linalg::Float sig0apo, int redundancy, const point_facts& poin
 
 // A fit of sum of squares `sum` is no better than the flat limit, whose sum is `flat_sum`.
 bool no_better_than_flat(linalg::Float sum, linalg::Float flat_sum);
+
+// The `count` points lie nearly on the figure's flat limit (its sum of squares `flat_sum`):
+// the figure that fits them is thousands of times their size, which only the further starts
+// (the bend of their surface) come near.
+bool nearly_flat(linalg::Float flat_sum, int count, const point_facts& points);

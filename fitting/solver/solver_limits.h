@@ -41,6 +41,9 @@ inline constexpr linalg::Float rounding_share_of_spread = 1e-9;
 // this share of the points' spread: the fit of a wrong local minimum, or a saddle, leaves
 // residuals of the order of the points' extent, the optimum those of the measurement.
 inline constexpr linalg::Float doubt_share_of_spread = 1e-2;
+// Points whose distances from the figure's flat limit (a plane, a line) have a root mean square
+// of at most this share of their spread lie nearly on it: every fit leaves doubt.
+inline constexpr linalg::Float flat_share_of_spread = 1e-2;
 // With this few observations beyond the unknowns, small residuals tell little: a wrong local
 // minimum nearly interpolates the points too, and every fit leaves doubt.
 inline constexpr int doubt_redundancy = 3;

@@ -238,19 +238,22 @@ void start_policy::fail() const {
 }
 
 bool start_policy::doubt_about(Float sig0apo, Float sum) {
-    return leaves_doubt(sig0apo, f.redundancy(), f.spread_facts) || flat_fits_as_well(sum);
+    return leaves_doubt(sig0apo, f.redundancy(), f.spread_facts) || flat_fits_as_well(sum) ||
+           (measure_flat() && nearly_flat(flat, f.n, f.spread_facts));
 }
 
-bool start_policy::flat_fits_as_well(Float sum) {
+bool start_policy::measure_flat() {
     const char* limit = f.flat_limit();
-    // A weighted fit starts from the fit without its weights, which has met this test.
+    // A weighted fit starts from the fit without its weights, which has met these tests.
     if (limit == nullptr || f.covariance_known) return false;
     if (!flat_measured) {
         flat = flat_sum_of_squares(f.points, std::strcmp(limit, "line") == 0);
         flat_measured = true;
     }
-    return no_better_than_flat(sum, flat);
+    return true;
 }
+
+bool start_policy::flat_fits_as_well(Float sum) { return measure_flat() && no_better_than_flat(sum, flat); }
 
 void start_policy::refuse_worse_than_flat() {
     if (f.purpose != kelmo_base::fit_purpose::job || !flat_fits_as_well(kept_sum)) return;

@@ -47,11 +47,13 @@ private:
     fit_summary fit_from(const named_start& start);
     // The fits so far leave doubt (fit_judgement.h): the kept fit of `sig0apo` and coordinate
     // sum `sum` leaves residuals that are not small against the points, or fits them no better
-    // than the figure's flat limit.
+    // than the figure's flat limit, or the points lie nearly on that limit.
     bool doubt_about(Float sig0apo, Float sum);
     // The figure has a flat limit, and it fits the points at least as well as a fit of
-    // coordinate sum `sum` (its sum measured once).
+    // coordinate sum `sum`.
     bool flat_fits_as_well(Float sum);
+    // The figure has a flat limit, whose sum of squares is then in `flat` (measured once).
+    bool measure_flat();
     // The figure's flat limit fits the points at least as well as the kept fit: throws the
     // error that says so.
     void refuse_worse_than_flat();

@@ -17,6 +17,10 @@ constexpr Float settled_rise = 1e-6;
 constexpr Float damping_start = 1e-2;
 constexpr Float damping_factor = 10;
 constexpr Float damping_floor = 1e-6;
+// The Gauss-Newton step of a rise is first tried again shortened: its first share and the
+// factor per further rise.
+constexpr Float shortening_start = 0.5;
+constexpr Float shortening_factor = 0.25;
 
 // A copy with storage of its own: the engine's matrices share storage on copy, and the live
 // ones are written through raw pointers.
@@ -61,6 +65,9 @@ bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec&
 void step_control::restart(Float rounding) {
     have_kept = false;
     hold = false;
+    lowering_now = false;
+    shortening = 0;
+    damping_phase = false;
     went_back = false;
     kept_sum = 0;
     kept_coordinate_sum = 0;
@@ -69,7 +76,7 @@ void step_control::restart(Float rounding) {
 }
 
 step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const Vec& x) {
-    if (!lowering) return verdict::kept;
+    if (!keeps_only_lowering_steps()) return verdict::kept;
     // Written so that a sum that is not a number counts as a rise.
     const auto not_above = [&](Float now, Float before) {
         return now <= before + solver_limits::sum_rounding_share * before + sum_tolerance;
@@ -78,10 +85,24 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
         std::ostream& log = kelmo_log();
         log << "\nThe weighted sum of squares rose from " << kept_coordinate_sum << " to " << coordinate_sum
             << ": ";
-        damping = damping == 0 ? damping_start : damping * damping_factor;
-        const bool solvable = damped_step(kept_N, kept_rhs, damping, retry);
-        // A step too short to lower the sum by more than its rounding is no step (convergence.h).
-        if (!solvable || !convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance)) {
+        // First the Gauss-Newton step shortened, which keeps its direction along a valley; when
+        // no shortening promises to lower the sum, the step damped, turned towards steepest
+        // descent. A step too short to lower the sum by more than its rounding is no step
+        // (convergence.h).
+        bool promising = false;
+        if (!damping_phase) {
+            shortening = shortening == 0 ? shortening_start : shortening * shortening_factor;
+            retry = undamped;
+            for (linalg::Index k = 1; k <= retry.dim(); ++k) retry(k) *= shortening;
+            promising = convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance);
+            if (!promising) damping_phase = true;
+        }
+        if (!promising) {
+            damping = damping == 0 ? damping_start : damping * damping_factor;
+            promising = damped_step(kept_N, kept_rhs, damping, retry) &&
+                        convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance);
+        }
+        if (!promising) {
             if (sum - kept_sum <= settled_rise * kept_sum + sum_tolerance) {
                 // Even the shortest step changes the sum only in its last digits: the sum is at
                 // its least here, as far as it can be told.
@@ -103,12 +124,17 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
             log << "no shorter step lowers it, the iteration goes on from the parameters before the step";
             return verdict::go_back;
         }
-        log << "the step is tried again with the damping " << damping;
+        if (damping_phase)
+            log << "the step is tried again with the damping " << damping;
+        else
+            log << "the step is tried again, shortened to " << shortening << " of it";
         return verdict::retry;
     }
     // Back at the kept parameters themselves is no new point: a step from them that raised the
     // sum is still known.
     if (!(have_kept && same_values(x, kept_x))) went_back = false;
+    shortening = 0;
+    damping_phase = false;
     have_kept = true;
     kept_sum = sum;
     kept_coordinate_sum = coordinate_sum;
@@ -132,7 +158,7 @@ Float step_control::predicted_reduction(Float factor) const {
 
 void step_control::take_correction(const Mat& N, const std::vector<Float>& rhs, Vec& d) {
     undamped = own_copy(d);
-    if (!lowering || hold) return;
+    if (!keeps_only_lowering_steps() || hold) return;
     // The point is kept: damping left from rises before shrinks, and is gone once small.
     if (damping > 0) {
         damping /= damping_factor;

@@ -110,7 +110,9 @@ TEST(Solver, AShortDampedStepIsNoConvergenceWhileTheGaussNewtonCorrectionIsLong)
     Vec x(3), d(3);
     x.set_zero();
     EXPECT_EQ(f.steps.judge(10, 10, x), step_control::verdict::kept);
-    d(1) = 1, d(2) = 0, d(3) = 0;
+    // A correction across the slope (1, 0, 0) of the sum: no shortening of it promises a lower
+    // sum.
+    d(1) = 0, d(2) = 1, d(3) = 0;
     f.steps.take_correction(I, {1, 0, 0}, d);
     // The sum rose: the step is made again damped (lambda 1e-2), then the next point is kept
     // and its correction damped by the lambda left (1e-3).

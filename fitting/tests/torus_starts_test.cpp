@@ -172,7 +172,7 @@ TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
         double noise;
         int attempts;
     };
-    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.1, 12}}) {
+    for (const Case& k : {Case{0.25, 60, 0.003, 1}, Case{0.2, 80, 0.1, 13}}) {
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "noise " << k.noise << ", seed " << seed);
             const torus_case c = random_torus(seed, k.ratio, 360, 360, k.points, k.noise, at_origin);
