@@ -15,10 +15,13 @@ Float norm_of(const linalg::Vec& v) {
     return std::sqrt(sum);
 }
 
-// A rise of the least sum below this share of it is no progress; after this many iterations
-// without progress a fit has stalled.
-constexpr Float progress_share = 1e-9;
-constexpr int stall_iterations = 20;
+// A fit of more iterations than these whose least sum has not fallen by this share of it over
+// the last `progress_window` of them has stalled: a fit that has a figure to reach reaches it
+// in fewer, at a pace far beyond that share.
+constexpr int patient_iterations = 10;
+constexpr int progress_window = 5;
+constexpr Float progress_share = 1e-3;
+constexpr Float correction_shrink = 0.5;
 
 }  // namespace
 
@@ -43,20 +46,23 @@ bool ran_away(Float size, const point_facts& points) {
 }
 
 void progress_watch::restart() {
-    least = 0;
-    least_at = 0;
-    any = false;
+    least.clear();
+    corrections.clear();
 }
 
-bool progress_watch::stalled(int iteration, Float sum) {
-    if (!std::isfinite(sum)) return false;
-    if (!any || sum < least - progress_share * least) {
-        least = sum;
-        least_at = iteration;
-        any = true;
-        return false;
-    }
-    return iteration - least_at >= stall_iterations;
+bool progress_watch::stalled(int iteration, Float sum, const linalg::Vec& correction) {
+    // least[k]: the least sum met up to iteration k + 1; corrections[k] the length of its
+    // correction.
+    const Float before = least.empty() ? sum : least.back();
+    least.push_back(std::isfinite(sum) && !(sum >= before) ? sum : before);
+    corrections.push_back(norm_of(correction));
+    if (iteration <= patient_iterations) return false;
+    const std::size_t then = static_cast<std::size_t>(iteration - 1 - progress_window);
+    // A fit near its optimum whose correction still has to fall below the limit shrinks it
+    // step by step: that is progress too.
+    const bool sum_falls = least.back() < least[then] - progress_share * least[then];
+    const bool correction_shrinks = corrections.back() < correction_shrink * corrections[then];
+    return !sum_falls && !correction_shrinks;
 }
 
 }  // namespace convergence

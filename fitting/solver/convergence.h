@@ -12,13 +12,16 @@
 // sum, so that a figure of 100 km, whose sum carries the rounding of coordinates far from its
 // centre, ends where its sum stops falling. The step control (step_control.h) asks it.
 //
-// Stalled: the least sum met has not fallen by more than a share of 1e-9 over the last 20
-// iterations: a walk that makes no progress ends there instead of at the iteration limit,
-// unfitted as it would end there.
+// Stalled: beyond 20 iterations, over the last 10 neither has the least sum met fallen by a
+// thousandth nor the correction shrunk to half: a walk that makes no progress (a crawl along a
+// valley of figures that fit about equally, as a figure on points that are not of its kind)
+// ends there instead of at the iteration limit, unfitted as it would end there.
 //
 // Ran away: a length or the position of the figure beyond a million times the extent of its
 // points (fit_judgement.h judges it the same way at the end): no such walk comes back.
 #pragma once
+
+#include <vector>
 
 #include "linalg.h"
 #include "point_spread.h"
@@ -45,13 +48,12 @@ bool ran_away(Float size, const point_facts& points);
 class progress_watch {
 public:
     void restart();
-    // The sum at the parameters of iteration `iteration`: true when the fit has stalled.
-    bool stalled(int iteration, Float sum);
+    // The sum at the parameters of iteration `iteration` and its Gauss-Newton correction: true
+    // when the fit has stalled.
+    bool stalled(int iteration, Float sum, const linalg::Vec& correction);
 
 private:
-    Float least = 0;
-    int least_at = 0;
-    bool any = false;
+    std::vector<Float> least, corrections;
 };
 
 }  // namespace convergence

@@ -29,6 +29,7 @@
 #include "linalg.h"
 #include "point_spread.h"
 #include "seatable_ref.h"
+#include "solver_limits.h"
 #include "start_list.h"
 #include "step_control.h"
 
@@ -311,6 +312,8 @@ protected:
     step_control steps;
     // No parameter's correction below this counts against convergence (solver_limits.h).
     Float correction_floor = 0;
+    // Iterations the next fit may take at most, where the start policy spends a budget.
+    int iteration_cap = solver_limits::max_iterations;
     enum class step_outcome { taken, shortened, held };
     step_outcome last_step = step_outcome::taken;
 

@@ -54,6 +54,11 @@ inline constexpr int subset_size = 100;
 // Subsets drawn, each another one, while the best fit of the last does not lead to a fit of
 // all points.
 inline constexpr int subset_draws = 3;
+// Iterations on all points that the fits of a job of many points may take together beyond the
+// first refine, and the refine that fits: the subsets' other fits, other draws. A job that its
+// first refine fits never meets it; one whose points are not of the figure's kind answers
+// within about ten times a fit's time.
+inline constexpr int refine_budget = 40;
 // Distinct fits of a subset judged on all points, and refined on all points: the best, the
 // next only while the best leaves doubt.
 inline constexpr int candidates_judged = 4;

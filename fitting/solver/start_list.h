@@ -28,4 +28,6 @@ struct fit_candidate {
     linalg::Vec solution;
     linalg::Float sig0apo = 0;
     std::string start_name;
+    // It fits the subset better than the figure's flat limit does.
+    bool beats_flat = true;
 };

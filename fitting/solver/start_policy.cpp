@@ -120,8 +120,13 @@ bool start_policy::run(const start_list& list, trial_mode mode) {
             log << "\n\nThe kept fit leaves no doubt: the further starts are not tried";
             break;
         }
+        if (iterations_left == 0) {
+            log << "\n\nThe iterations on all points are spent: the other starts are not tried";
+            break;
+        }
         ++f.attempts_made;
         log << "\n\nStart " << k << " of " << m << ": " << start.name;
+        f.iteration_cap = iterations_left < 0 ? solver_limits::max_iterations : iterations_left;
         fit_summary summary;
         try {
             summary = fit_from(start);
@@ -132,9 +137,15 @@ bool start_policy::run(const start_list& list, trial_mode mode) {
             summary = {fit_summary::ending::error, failure_text(std::current_exception())};
             if (!first_failure) first_failure = std::current_exception();
         }
+        f.iteration_cap = solver_limits::max_iterations;
+        // The first refine of a job of many points is its own; those after it spend the budget.
+        if (iterations_left > 0 && spends_budget) iterations_left = std::max(0, iterations_left - f.iterations);
+        spends_budget = iterations_left >= 0;
         kept_is_live = false;
         if (!summary.usable()) {
             if (summary.end == fit_summary::ending::beyond_sense) any_ran_away = true;
+            if (summary.end == fit_summary::ending::stalled || summary.end == fit_summary::ending::iteration_limit)
+                any_crawled = true;
             if (!first_failure && summary.end != fit_summary::ending::error &&
                 summary.end != fit_summary::ending::beyond_sense)
                 first_failure = std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text));
@@ -146,7 +157,8 @@ bool start_policy::run(const start_list& list, trial_mode mode) {
             Vec solution = f.x;
             solution.wbegin();  // storage of its own: the live parameters move on
             f.translate_parameters(solution, nullptr, centroid);
-            f.candidates.push_back({solution, f.sig0apo, start.name});
+            const Float sum = coordinate_sum_of(f.P, f.w, f.n * f.dim);
+            f.candidates.push_back({solution, f.sig0apo, start.name, !flat_fits_as_well(sum)});
         }
         if (have_kept && !replaces(f.sig0apo, start.further, kept.sig0apo, f.spread_facts)) continue;
         have_kept = true;
@@ -213,9 +225,19 @@ void start_policy::fit() {
     } else if (many_points) {
         // Starts ranked on a subset, judged on every point, the best refined on all of them;
         // another subset while no fit of all points is better than the flat limit.
-        for (int draw = 1; draw <= solver_limits::subset_draws && (!fitted || flat_fits_as_well(kept_sum)); ++draw)
-            fitted = run(subset_starts(draw), trial_mode::first_that_fits) || fitted;
-        if (!fitted) {
+        bool any_candidate = false;
+        iterations_left = solver_limits::refine_budget;
+        spends_budget = false;
+        for (int draw = 1; draw <= solver_limits::subset_draws && !subset_on_flat_limit && iterations_left != 0; ++draw) {
+            const start_list list = subset_starts(draw);
+            if (list.empty()) continue;
+            any_candidate = true;
+            any_crawled = false;
+            fitted = run(list, trial_mode::first_that_fits) || fitted;
+            if (fitted && !flat_fits_as_well(kept_sum)) break;
+        }
+        iterations_left = -1;
+        if (!fitted && !any_candidate && !subset_on_flat_limit) {
             log << "\n\nNo subset of the points led to a fit: the figure's own start on all of them";
             const start_list own = f.starts();
             fitted = run({own.front()}, trial_mode::first_that_fits);
@@ -232,9 +254,19 @@ void start_policy::fit() {
     refuse_worse_than_flat();
 }
 
-void start_policy::fail() const {
+void start_policy::fail() {
+    // Points nearly on the figure's flat limit have no fit of it that makes sense: that is the
+    // reason, whatever each start met on its way.
+    if (f.purpose == kelmo_base::fit_purpose::job && measure_flat() && nearly_flat(flat, f.n, f.spread_facts))
+        throw ke_exception("kelmo_base::solve", on_flat_limit_text());
     if (first_failure) std::rethrow_exception(first_failure);
     throw ke_exception("kelmo_base::solve", any_ran_away ? run_away_text : no_convergence_text);
+}
+
+std::string start_policy::on_flat_limit_text() const {
+    const std::string limit = f.flat_limit();
+    return "The points lie on a " + limit + " as closely as on any " + f.name + " kelmo can find: its best " +
+           f.name + " would run beyond any sense for them";
 }
 
 bool start_policy::doubt_about(Float sig0apo, Float sum) {
@@ -257,12 +289,9 @@ bool start_policy::flat_fits_as_well(Float sum) { return measure_flat() && no_be
 
 void start_policy::refuse_worse_than_flat() {
     if (f.purpose != kelmo_base::fit_purpose::job || !flat_fits_as_well(kept_sum)) return;
-    const char* limit = f.flat_limit();
-    kelmo_log() << "\n\nThe kept fit's sum of squares " << kept_sum << " is no lower than the " << limit
+    kelmo_log() << "\n\nThe kept fit's sum of squares " << kept_sum << " is no lower than the " << f.flat_limit()
                 << "'s " << flat;
-    throw ke_exception("kelmo_base::solve", std::string("The points lie on a ") + limit + " as closely as on any " +
-                                                f.name + " kelmo can find: its best " + f.name +
-                                                " would run beyond any sense for them");
+    throw ke_exception("kelmo_base::solve", on_flat_limit_text());
 }
 
 start_list start_policy::covariance_start() {
@@ -284,6 +313,14 @@ start_list start_policy::subset_starts(int draw) {
         log << "\n\nThe subset's fit " << failure_text(std::current_exception());
     } catch (const linalg::Exception::matvec&) {
         log << "\n\nThe subset's fit " << failure_text(std::current_exception());
+    }
+    // Points nearly on the figure's flat limit whose subset no fit beats that limit on: their
+    // figure, if any, is beyond sense, and refines on all of them would only crawl.
+    if (!found.empty() && measure_flat() && nearly_flat(flat, f.n, f.spread_facts) &&
+        std::none_of(found.begin(), found.end(), [](const fit_candidate& c) { return c.beats_flat; })) {
+        log << "\n\nNo fit of the subset is better than its " << f.flat_limit();
+        subset_on_flat_limit = true;
+        return {};
     }
     // Distinct fits only: one met again in another parametrization adds nothing.
     std::vector<fit_candidate> distinct;

@@ -57,12 +57,22 @@ private:
     // The figure's flat limit fits the points at least as well as the kept fit: throws the
     // error that says so.
     void refuse_worse_than_flat();
-    [[noreturn]] void fail() const;
+    // No start led to a fit: the reason.
+    [[noreturn]] void fail();
+    // The error of a job whose points lie on the figure's flat limit.
+    std::string on_flat_limit_text() const;
 
     kelmo_base& f;
     const Float* centroid;
     std::exception_ptr first_failure;
     bool any_ran_away = false;
+    bool any_crawled = false;  // a start ended stalled or at the iteration limit
+    // Iterations the refines on all points may still take (solver_limits::refine_budget), -1
+    // for no limit; `spends_budget`: the next start spends them (the first refine does not).
+    int iterations_left = -1;
+    bool spends_budget = false;
+    // The points lie nearly on the flat limit and no fit of a subset beats it there.
+    bool subset_on_flat_limit = false;
     // The kept fit, over every list of starts the policy runs, and the weighted sum of squares
     // of its coordinate rows; `kept_is_live`: the figure holds it.
     fit_state kept;

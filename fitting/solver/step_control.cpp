@@ -90,17 +90,18 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
         // descent. A step too short to lower the sum by more than its rounding is no step
         // (convergence.h).
         bool promising = false;
+        const Float floor = sum_tolerance;
         if (!damping_phase) {
             shortening = shortening == 0 ? shortening_start : shortening * shortening_factor;
             retry = undamped;
             for (linalg::Index k = 1; k <= retry.dim(); ++k) retry(k) *= shortening;
-            promising = convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance);
+            promising = convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, floor);
             if (!promising) damping_phase = true;
         }
         if (!promising) {
             damping = damping == 0 ? damping_start : damping * damping_factor;
             promising = damped_step(kept_N, kept_rhs, damping, retry) &&
-                        convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, sum_tolerance);
+                        convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, floor);
         }
         if (!promising) {
             if (sum - kept_sum <= settled_rise * kept_sum + sum_tolerance) {

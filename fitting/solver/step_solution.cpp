@@ -114,14 +114,45 @@ step_solution row_step(const Mat& A, const linalg::BandMat& P, const Vec& w) {
         }
         scale[static_cast<std::size_t>(j - 1)] = sum > 0 ? 1 / std::sqrt(sum) : 1;
     }
-    Mat B(static_cast<linalg::Index>(rows), static_cast<linalg::Index>(u));
-    Vec b(static_cast<linalg::Index>(rows));
-    for (int i = 1; i <= rows; ++i) {
-        const Float r = root[static_cast<std::size_t>(i - 1)];
-        for (int j = 1; j <= u; ++j) B(i, j) = r * A(i, j) * scale[static_cast<std::size_t>(j - 1)];
-        b(i) = r * w(i);
+    // B = Q [R; 0] by Householder reflections, applied to b as they are made: the tall rows
+    // come down to u x u, whose singular value decomposition is that of B (U of R, the same W
+    // and V), and Q^T b's first u elements are all of b that a step can reach.
+    std::vector<Float> B(static_cast<std::size_t>(rows) * static_cast<std::size_t>(u)), b(static_cast<std::size_t>(rows));
+    const auto at = [&](int i, int j) -> Float& {
+        return B[static_cast<std::size_t>(j) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)];
+    };
+    for (int i = 0; i < rows; ++i) {
+        const Float r = root[static_cast<std::size_t>(i)];
+        for (int j = 0; j < u; ++j) at(i, j) = r * A(i + 1, j + 1) * scale[static_cast<std::size_t>(j)];
+        b[static_cast<std::size_t>(i)] = r * w(i + 1);
     }
-    linalg::SVD svd(B);
+    for (int j = 0; j < u && j < rows; ++j) {
+        Float norm = 0;
+        for (int i = j; i < rows; ++i) norm += at(i, j) * at(i, j);
+        norm = std::sqrt(norm);
+        if (!(norm > 0)) continue;
+        const Float alpha = at(j, j) > 0 ? -norm : norm;
+        // v = x - alpha e_j, stored over the column; H x = alpha e_j.
+        at(j, j) -= alpha;
+        const Float vv = -2 * alpha * at(j, j);  // |v|^2 = 2 norm (norm + |x_j|)
+        const auto reflect = [&](auto&& element) {
+            Float dot = 0;
+            for (int i = j; i < rows; ++i) dot += at(i, j) * element(i);
+            const Float f = 2 * dot / vv;
+            for (int i = j; i < rows; ++i) element(i) -= f * at(i, j);
+        };
+        for (int k = j + 1; k < u; ++k) reflect([&](int i) -> Float& { return at(i, k); });
+        reflect([&](int i) -> Float& { return b[static_cast<std::size_t>(i)]; });
+        at(j, j) = alpha;
+        for (int i = j + 1; i < rows; ++i) at(i, j) = 0;
+    }
+    Mat Rm(static_cast<linalg::Index>(u), static_cast<linalg::Index>(u));
+    Vec c(static_cast<linalg::Index>(u));
+    for (int j = 0; j < u; ++j) {
+        for (int k = 0; k < u; ++k) Rm(j + 1, k + 1) = j < rows && k >= j ? at(j, k) : 0;
+        c(j + 1) = j < rows ? b[static_cast<std::size_t>(j)] : 0;
+    }
+    linalg::SVD svd(Rm);
     const Vec W = svd.W();
     const Mat V = svd.V();
     Float largest = 0, smallest = 0;
@@ -129,7 +160,7 @@ step_solution row_step(const Mat& A, const linalg::BandMat& P, const Vec& w) {
     smallest = largest;
     for (int k = 1; k <= u; ++k) smallest = std::min(smallest, W(k));
     Vec y;
-    svd.solve(b, y);
+    svd.solve(c, y);
     step_solution s;
     s.held.assign(static_cast<std::size_t>(u), false);
     s.dx.reset(static_cast<linalg::Index>(u));

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "convergence.h"
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "kelmo_base.h"
@@ -200,27 +201,45 @@ TEST(Solver, TakesJobApproximateValuesInsteadOfItsOwn) {
     EXPECT_EQ(f.iterations, 1);  // starts at the solution: dx = 0
 }
 
-TEST(Solver, AFitThatDoesNotConvergeEndsAtTheLimitOrWhenItsSumStopsFalling) {
+TEST(Solver, AFitOfFewPointsThatDoesNotConvergeRunsToTheLimit) {
+    // A crawl over a subset's worth of points costs little and may still arrive.
+    shift_case setup;
+    shift_figure& f = setup.f;
+    f.wobble = 1;
+    expect_ke([&] { f.solve(); }, "kelmo_base::solve",
+              "Bad approximate solution, The solution couldn't be found, the maximum number of "
+              "iteration was exceeded");
+    EXPECT_EQ(f.iterations, 200);
+    EXPECT_FALSE(f.solved);
+}
+
+TEST(Convergence, AFitStallsWhenNeitherItsSumFallsNorItsCorrectionShrinks) {
+    // Sums and correction lengths per iteration; the first iteration at which it stalls (0:
+    // never within 30).
     struct Case {
         const char* what;
-        bool shrinks;
-        int iterations;
+        std::function<double(int)> sum, correction;
+        int stalls_at;
     } cases[] = {
-        {"a sum that keeps falling runs to the limit", true, 200},
-        {"a sum that stops falling ends 20 iterations after its least", false, 22},
+        {"a sum that stays and a correction that stays", [](int) { return 1.0; }, [](int) { return 1.0; }, 11},
+        {"a sum that falls by a thousandth every fifth iteration", [](int k) { return std::pow(1 - 2.1e-4, k); },
+         [](int) { return 1.0; }, 0},
+        {"a sum that falls by less", [](int k) { return std::pow(1 - 1e-4, k); }, [](int) { return 1.0; }, 11},
+        {"a sum that stays while the correction halves in five", [](int) { return 1.0; },
+         [](int k) { return std::pow(0.8, k); }, 0},
+        {"a sum that is not a number", [](int) { return std::nan(""); }, [](int) { return 1.0; }, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        shift_case setup;
-        shift_figure& f = setup.f;
-        f.wobble = 1;
-        f.wobble_shrinks = c.shrinks;
-        expect_ke([&] { f.solve(); }, "kelmo_base::solve",
-                  "Bad approximate solution, The solution couldn't be found, the maximum number of "
-                  "iteration was exceeded");
-        EXPECT_EQ(f.iterations, c.iterations);
-        EXPECT_FALSE(f.solved);
-        EXPECT_EQ(setup.log.str().find("stopped falling") != std::string::npos, !c.shrinks);
+        convergence::progress_watch watch;
+        watch.restart();
+        int stalled = 0;
+        for (int k = 1; k <= 30 && stalled == 0; ++k) {
+            Vec correction(1);
+            correction(1) = c.correction(k);
+            if (watch.stalled(k, c.sum(k), correction)) stalled = k;
+        }
+        EXPECT_EQ(stalled, c.stalls_at);
     }
 }
 
