@@ -42,10 +42,27 @@ Float largest_distance_from_centroid(const Mat& points) {
 }
 
 point_facts facts_of(const Mat& points) {
+    // Two passes over the coordinates, row by row: a large job reads them once for the centroid
+    // and the squares, once for the distances.
     point_facts facts;
-    facts.spread = rms_spread(points);
-    facts.extent = largest_distance_from_centroid(points);
-    for (Index i = 1; i <= points.rows(); ++i)
-        for (Index j = 1; j <= points.cols(); ++j) facts.squares += points(i, j) * points(i, j);
+    const Index n = points.rows(), dim = points.cols();
+    if (n == 0 || dim > 3) return facts;
+    const Float* p = points.begin();
+    Float c[3] = {0, 0, 0};
+    for (Index i = 0; i < n; ++i, p += dim)
+        for (Index j = 0; j < dim; ++j) {
+            c[j] += p[j];
+            facts.squares += p[j] * p[j];
+        }
+    for (Index j = 0; j < dim; ++j) c[j] /= n;
+    Float sum = 0;
+    p = points.begin();
+    for (Index i = 0; i < n; ++i, p += dim) {
+        Float d2 = 0;
+        for (Index j = 0; j < dim; ++j) d2 += (p[j] - c[j]) * (p[j] - c[j]);
+        sum += d2;
+        facts.extent = std::max(facts.extent, std::sqrt(d2));
+    }
+    facts.spread = std::sqrt(sum / n);
     return facts;
 }
