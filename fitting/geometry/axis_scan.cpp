@@ -203,7 +203,8 @@ int scanned_start_count(const kelmo_base& f) {
 std::string scanned_start_name(std::size_t k, const char* what) {
     if (k == 0) return std::string("the best axis of ") + what;
     const std::size_t place = k + 1;
-    const char* suffix = place % 10 == 2 && place % 100 != 12 ? "nd" : place % 10 == 3 && place % 100 != 13 ? "rd" : "th";
+    const bool teen = place % 100 >= 11 && place % 100 <= 13;
+    const char* suffix = teen ? "th" : place % 10 == 1 ? "st" : place % 10 == 2 ? "nd" : place % 10 == 3 ? "rd" : "th";
     return "the " + std::to_string(place) + suffix + " best axis of " + what;
 }
 

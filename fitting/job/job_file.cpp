@@ -32,10 +32,19 @@ const char* const block_reader = "read_figure_block";
 
 // ---- job_reader ----------------------------------------------------------------------------
 
-job_reader::job_reader(std::string text_) : text(std::move(text_)) {}
+namespace {
+
+// Windows editors begin a UTF-8 text with the byte-order mark EF BB BF: it is no part of the job.
+std::size_t after_byte_order_mark(const std::string& text) {
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+}  // namespace
+
+job_reader::job_reader(std::string text_) : text(std::move(text_)), pos(after_byte_order_mark(text)) {}
 
 job_reader::job_reader(std::istream& in)
-    : text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) {}
+    : text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), pos(after_byte_order_mark(text)) {}
 
 void job_reader::skip_blanks() {
     while (pos < text.size() && is_blank(text[pos])) ++pos;

@@ -5,6 +5,7 @@
 // then left as they were) or "output.txt" or "output_details.txt" can't be written (standard
 // error says which and why); 3 when the job does not fit in memory (standard error says so)
 // or another exception escapes the main routine.
+#include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
@@ -65,10 +66,13 @@ int main() {
             return input_failed_status;
         }
         failure_keeping_filebuf details_buffer;
+        errno = 0;
         if (details_buffer.open(details_name, std::ios::out | std::ios::binary | std::ios::trunc) ==
             nullptr) {
-            std::cerr << "kelmo: the results can't be written: " << details_name
-                      << " can't be opened\n";
+            const int reason = errno;
+            std::cerr << "kelmo: the results can't be written: " << details_name << " can't be opened";
+            if (reason != 0) std::cerr << ": " << std::strerror(reason);
+            std::cerr << "\n";
             return output_failed_status;
         }
         std::ostream details(&details_buffer);

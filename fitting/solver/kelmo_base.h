@@ -3,9 +3,11 @@
 // One object per figure to be fitted. It holds references to the measured data of its job
 // block (points, covariance, constants, approximate values; all owned by the caller), the
 // parameter vector [shape; shift; angles] and the whole state of the least-squares
-// adjustment. The solver (kelmo_solver.cpp) and the report (kelmo_report.cpp) drive every
-// figure through the ten virtual operations below; the two families (implicit surfaces and
-// parametric curves) and the concrete figures derive from it.
+// adjustment (fit_state.h). The solver (kelmo_solver.cpp, start_policy.h) and the report
+// (kelmo_report.cpp) drive every figure through the virtual operations below: the ten that
+// fit it (slots 0-9), and those by which it offers its starts and the facts the solver judges
+// its fits by (its size, its flat limit), knowing nothing of how they are tried. The two
+// families (implicit surfaces and parametric curves) and the concrete figures derive from it.
 //
 // Parameter layout: u = a + dim + c parameters in the order
 //   a shape parameters, the shift P0 (X0, Y0[, Z0]), c angles (omega, fi, kappa in space:
@@ -105,7 +107,7 @@ public:
     kelmo_base(const kelmo_base&) = delete;
     kelmo_base& operator=(const kelmo_base&) = delete;
 
-    // ---- The ten virtual operations, in slot order ------------------------------------
+    // ---- The virtual operations, in slot order -----------------------------------------
     // 0: outline points of the fitted figure into `outline`; nothing in the engine calls it.
     virtual void outline_points();
     // 1

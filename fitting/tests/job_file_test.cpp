@@ -160,6 +160,23 @@ TEST(JobReader, ReadsFromAStream) {
     EXPECT_EQ(token, "sphere");
 }
 
+TEST(JobReader, AUtf8ByteOrderMarkAtTheStartIsNoPartOfTheJob) {
+    // As Windows editors write a job; the mark is read past only where it begins the text.
+    for (const char* text : {"\xEF\xBB\xBFsphere 1 2 3", "sphere 1 2 3"}) {
+        std::istringstream stream(text);
+        for (job_reader in : {job_reader(std::string(text)), job_reader(stream)}) {
+            std::string token;
+            ASSERT_TRUE(in.read_token(token));
+            EXPECT_EQ(token, "sphere");
+        }
+    }
+    job_reader inside("sphere \xEF\xBB\xBF" "1");
+    std::string token;
+    ASSERT_TRUE(inside.read_token(token));
+    ASSERT_TRUE(inside.read_token(token));
+    EXPECT_EQ(token, "\xEF\xBB\xBF" "1");
+}
+
 // ---- blocks -------------------------------------------------------------------------------
 
 struct Block {

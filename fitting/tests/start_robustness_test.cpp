@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "axis_scan.h"
 #include "figure_factory.h"
 #include "fit_test_support.h"
 #include "random_surfaces.h"
@@ -111,6 +112,19 @@ TEST(StartValues, SectionSpreadGivesTheEllipseAndItsLongDirection) {
     // The spread is about the points' own centre, not the given axis point.
     const Float beside[3] = {6, 0, 3};
     EXPECT_NEAR(spread_across_axis(pts, beside, 0, 0).semi_major, 3, 1e-9);
+}
+
+TEST(ScannedStarts, NamedWithTheirEnglishOrdinal) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "the best axis of a scan"},       {1, "the 2nd best axis of a scan"},
+        {2, "the 3rd best axis of a scan"},   {3, "the 4th best axis of a scan"},
+        {10, "the 11th best axis of a scan"}, {11, "the 12th best axis of a scan"},
+        {12, "the 13th best axis of a scan"}, {20, "the 21st best axis of a scan"},
+        {21, "the 22nd best axis of a scan"}, {22, "the 23rd best axis of a scan"},
+        {30, "the 31st best axis of a scan"}, {100, "the 101st best axis of a scan"},
+        {110, "the 111th best axis of a scan"},
+    };
+    for (const auto& [k, name] : cases) EXPECT_EQ(scanned_start_name(k, "a scan"), name);
 }
 
 // ---- the start policy -------------------------------------------------------------------
