@@ -69,10 +69,8 @@ void circle_3d::ApproxSolution() {
     const Float D = plane(4) / len;
 
     // The centroid of the projected points is the projection of the centroid.
-    Float centre[3] = {0, 0, 0};
-    for (int k = 1; k <= n; ++k)
-        for (int j = 0; j < 3; ++j) centre[j] += points(k, j + 1);
-    for (Float& e : centre) e /= n;
+    Float centre[3];
+    centroid_of(points, centre);
     Float dist = D;
     for (int j = 0; j < 3; ++j) dist += nrm[j] * (centre[j] - plane(5 + j));
     for (int j = 0; j < 3; ++j) centre[j] -= dist * nrm[j];

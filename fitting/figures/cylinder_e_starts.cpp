@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "axis_angles.h"
 #include "axis_scan.h"
 #include "cylinder_e.h"
 #include "ellipse_foot_point.h"
@@ -62,8 +63,8 @@ Vec cylinder_e::start_along_longest_spread() const {
 // to the points' projections across it; empty when they give no ellipse.
 Vec cylinder_e::start_on_section_ellipse(const Float point[3], Float omega, Float fi) const {
     // The local x and y axes of (omega, fi) at kappa = 0: the first two rows of R_fi R_omega.
-    const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
-    const Float ex[3] = {cf, sf * so, -sf * co}, ey[3] = {0, co, so};
+    Float ex[3], ey[3];
+    section_axes(omega, fi, ex, ey);
     std::vector<Float> x, y;
     for (int k = 1; k <= n; ++k) {
         Float px = 0, py = 0;
@@ -92,9 +93,9 @@ Vec cylinder_e::further_start(int which) const {
         return start_on_section_ellipse(axis_point, omega, fi);
     }
     // The local x and y axes of (omega, fi, kappa): the first two rows of R_kappa R_fi R_omega.
-    const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
     const Float sk = std::sin(kappa), ck = std::cos(kappa);
-    const Float ex[3] = {cf, sf * so, -sf * co}, ey[3] = {0, co, so};
+    Float ex[3], ey[3];
+    section_axes(omega, fi, ex, ey);
     Float d[3];
     for (int j = 0; j < 3; ++j) d[j] = which == 1 ? ck * ex[j] + sk * ey[j] : -sk * ex[j] + ck * ey[j];
     const principal_axes axes = principal_directions(points);

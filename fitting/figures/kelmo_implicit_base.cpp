@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "point_spread.h"
+
 namespace {
 
 constexpr int max_trials = 5;            // the fifth trial of one point throws
@@ -47,16 +49,7 @@ void kelmo_implicit_base::inner_iteration_cfs() {}
 
 bool kelmo_implicit_base::exact_foot_point(int) { return false; }
 
-void kelmo_implicit_base::reference_point_of_points(Float* point) const {
-    const Mat& pts = points;
-    const int rows = static_cast<int>(pts.rows());
-    const int cols = static_cast<int>(pts.cols());
-    for (int j = 1; j <= cols; ++j) {
-        Float sum = 0;
-        for (int k = 1; k <= rows; ++k) sum += pts(k, j);
-        point[j - 1] = rows > 0 ? sum / rows : 0;
-    }
-}
+void kelmo_implicit_base::reference_point_of_points(Float* point) const { centroid_of(points, point); }
 
 // ---- Foot points by Newton's method ---------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "coordinate_reduction.h"
 #include "cylinder.h"
 #include "point_configuration.h"
+#include "point_spread.h"
 
 namespace {
 
@@ -80,14 +81,9 @@ void line_2d::init() {
     equations = n + nc;
     name = "line_2d";
     constraints_exact = true;
-    for (int k = 1; k <= n; ++k) {
-        cx += points(k, 1);
-        cy += points(k, 2);
-    }
-    if (n > 0) {
-        cx /= n;
-        cy /= n;
-    }
+    Float c[3];
+    centroid_of(points, c);
+    cx = c[0], cy = c[1];
 }
 
 void line_2d::linearize(int i) {
@@ -153,16 +149,9 @@ void line_3d::init() {
     equations = n + nc;
     name = "line_3d";
     constraints_exact = true;
-    for (int k = 1; k <= n; ++k) {
-        cx += points(k, 1);
-        cy += points(k, 2);
-        cz += points(k, 3);
-    }
-    if (n > 0) {
-        cx /= n;
-        cy /= n;
-        cz /= n;
-    }
+    Float c[3];
+    centroid_of(points, c);
+    cx = c[0], cy = c[1], cz = c[2];
 }
 
 // Nothing in the engine asks for outline points.

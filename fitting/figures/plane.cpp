@@ -115,11 +115,7 @@ void plane::check_configuration() {
 void plane::ApproxSolution() {
     const Mat& pts = points;
     for (int k = 1; k <= 3; ++k) shift(k) = 0;
-    for (int k = 0; k < 3; ++k) {
-        Float sum = 0;
-        for (int i = 1; i <= n; ++i) sum += pts(i, k + 1);
-        centroid[k] = sum / n;
-    }
+    centroid_of(pts, centroid);
     Mat S(3, 3);
     S.set_zero();
     for (int i = 1; i <= n; ++i)

@@ -42,12 +42,8 @@ struct radial_steps {
     // Centroid of the points into `c`, the centre; R = mean distance from it unless fixed.
     static void centroid_start(kelmo_base& f, Float* c, bool mean_radius) {
         const Mat& pts = f.points;
-        for (int k = 1; k <= f.dim; ++k) {
-            Float sum = 0;
-            for (int i = 1; i <= f.n; ++i) sum += pts(i, k);
-            c[k - 1] = sum / f.n;
-            f.shift(k) = c[k - 1];
-        }
+        centroid_of(pts, c);
+        for (int k = 1; k <= f.dim; ++k) f.shift(k) = c[k - 1];
         if (!mean_radius) return;
         Float total = 0;
         for (int i = 1; i <= f.n; ++i) {
@@ -102,13 +98,9 @@ struct radial_steps {
     static void algebraic_start(kelmo_base& f, int k) {
         Float c[3] = {0, 0, 0}, R = 0;
         if (!algebraic_circle(f.points, f.dim, c, R)) throw no_algebraic_start();
-        const Mat& pts = f.points;
-        for (int j = 1; j <= f.dim; ++j) {
-            Float g = 0;
-            for (int i = 1; i <= f.n; ++i) g += pts(i, j);
-            g /= f.n;
-            f.shift(j) = k == 1 ? c[j - 1] : 2 * g - c[j - 1];
-        }
+        Float g[3];
+        centroid_of(f.points, g);
+        for (int j = 1; j <= f.dim; ++j) f.shift(j) = k == 1 ? c[j - 1] : 2 * g[j - 1] - c[j - 1];
         f.shape(1) = R;
     }
 
@@ -141,9 +133,8 @@ struct radial_steps {
         if (!algebraic_circle(f.points, f.dim, c, R)) throw no_algebraic_start();
         const Mat& pts = f.points;
         Float g[3] = {0, 0, 0}, side[3] = {0, 0, 0}, length = 0, r = 0;
+        centroid_of(pts, g);
         for (int j = 0; j < f.dim; ++j) {
-            for (int i = 1; i <= f.n; ++i) g[j] += pts(i, j + 1);
-            g[j] /= f.n;
             side[j] = c[j] - g[j];
             length += side[j] * side[j];
         }

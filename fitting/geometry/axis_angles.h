@@ -11,6 +11,11 @@
 // d of the angles (omega, fi).
 void axis_direction(linalg::Float omega, linalg::Float fi, linalg::Float d[3]);
 
+// The local x and y axes of the angles (omega, fi) in input coordinates, R_omega^T R_fi^T of
+// (1, 0, 0) and (0, 1, 0): ex = (cos fi, sin fi sin omega, -sin fi cos omega),
+// ey = (0, cos omega, sin omega). With d they are the frame of an axis and its section.
+void section_axes(linalg::Float omega, linalg::Float fi, linalg::Float ex[3], linalg::Float ey[3]);
+
 // Angles (omega, fi) whose local z axis is the unit vector d: fi = asin(dx), omega = direction
 // angle of (dz, -dy).
 void direction_to_angles(const linalg::Float d[3], linalg::Float& omega, linalg::Float& fi);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "axis_angles.h"
+#include "point_spread.h"
+
 symmetric_eigen_3 jacobi_eigen_3(const Float S[3][3]) {
     Float a[3][3], v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)
@@ -50,10 +53,7 @@ symmetric_eigen_3 jacobi_eigen_3(const Float S[3][3]) {
 principal_axes principal_directions(const Mat& points) {
     principal_axes result{};
     const int n = static_cast<int>(points.rows());
-    for (int k = 1; k <= n; ++k)
-        for (int j = 0; j < 3; ++j) result.centroid[j] += points(k, j + 1);
-    if (n > 0)
-        for (Float& c : result.centroid) c /= n;
+    centroid_of(points, result.centroid);
     Float S[3][3] = {};
     for (int k = 1; k <= n; ++k) {
         Float d[3];
@@ -83,9 +83,8 @@ Float mean_distance_from_axis(const Mat& points, const Float point[3], const Flo
 
 section_spread spread_across_axis(const Mat& points, const Float point[3], Float omega, Float fi) {
     // The local x and y axes of (omega, fi) at kappa = 0: the first two rows of R_fi R_omega.
-    const Float so = std::sin(omega), co = std::cos(omega), sf = std::sin(fi), cf = std::cos(fi);
-    const Float ex[3] = {cf, sf * so, -sf * co};
-    const Float ey[3] = {0, co, so};
+    Float ex[3], ey[3];
+    section_axes(omega, fi, ex, ey);
     const int n = static_cast<int>(points.rows());
     section_spread result;
     if (n == 0) return result;

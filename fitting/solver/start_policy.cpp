@@ -63,6 +63,20 @@ Mat drawn_subset(const Mat& points, int size, std::uint32_t seed) {
     return subset;
 }
 
+// Runs `step` and returns the failure of the engine or the matrix library it ended in (null
+// when none); anything else, running out of memory among it, passes on to end the job.
+template <class Step>
+std::exception_ptr failure_of(Step&& step) {
+    try {
+        step();
+    } catch (const ke_exception&) {
+        return std::current_exception();
+    } catch (const linalg::Exception::matvec&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 // The sum of squared misclosures of the coordinate rows, weighted.
 Float coordinate_sum_of(const BandMat& P, const Vec& w, int coordinates) {
     Float sum = 0;
@@ -128,14 +142,9 @@ bool start_policy::run(const start_list& list, trial_mode mode) {
         log << "\n\nStart " << k << " of " << m << ": " << start.name;
         f.iteration_cap = iterations_left < 0 ? solver_limits::max_iterations : iterations_left;
         fit_summary summary;
-        try {
-            summary = fit_from(start);
-        } catch (const ke_exception&) {
-            summary = {fit_summary::ending::error, failure_text(std::current_exception())};
-            if (!first_failure) first_failure = std::current_exception();
-        } catch (const linalg::Exception::matvec&) {
-            summary = {fit_summary::ending::error, failure_text(std::current_exception())};
-            if (!first_failure) first_failure = std::current_exception();
+        if (const std::exception_ptr failure = failure_of([&] { summary = fit_from(start); })) {
+            summary = {fit_summary::ending::error, failure_text(failure)};
+            if (!first_failure) first_failure = failure;
         }
         f.iteration_cap = solver_limits::max_iterations;
         // The first refine of a job of many points is its own; those after it spend the budget.
@@ -305,15 +314,11 @@ start_list start_policy::subset_starts(int draw) {
     log << "\n\nSubset " << draw << ": the starts are tried on " << solver_limits::subset_size
         << " of the points first";
     std::vector<fit_candidate> found;
-    try {
-        const std::unique_ptr<kelmo_base> nested =
-            kelmo_base::solved_nested(f.name, subset, f.constants, kelmo_base::fit_purpose::subset_of_job);
-        found = nested->candidates;
-    } catch (const ke_exception&) {
-        log << "\n\nThe subset's fit " << failure_text(std::current_exception());
-    } catch (const linalg::Exception::matvec&) {
-        log << "\n\nThe subset's fit " << failure_text(std::current_exception());
-    }
+    if (const std::exception_ptr failure = failure_of([&] {
+            found = kelmo_base::solved_nested(f.name, subset, f.constants, kelmo_base::fit_purpose::subset_of_job)
+                        ->candidates;
+        }))
+        log << "\n\nThe subset's fit " << failure_text(failure);
     // Points nearly on the figure's flat limit whose subset no fit beats that limit on: their
     // figure, if any, is beyond sense, and refines on all of them would only crawl.
     if (!found.empty() && measure_flat() && nearly_flat(flat, f.n, f.spread_facts) &&
@@ -338,16 +343,15 @@ start_list start_policy::subset_starts(int draw) {
         std::vector<std::pair<Float, std::size_t>> judged;
         kept_is_live = false;  // the judging works on the figure's own state
         for (std::size_t k = 0; k < distinct.size(); ++k) {
-            try {
+            // A candidate without foot points on all of them is no candidate.
+            (void)failure_of([&] {
                 f.take_parameters(distinct[k].solution);
                 f.prepare_iteration();
                 f.solve_in_local_frame();
                 f.form_misclosures();
                 const Float rms = std::sqrt(coordinate_sum_of(f.P, f.w, f.n * f.dim) / f.n);
                 if (std::isfinite(rms)) judged.emplace_back(rms, k);
-            } catch (const ke_exception&) {
-            } catch (const linalg::Exception::matvec&) {
-            }
+            });
         }
         for (const auto& [rms, k] : judged) order.push_back(k);
         if (!judged.empty()) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "convergence.h"
+#include "finite_values.h"
 #include "kelmo_base.h"
 #include "solver_limits.h"
 
@@ -57,9 +58,7 @@ bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec&
         for (int j = 1; j <= u; ++j) sum += Minv(k, j) * rhs[static_cast<std::size_t>(j - 1)];
         d(k) = sum;
     }
-    for (int k = 1; k <= u; ++k)
-        if (!std::isfinite(d(k))) return false;
-    return true;
+    return all_finite(d);
 }
 
 void step_control::restart(Float rounding) {
