@@ -95,6 +95,32 @@ TEST(Solver, FirstStepIsNineTenthsOfTheCorrection) {
     EXPECT_TRUE(f.is_not_converged());
 }
 
+TEST(StepControl, AStepThatRaisesTheSumAgainFromTheSamePointEndsTheFitThere) {
+    // Every step from x raises the sum (as rounding does where the sum cannot tell a better
+    // point): shortened, then damped, then once more undamped from x; the second time the
+    // fit is held at x instead of going round for ever.
+    step_control steps;
+    steps.keep_only_lowering_steps(true);
+    steps.restart(0);
+    Mat I(3, 3);
+    I.set_zero();
+    for (int k = 1; k <= 3; ++k) I(k, k) = 1;
+    Vec x(3), d(3);
+    x.set_zero();
+    std::vector<step_control::verdict> ends;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(steps.judge(10, 10, x), step_control::verdict::kept);
+        d(1) = 1, d(2) = 0, d(3) = 0;
+        steps.take_correction(I, {1, 0, 0}, d);
+        step_control::verdict v = step_control::verdict::retry;
+        for (int tries = 0; tries < 100 && v == step_control::verdict::retry; ++tries) v = steps.judge(20, 20, x);
+        ends.push_back(v);
+        if (v != step_control::verdict::go_back) break;
+    }
+    EXPECT_EQ(ends, (std::vector<step_control::verdict>{step_control::verdict::go_back, step_control::verdict::held}));
+    EXPECT_TRUE(steps.holding());
+}
+
 TEST(Solver, AShortDampedStepIsNoConvergenceWhileTheGaussNewtonCorrectionIsLong) {
     // At the second point the normal matrix has the eigenvalue 1e-9 along (1, -1, 0): the
     // Gauss-Newton correction there is (1, -1, 0), the step damped with lambda = 1e-3 a
@@ -240,6 +266,41 @@ TEST(Convergence, AFitStallsWhenNeitherItsSumFallsNorItsCorrectionShrinks) {
             if (watch.stalled(k, c.sum(k), correction)) stalled = k;
         }
         EXPECT_EQ(stalled, c.stalls_at);
+    }
+}
+
+TEST(Solver, AFitThatRanAwayFromItsPointsIsNeverKeptThoughItsSumIsLower) {
+    // Start 2 fits the points closer (residuals a tenth of their offsets, against a half), its
+    // size a billion times their extent: it ends as soon as it is that far, or is judged so when
+    // it converged at once, and is not kept. A size of a tenth of the limit is a figure like any
+    // other, and the lower sum wins.
+    struct Case {
+        Float far_size;
+        bool converges_at_once;
+        int kept;
+    } cases[] = {{1e9, false, 1}, {1e9, true, 1}, {1e5, false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.far_size << (c.converges_at_once ? ", converged at once" : ""));
+        shift_case setup(1);
+        shift_figure& f = setup.f;
+        f.start_count = 2;
+        f.spread = {0.5, 0.9};
+        f.far_on_attempt = 2;
+        f.far_size = c.far_size;
+        f.far_at_centroid = c.converges_at_once;
+        f.solve();
+        EXPECT_EQ(f.attempt_kept, c.kept);
+        EXPECT_EQ(f.get_solution()(1), c.kept == 2 ? c.far_size : 0);
+        // The table of start 2 and how it ended.
+        const std::string log = setup.log.str();
+        const std::size_t from = log.find("Start 2 of 2: ");
+        ASSERT_NE(from, std::string::npos);
+        const std::string start_2 = log.substr(from);
+        if (c.kept == 1) {
+            EXPECT_NE(start_2.find("\n  1 "), std::string::npos);
+            EXPECT_EQ(start_2.find("\n  2 "), std::string::npos) << "ran on after it ran away";
+            EXPECT_NE(start_2.find("Start 2 of 2 ran away from the points"), std::string::npos) << start_2;
+        }
     }
 }
 

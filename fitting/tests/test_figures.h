@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelmo_base.h"
+#include "point_spread.h"
 #include "open_figure.h"
 
 // The foot point of every point is the shift itself: the fit is the centroid, reached by
@@ -44,9 +45,17 @@ public:
         ++approx_calls;
         if (throw_on_attempt == attempts_made)
             throw ke_exception("shift_figure::ApproxSolution", "no start on this attempt");
+        // A shape parameter nothing depends on keeps its start: a size that runs away.
+        for (int k = 1; k <= a; ++k) shape(k) = far_on_attempt == attempts_made ? far_size : 0;
         for (int k = 1; k <= dim; ++k)
             shift(k) = (nan_on_attempt == attempts_made) ? std::numeric_limits<Float>::quiet_NaN()
                                                         : start;
+        // At the centroid the fit has converged in its first iteration.
+        if (far_on_attempt == attempts_made && far_at_centroid) {
+            Float c[3];
+            centroid_of(points, c);
+            for (int k = 1; k <= dim; ++k) shift(k) = c[k - 1];
+        }
     }
     void linearize(int i) override {
         if (i == 1 && nc > 0) {
@@ -81,6 +90,9 @@ public:
     Float wobble = 0;           // foot points jump by +-wobble every iteration
     bool wobble_shrinks = false;  // by +-wobble * (1 + 1 / iteration): the sum keeps falling
     int throw_on_attempt = -1;  // the start of this attempt throws
+    int far_on_attempt = -1;    // this attempt's shape parameters start (and stay) at far_size
+    Float far_size = 1e9;
+    bool far_at_centroid = false;  // and its shift at the points' centroid
     // Attempt k puts the foot points at spread[k-1] * (point - centroid) from the shift: the
     // fit converges to the centroid with residuals (1 - spread) * (point - centroid).
     std::vector<Float> spread;
