@@ -423,6 +423,42 @@ public:
     }
 };
 
+// A figure whose subset fits offer two distinct fits, and whose foot points on all points run
+// out of memory: where they are first needed, the judging of those fits on all points.
+class memory_short : public shift_figure {
+public:
+    memory_short(const Mat& p, const Vec& k, const Vec& a) : shift_figure(p, k, a) {
+        name = "test_memory_short";
+        start_count = 2;
+        spread = {0.5, 0.9};
+    }
+    memory_short(const Mat& p, const BandMat& cov, const Vec& k, const Vec& a) : shift_figure(p, cov, k, a) {
+        name = "test_memory_short";
+    }
+    void inner_iteration_cfs() override {
+        if (n > 100) throw std::bad_alloc();
+        shift_figure::inner_iteration_cfs();
+    }
+};
+
+TEST(Solver, RunningOutOfMemoryEndsTheJobAndIsNeverTakenForAFailedStart) {
+    register_figure_kind({"test_memory_short", 0, &make_figure<memory_short>});
+    LogCapture log;
+    Mat points(150, 3);
+    for (int i = 1; i <= 150; ++i) points(i, 1) = i * i % 151, points(i, 2) = i, points(i, 3) = 0;
+    const std::string job = fit_test::job_block("test_memory_short", points);
+    job_reader in(job);
+    std::ostringstream out;
+    try {
+        run_job(in, out);
+        ADD_FAILURE() << "the job went on: " << out.str();
+    } catch (const job_out_of_memory& e) {
+        EXPECT_STREQ(e.keyword, "test_memory_short");
+        EXPECT_EQ(e.points, 150u);
+    }
+    EXPECT_NE(log.str().find("Subset 1"), std::string::npos);
+}
+
 TEST(Solver, RetriesDrawOtherSubsetsAndAJobStillGivesOneResult) {
     register_figure_kind({"test_failing_subset", 0, &make_figure<failing_subset>});
     LogCapture log;
