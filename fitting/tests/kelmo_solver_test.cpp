@@ -456,7 +456,9 @@ TEST(Solver, RunningOutOfMemoryEndsTheJobAndIsNeverTakenForAFailedStart) {
         EXPECT_STREQ(e.keyword, "test_memory_short");
         EXPECT_EQ(e.points, 150u);
     }
+    // It ended where the memory ran out: nothing was tried after the first judging.
     EXPECT_NE(log.str().find("Subset 1"), std::string::npos);
+    EXPECT_EQ(log.str().find("Subset 2"), std::string::npos) << log.str();
 }
 
 TEST(Solver, RetriesDrawOtherSubsetsAndAJobStillGivesOneResult) {
