@@ -89,12 +89,14 @@ bool scaled_matrix_singular(const Mat& N) {
 step_solution weighted_step(const Mat& N, const std::vector<Float>& rhs, const weighted_rows* rows) {
     step_solution s;
     Mat inv;
-    const bool inverted = inverse_of(N, true, inv);
-    if (!inverted && rows != nullptr && rows->P.bandwidth() == 0) {
-        kelmo_log() << "The step is solved from the rows of the design matrix instead\n";
+    if (rows != nullptr && rows->P.bandwidth() == 0 && scaled_matrix_singular(N)) {
+        kelmo_log() << "\nThe normal matrix is numerically singular: the step is solved from the rows of the "
+                       "design matrix";
         return row_step(rows->A, rows->P, rows->w);
     }
+    const bool inverted = inverse_of(N, true, inv);
     s.Q = inverted ? inv : linalg::pseudo_inverse(N);
+    (void)inverted;
     s.dx = product(s.Q, rhs);
     s.singular = scaled_matrix_singular(N);
     s.held.assign(static_cast<std::size_t>(N.rows()), false);

@@ -17,7 +17,7 @@
 // constrained problem. Eliminated parameters have no variance. Rows left without a free entry
 // are implied by the others and dropped.
 //
-// From the rows: where the normal matrix is too badly conditioned to be inverted at all
+// From the rows: where the normal matrix is too badly conditioned to be inverted to any digit
 // (a sphere or cylinder whose radius is thousands of times the extent of its points: the
 // radius and the position of the centre along the normal then change the fit only in the
 // fourth power of extent / radius), N = A^T P A has squared the condition of the rows and
@@ -48,8 +48,8 @@ struct weighted_rows {
     const linalg::Vec& w;
 };
 
-// Constraint rows weighted into N. Where N cannot be inverted, the step from `rows` when they
-// are given and P is diagonal, else from the pseudo-inverse of N.
+// Constraint rows weighted into N. Where N is numerically singular, the step from `rows` when
+// they are given and P is diagonal; else where N cannot be inverted, from its pseudo-inverse.
 step_solution weighted_step(const linalg::Mat& N, const std::vector<linalg::Float>& rhs,
                             const weighted_rows* rows = nullptr);
 

@@ -332,14 +332,17 @@ TEST(Solver, NotANumberEndsTheFitAndTheNextStartRuns) {
     }
 }
 
-TEST(Solver, SingularNormalMatrixFallsBackToThePseudoInverse) {
-    shift_case setup(1);  // the shape parameter appears nowhere
+TEST(Solver, ASingularNormalMatrixGivesTheStepFromTheRows) {
+    // The shape parameter appears nowhere: the minimum-norm step leaves it at 0 (the step of a
+    // band weight matrix, from the pseudo-inverse instead: step_solution_test).
+    shift_case setup(1);
     shift_figure& f = setup.f;
     f.solve();
     EXPECT_TRUE(f.solved);
     EXPECT_EQ(f.x(1), 0);
     EXPECT_NEAR(f.x(2), 3, 1e-5);
-    EXPECT_NE(setup.log.str().find("\nlinalg exception: 2  Mat<>::invert()\n"), std::string::npos)
+    EXPECT_NE(setup.log.str().find("The normal matrix is numerically singular: the step is solved from the rows"),
+              std::string::npos)
         << setup.log.str();
 }
 
