@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "algebraic_circle.h"
+#include "geometric_circle.h"
 #include "point_configuration.h"
 #include "point_spread.h"
 
@@ -88,11 +89,13 @@ void circle_3d::ApproxSolution() {
 
 start_list circle_3d::starts() {
     return {{"the plane's circle with the mean distance", [this] { ApproxSolution(); }, false},
-            {"the algebraic circle in the plane", [this] { algebraic_start(false); }, true},
-            {"the algebraic circle mirrored through the centroid", [this] { algebraic_start(true); }, true}};
+            {"the geometric circle in the plane", [this] { in_plane_start(in_plane::geometric); }, true},
+            {"the algebraic circle in the plane", [this] { in_plane_start(in_plane::algebraic); }, true},
+            {"the algebraic circle mirrored through the centroid", [this] { in_plane_start(in_plane::mirrored); },
+             true}};
 }
 
-void circle_3d::algebraic_start(bool mirrored) {
+void circle_3d::in_plane_start(in_plane way) {
     ApproxSolution();
     // The points in the start's frame R_fi R_omega (p - P0): their plane is z = 0.
     rotation_x(true);
@@ -109,9 +112,15 @@ void circle_3d::algebraic_start(bool mirrored) {
             g[r - 1] += sum / n;
         }
     Float c[2] = {0, 0}, radius = 0;
-    if (!algebraic_circle(in_plane, 2, c, radius))
-        throw ke_exception("circle_3d::algebraic_start", "The points have no algebraic circle");
-    if (mirrored)
+    if (way == in_plane::geometric) {
+        geometric_circle_fit fit;
+        if (!geometric_circle(in_plane, 2, fit) || fit.flat)
+            throw ke_exception("circle_3d::in_plane_start", "The points have no geometric circle in their plane");
+        c[0] = fit.centre[0], c[1] = fit.centre[1], radius = fit.radius;
+    } else if (!algebraic_circle(in_plane, 2, c, radius)) {
+        throw ke_exception("circle_3d::in_plane_start", "The points have no algebraic circle");
+    }
+    if (way == in_plane::mirrored)
         for (int r = 0; r < 2; ++r) c[r] = 2 * g[r] - c[r];
     for (int j = 1; j <= 3; ++j) shift(j) += rot(1, j) * c[0] + rot(2, j) * c[1];
     shape(1) = radius;

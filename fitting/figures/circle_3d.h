@@ -17,8 +17,9 @@ public:
     // Start values from a nested plane fit: the normal gives the angles, the centroid of the
     // points projected onto the plane the centre, their mean distance from it the radius.
     void ApproxSolution() override;
-    // The start above, then (further) the algebraic circle of the points in its plane, and
-    // that circle mirrored through their centroid, for a walk that ends far beyond them.
+    // The start above, then (further) the geometric circle of the points in its plane (which a
+    // shallow arc needs), the algebraic circle there, and that circle mirrored through their
+    // centroid, for a walk that ends far beyond them.
     start_list starts() override;
     const char* flat_limit() const override;
     void check_configuration() override;
@@ -28,5 +29,7 @@ public:
 
 private:
     void init();
-    void algebraic_start(bool mirrored);
+    // The start in the plane of the points: their circle there by the way asked for.
+    enum class in_plane { geometric, algebraic, mirrored };
+    void in_plane_start(in_plane way);
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "algebraic_circle.h"
+#include "geometric_circle.h"
 #include "point_configuration.h"
 #include "point_spread.h"
 
@@ -111,8 +112,20 @@ struct radial_steps {
     // The starts of the free sphere and circle.
     static start_list free_starts(kelmo_base& f, std::function<void()> own) {
         return {{"the centroid with the mean distance", std::move(own), false},
+                {"the geometric fit", [&f] { geometric_start(f); }, true},
                 {"the algebraic fit", [&f] { algebraic_start(f, 1); }, true},
                 {"the algebraic fit mirrored through the centroid", [&f] { algebraic_start(f, 2); }, true}};
+    }
+
+    // The orthogonal-distance sphere or circle fitted through the flat limit
+    // (geometric_circle.h): on a shallow cap or arc, the optimum the figure's own parameters
+    // crawl towards.
+    static void geometric_start(kelmo_base& f) {
+        geometric_circle_fit fit;
+        if (!geometric_circle(f.points, f.dim, fit) || fit.flat)
+            throw ke_exception("radial_steps::geometric_start", "The points have no geometric circle or sphere");
+        for (int j = 1; j <= f.dim; ++j) f.shift(j) = fit.centre[j - 1];
+        f.shape(1) = fit.radius;
     }
 
     // The starts of the fixed-radius sphere and circle.

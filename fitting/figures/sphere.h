@@ -18,8 +18,9 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
-    // The centroid with the mean distance, then (further) the algebraic sphere and that sphere
-    // mirrored through the centroid, for a walk that ends far beyond the points.
+    // The centroid with the mean distance, then (further) the geometric sphere fitted through
+    // the flat limit, the algebraic sphere and that sphere mirrored through the centroid, for
+    // a walk that ends far beyond the points.
     start_list starts() override;
     const char* flat_limit() const override;
     void check_configuration() override;
@@ -64,7 +65,8 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
-    // As the sphere's: the centroid, the algebraic circle, that circle mirrored.
+    // As the sphere's: the centroid, the geometric circle, the algebraic circle, that circle
+    // mirrored.
     start_list starts() override;
     const char* flat_limit() const override;
     void check_configuration() override;

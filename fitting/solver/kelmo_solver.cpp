@@ -299,7 +299,6 @@ void kelmo_base::form_misclosures() {
 // For figures whose steps must lower the sum: true when the step that led here raised it; the
 // parameters then hold the shorter retry, or the kept ones.
 bool kelmo_base::step_retried() {
-    if (!steps.keeps_only_lowering_steps()) return false;
     const int coordinates = n * dim;
     Float coordinate_sum = 0;
     const Float sum = weighted_square_sum(P, w, coordinates, coordinate_sum);

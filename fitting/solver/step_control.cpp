@@ -18,6 +18,9 @@ constexpr Float settled_rise = 1e-6;
 constexpr Float damping_start = 1e-2;
 constexpr Float damping_factor = 10;
 constexpr Float damping_floor = 1e-6;
+// A step of a figure that takes every step which multiplies the sum by more than this has
+// left the valley it was in.
+constexpr Float blowup_factor = 20;
 // The Gauss-Newton step of a rise is first tried again shortened: its first share and the
 // factor per further rise.
 constexpr Float shortening_start = 0.5;
@@ -67,6 +70,7 @@ void step_control::restart(Float rounding) {
     lowering_now = false;
     shortening = 0;
     damping_phase = false;
+    retrying = false;
     went_back = false;
     kept_sum = 0;
     kept_coordinate_sum = 0;
@@ -75,7 +79,19 @@ void step_control::restart(Float rounding) {
 }
 
 step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const Vec& x) {
-    if (!keeps_only_lowering_steps()) return verdict::kept;
+    if (!keeps_only_lowering_steps()) {
+        // A figure that takes every step keeps the last point, and stops taking every step once
+        // one has blown the sum up: from there on it walks downhill only.
+        if (!(have_kept && coordinate_sum > blowup_factor * kept_coordinate_sum && sum > blowup_factor * kept_sum)) {
+            have_kept = true;
+            kept_sum = sum;
+            kept_coordinate_sum = coordinate_sum;
+            kept_x = own_copy(x);
+            return verdict::kept;
+        }
+        lowering_now = true;
+        kelmo_log() << "\nThe weighted sum of squares grew more than twentyfold: from here on only steps that lower it";
+    }
     // Written so that a sum that is not a number counts as a rise.
     const auto not_above = [&](Float now, Float before) {
         return now <= before + solver_limits::sum_rounding_share * before + sum_tolerance;
@@ -103,6 +119,7 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
                         convergence::lowers_sum(predicted_reduction(solver_limits::step_factor), kept_sum, floor);
         }
         if (!promising) {
+            retrying = false;  // the next point is the kept one, or none
             if (sum - kept_sum <= settled_rise * kept_sum + sum_tolerance) {
                 // Even the shortest step changes the sum only in its last digits: the sum is at
                 // its least here, as far as it can be told.
@@ -128,8 +145,17 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
             log << "the step is tried again with the damping " << damping;
         else
             log << "the step is tried again, shortened to " << shortening << " of it";
+        retrying = true;
         return verdict::retry;
     }
+    // A retry that lowers the sum only within its rounding has found no lower point: the sum is
+    // at its least here, as far as the steps can tell, and the fit ends at this point (else
+    // the next full step rises again, its retry comes back level, for ever).
+    if (retrying && have_kept && !(sum < kept_sum - solver_limits::sum_rounding_share * kept_sum - sum_tolerance)) {
+        hold = true;
+        kelmo_log() << "\nThe step tried again came back level with the sum before it: the fit ends here";
+    }
+    retrying = false;
     // Back at the kept parameters themselves is no new point: a step from them that raised the
     // sum is still known.
     if (!(have_kept && same_values(x, kept_x))) went_back = false;
@@ -158,14 +184,15 @@ Float step_control::predicted_reduction(Float factor) const {
 
 void step_control::take_correction(const Mat& N, const std::vector<Float>& rhs, Vec& d) {
     undamped = own_copy(d);
-    if (!keeps_only_lowering_steps() || hold) return;
+    if (hold) return;
+    kept_N = own_copy(N);
+    kept_rhs = rhs;
+    if (!keeps_only_lowering_steps()) return;
     // The point is kept: damping left from rises before shrinks, and is gone once small.
     if (damping > 0) {
         damping /= damping_factor;
         if (damping < damping_floor) damping = 0;
     }
-    kept_N = own_copy(N);
-    kept_rhs = rhs;
     Vec damped;
     if (damping > 0 && damped_step(N, rhs, damping, damped))
         for (linalg::Index k = 1; k <= d.dim(); ++k) d(k) = damped(k);

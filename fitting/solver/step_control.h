@@ -75,6 +75,7 @@ private:
     bool lowering_now = false;
     Float shortening = 0;        // share of the Gauss-Newton step of the last retry (0: none)
     bool damping_phase = false;  // the shortened steps promise no lower sum: damped ones follow
+    bool retrying = false;       // the point to judge next is a retry's
     bool have_kept = false;
     bool hold = false;
     bool went_back = false;  // the parameters went back to the kept ones since it was kept

@@ -1,0 +1,199 @@
+#include "geometric_circle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "algebraic_circle.h"
+#include "point_spread.h"
+
+using linalg::Float;
+using linalg::Mat;
+
+namespace {
+
+constexpr int max_iterations = 200;
+// A step whose relative fall of the sum is below this ends the fit.
+constexpr Float settled_share = 1e-15;
+// |A| below this, in units of the points' spread, is the plane or line itself: a radius of
+// a hundred million spreads.
+constexpr Float flat_curvature = 5e-9;
+
+// The parameters (A, D, angles of B) in units of the spread about the centroid.
+struct circle_parameters {
+    Float A = 0, D = 0, theta = 0, phi = 0;
+};
+
+// The unit direction of B and its derivatives by the angles (phi only in space).
+void direction(const circle_parameters& p, int dim, Float u[3], Float du_theta[3], Float du_phi[3]) {
+    const Float ct = std::cos(p.theta), st = std::sin(p.theta);
+    const Float cp = dim == 3 ? std::cos(p.phi) : 1, sp = dim == 3 ? std::sin(p.phi) : 0;
+    u[0] = cp * ct, u[1] = cp * st, u[2] = sp;
+    du_theta[0] = -cp * st, du_theta[1] = cp * ct, du_theta[2] = 0;
+    du_phi[0] = -sp * ct, du_phi[1] = -sp * st, du_phi[2] = cp;
+}
+
+class circle_problem {
+public:
+    circle_problem(std::vector<Float> q, int dim) : q(std::move(q)), dim(dim), n(static_cast<int>(this->q.size()) / dim) {}
+
+    int unknowns() const { return dim == 3 ? 4 : 3; }
+
+    // The sum of squared distances at p, and with `jacobian` the rows of their derivatives
+    // (n x unknowns) and the distances. Not finite when p leaves the parameters' domain.
+    Float sum(const circle_parameters& p, std::vector<Float>* jacobian = nullptr, std::vector<Float>* r = nullptr) const {
+        const Float tt = 1 + 4 * p.A * p.D;
+        if (!(tt > 0)) return INFINITY;
+        const Float t = std::sqrt(tt);
+        Float u[3], ut[3], up[3];
+        direction(p, dim, u, ut, up);
+        const int m = unknowns();
+        Float total = 0;
+        for (int i = 0; i < n; ++i) {
+            const Float* x = &q[static_cast<std::size_t>(i * dim)];
+            Float xx = 0, ux = 0, utx = 0, upx = 0;
+            for (int j = 0; j < dim; ++j) {
+                xx += x[j] * x[j];
+                ux += u[j] * x[j];
+                utx += ut[j] * x[j];
+                upx += up[j] * x[j];
+            }
+            const Float P = p.A * xx + t * ux + p.D;
+            const Float S = std::sqrt(std::max(Float(0), 1 + 4 * p.A * P));
+            const Float d = 2 * P / (1 + S);
+            total += d * d;
+            if (jacobian == nullptr) continue;
+            (*r)[static_cast<std::size_t>(i)] = d;
+            // d(d)/dP = 1 / S at fixed A; d(d)/dA at fixed P = -4 P^2 / (S (1 + S)^2).
+            const Float dP = S > 0 ? 1 / S : 0;
+            Float* row = &(*jacobian)[static_cast<std::size_t>(i * m)];
+            row[0] = dP * (xx + 2 * p.D / t * ux) - (S > 0 ? 4 * P * P / (S * (1 + S) * (1 + S)) : 0);
+            row[1] = dP * (1 + 2 * p.A / t * ux);
+            row[2] = dP * t * utx;
+            if (dim == 3) row[3] = dP * t * upx;
+        }
+        return total;
+    }
+
+private:
+    std::vector<Float> q;
+    int dim, n;
+};
+
+// (M + lambda diag(M)) s = -g for the m x m symmetric M; false when singular.
+bool damped_solve(const std::vector<Float>& M, const std::vector<Float>& g, Float lambda, int m, std::vector<Float>& s) {
+    std::vector<Float> a(static_cast<std::size_t>(m * (m + 1)));
+    for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c)
+            a[static_cast<std::size_t>(r * (m + 1) + c)] =
+                M[static_cast<std::size_t>(r * m + c)] * (r == c ? 1 + lambda : 1);
+        a[static_cast<std::size_t>(r * (m + 1) + m)] = -g[static_cast<std::size_t>(r)];
+    }
+    // Gaussian elimination with partial pivoting on the augmented rows.
+    for (int c = 0; c < m; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < m; ++r)
+            if (std::fabs(a[static_cast<std::size_t>(r * (m + 1) + c)]) > std::fabs(a[static_cast<std::size_t>(pivot * (m + 1) + c)]))
+                pivot = r;
+        if (!(std::fabs(a[static_cast<std::size_t>(pivot * (m + 1) + c)]) > 0)) return false;
+        for (int k = 0; k <= m; ++k)
+            std::swap(a[static_cast<std::size_t>(c * (m + 1) + k)], a[static_cast<std::size_t>(pivot * (m + 1) + k)]);
+        for (int r = c + 1; r < m; ++r) {
+            const Float f = a[static_cast<std::size_t>(r * (m + 1) + c)] / a[static_cast<std::size_t>(c * (m + 1) + c)];
+            for (int k = c; k <= m; ++k) a[static_cast<std::size_t>(r * (m + 1) + k)] -= f * a[static_cast<std::size_t>(c * (m + 1) + k)];
+        }
+    }
+    s.assign(static_cast<std::size_t>(m), 0);
+    for (int r = m - 1; r >= 0; --r) {
+        Float v = a[static_cast<std::size_t>(r * (m + 1) + m)];
+        for (int k = r + 1; k < m; ++k) v -= a[static_cast<std::size_t>(r * (m + 1) + k)] * s[static_cast<std::size_t>(k)];
+        s[static_cast<std::size_t>(r)] = v / a[static_cast<std::size_t>(r * (m + 1) + r)];
+    }
+    for (Float v : s)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+circle_parameters moved(circle_parameters p, const std::vector<Float>& s) {
+    p.A += s[0], p.D += s[1], p.theta += s[2];
+    if (s.size() > 3) p.phi += s[3];
+    return p;
+}
+
+}  // namespace
+
+bool geometric_circle(const Mat& points, int dim, geometric_circle_fit& fit) {
+    const int n = static_cast<int>(points.rows());
+    if ((dim != 2 && dim != 3) || n <= dim + 1 || static_cast<int>(points.cols()) < dim) return false;
+    Float g[3] = {0, 0, 0};
+    centroid_of(points, g);
+    const Float spread = rms_spread(points);
+    if (!(spread > 0) || !std::isfinite(spread)) return false;
+    std::vector<Float> q(static_cast<std::size_t>(n * dim));
+    Mat scaled(static_cast<linalg::Index>(n), static_cast<linalg::Index>(dim));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < dim; ++j) {
+            const Float v = (points(i + 1, j + 1) - g[j]) / spread;
+            q[static_cast<std::size_t>(i * dim + j)] = v;
+            scaled(i + 1, j + 1) = v;
+        }
+    // The start: the algebraic circle, A (|x - c|^2 - r^2) with A = 1 / (2 r).
+    Float c[3] = {0, 0, 0}, r = 0;
+    if (!algebraic_circle(scaled, dim, c, r) || !(r > 0)) return false;
+    circle_parameters p;
+    p.A = 1 / (2 * r);
+    Float cc = 0;
+    for (int j = 0; j < dim; ++j) cc += c[j] * c[j];
+    p.D = p.A * (cc - r * r);
+    // B = -2 A c: its direction; a centre at the centroid (a whole circle) gives none.
+    const Float len = std::sqrt(cc);
+    if (!(len > 1e-6 * r)) return false;
+    p.theta = std::atan2(-c[1], -c[0]);
+    if (dim == 3) p.phi = std::asin(std::clamp(-c[2] / len, Float(-1), Float(1)));
+
+    const circle_problem problem(std::move(q), dim);
+    const int m = problem.unknowns();
+    std::vector<Float> J(static_cast<std::size_t>(n * m)), res(static_cast<std::size_t>(n)), M(static_cast<std::size_t>(m * m)),
+        grad(static_cast<std::size_t>(m)), step;
+    Float sum = problem.sum(p, &J, &res);
+    if (!std::isfinite(sum)) return false;
+    Float lambda = 1e-3;
+    for (int iteration = 0; iteration < max_iterations; ++iteration) {
+        std::fill(M.begin(), M.end(), 0);
+        std::fill(grad.begin(), grad.end(), 0);
+        for (int i = 0; i < n; ++i) {
+            const Float* row = &J[static_cast<std::size_t>(i * m)];
+            for (int a = 0; a < m; ++a) {
+                grad[static_cast<std::size_t>(a)] += row[a] * res[static_cast<std::size_t>(i)];
+                for (int b = 0; b < m; ++b) M[static_cast<std::size_t>(a * m + b)] += row[a] * row[b];
+            }
+        }
+        bool accepted = false;
+        while (!accepted && lambda < 1e16) {
+            if (damped_solve(M, grad, lambda, m, step)) {
+                const circle_parameters trial = moved(p, step);
+                const Float trial_sum = problem.sum(trial);
+                if (trial_sum < sum) {
+                    const bool settled = sum - trial_sum <= settled_share * sum;
+                    p = trial;
+                    sum = problem.sum(p, &J, &res);
+                    lambda = std::max(lambda / 3, Float(1e-12));
+                    accepted = true;
+                    if (settled) iteration = max_iterations;
+                    continue;
+                }
+            }
+            lambda *= 4;
+        }
+        if (!accepted) break;  // no step lowers the sum: its least, as far as it can be told
+    }
+    if (!std::isfinite(sum)) return false;
+    Float u[3], ut[3], up[3];
+    direction(p, dim, u, ut, up);
+    fit.flat = !(std::fabs(p.A) > flat_curvature);
+    if (fit.flat) return true;
+    const Float t = std::sqrt(1 + 4 * p.A * p.D);
+    fit.radius = spread / (2 * std::fabs(p.A));
+    for (int j = 0; j < dim; ++j) fit.centre[j] = g[j] + spread * (-t * u[j] / (2 * p.A));
+    return std::isfinite(fit.radius);
+}
