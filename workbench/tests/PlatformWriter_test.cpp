@@ -2,16 +2,14 @@
 // writer refuses a file the user made read-only, a link to one, and a FIFO,
 // and leaves it as it was, and none replaces a file before its data reached
 // the disk.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <cerrno>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "FailingSync.h"
 #include "LangPack.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
@@ -20,21 +18,6 @@
 #include "UnitLines.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-bool failingSync = false;
-}
-
-// The program's writers reach fsync here: while failingSync is set, it fails
-// as it does when the disk cannot take a file's data.
-extern "C" int fsync(int fd) {
-  if (failingSync) {
-    errno = EIO;
-    return -1;
-  }
-  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-  return real(fd);
-}
 
 namespace {
 
@@ -96,15 +79,14 @@ TEST_F(WritersOfEveryFile, EachWriterRefusesAReadOnlyFileAndALinkToOne) {
     // The data reach the disk before they take the old file's place: a sync
     // that fails is a failed save, and the old file stays.
     const std::string synced = Write(std::string(w.what) + ".synced", "the user's own");
-    failingSync = true;
     try {
+      const FailingSync failing;
       w.write(synced);
       ADD_FAILURE() << w.what << ": replaced without a sync";
     } catch (const EInOutError& e) {
       EXPECT_NE(std::string(e.what()).find("\": Input/output error"), std::string::npos)
           << w.what << ": " << e.what();
     }
-    failingSync = false;
     EXPECT_EQ(Read(synced), "the user's own") << w.what;
   }
   // Nothing but the files named above: no temporary file stayed.
