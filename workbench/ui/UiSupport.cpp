@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -248,14 +249,31 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   return l;
 }
 
+TEscapeScope::TEscapeScope(std::function<void()> onEscape) : onEscape_(std::move(onEscape)) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+TEscapeScope::~TEscapeScope() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool TEscapeScope::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr) {
+    onEscape_();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 // ---- long work
 
-BusyScope::BusyScope(const std::string& statusText) : text_(FromText(statusText)) {
+BusyScope::BusyScope(const std::string& statusText, Qt::CursorShape cursor)
+    : text_(FromText(statusText)) {
   if (Orvana_main != nullptr) {
     previous_ = Orvana_main->StatusText();
     Orvana_main->SetStatusText(text_);
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::setOverrideCursor(cursor);
   // Cursor and text reach the screen now, before the work holds the loop;
   // the user's clicks wait for the loop, not for this.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

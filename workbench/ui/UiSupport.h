@@ -34,8 +34,7 @@ std::string ExeFolder();
 extern std::string ExeFolderOverride;
 
 // ---- exceptions
-// Shows what escaped a command in a message box; the program goes on. Tests
-// catch the box through ExceptionBoxHook.
+// Shows what escaped a command in a message box; the program goes on. Tests catch the box through ExceptionBoxHook.
 void ShowException(const std::string& text);
 extern std::function<void(const std::string&)> ExceptionBoxHook;
 void ShowCurrentException() noexcept;  // inside a catch block
@@ -134,6 +133,21 @@ QPushButton* NewBitBtn(QWidget* parent, const char* name, const QString& text = 
 QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title = {});
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
 
+// While it lives, Esc pressed in any window of the program runs onEscape
+// instead of what the key does there; not in a modal dialog or an open
+// menu, which Esc closes as ever.
+class TEscapeScope : public QObject {
+ public:
+  explicit TEscapeScope(std::function<void()> onEscape);
+  ~TEscapeScope() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> onEscape_;
+};
+
 // ---- long work
 // While it lives: the busy cursor over every window and the text in the main
 // window's status line, both shown at once. Scopes nest. On every way out,
@@ -141,7 +155,9 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
 // unless a message (the command's result) has replaced it meanwhile.
 class BusyScope {
  public:
-  explicit BusyScope(const std::string& statusText);
+  // cursor: the wait cursor while nothing else can be done; the busy cursor
+  // while the windows keep answering.
+  explicit BusyScope(const std::string& statusText, Qt::CursorShape cursor = Qt::WaitCursor);
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
