@@ -87,6 +87,7 @@ TOrvana_main::TOrvana_main(QWidget* parent) : QMainWindow(parent) {
   // A permanent widget: the hints of menus and buttons never cover it.
   StatusLabel = new QLabel(StatusBar1);
   StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel->setTextFormat(Qt::PlainText);  // messages hold file names and pack texts
   StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height() + 4);
   // A long message must not widen the fixed-size window.
   StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

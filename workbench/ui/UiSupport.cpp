@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -72,13 +73,20 @@ std::string ExeFolder() {
   return ToFileName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())) + "/";
 }
 
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void ShowException(const std::string& text) {
   if (ExceptionBoxHook) {
     ExceptionBoxHook(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
-                        FromText(text));
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), FromText(text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void ShowCurrentException() noexcept {
@@ -246,6 +254,7 @@ QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title) 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
   return l;
 }
 

@@ -33,8 +33,16 @@ std::string ToFileName(const QString& name);  // the file system's encoding
 std::string ExeFolder();
 extern std::string ExeFolderOverride;
 
+// Texts from language packs, files, file names and the fitting program are
+// shown as they are, never read as HTML (a tag would load a file or change
+// the look): labels and message boxes take them as plain text, and a tool
+// tip, which reads anything that looks like HTML as HTML, gets the text
+// escaped where it would.
+QString PlainToolTip(const QString& text);
+
 // ---- exceptions
-// Shows what escaped a command in a message box; the program goes on. Tests catch the box through ExceptionBoxHook.
+// Shows what escaped a command in a message box, as plain text; the program
+// goes on. Tests catch the box through ExceptionBoxHook.
 void ShowException(const std::string& text);
 extern std::function<void(const std::string&)> ExceptionBoxHook;
 void ShowCurrentException() noexcept;  // inside a catch block
@@ -131,7 +139,7 @@ class TStringGrid : public QTableWidget {
 QToolButton* NewSpeedButton(QWidget* parent, const char* name, const QString& text = {});
 QPushButton* NewBitBtn(QWidget* parent, const char* name, const QString& text = {});
 QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title = {});
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});  // plain text
 
 // While it lives, Esc pressed in any window of the program runs onEscape
 // instead of what the key does there; not in a modal dialog or an open

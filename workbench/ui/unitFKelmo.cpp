@@ -272,6 +272,7 @@ void TfKelmo::SpeedButton6Click() {
   if (!FileIsRegular(folder + KelmoExeName)) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                     QStringLiteral("Kelmo.exe missing!"), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return;
   }
