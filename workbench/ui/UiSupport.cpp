@@ -258,18 +258,26 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   return l;
 }
 
-TEscapeScope::TEscapeScope(std::function<void()> onEscape) : onEscape_(std::move(onEscape)) {
+TEscapeKey::TEscapeKey(QObject* parent, std::function<void()> onEscape)
+    : QObject(parent), onEscape_(std::move(onEscape)) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
-TEscapeScope::~TEscapeScope() { QCoreApplication::instance()->removeEventFilter(this); }
-
-bool TEscapeScope::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-      QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr) {
-    onEscape_();
-    return true;
+bool TEscapeKey::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    const bool repeated = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    if (type == QEvent::KeyPress && active_ && QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr) {
+      taken_ = true;
+      onEscape_();
+      return true;
+    }
+    if (type == QEvent::KeyRelease && taken_) {
+      if (!repeated) taken_ = false;
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

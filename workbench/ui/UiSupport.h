@@ -141,19 +141,23 @@ QPushButton* NewBitBtn(QWidget* parent, const char* name, const QString& text = 
 QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title = {});
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});  // plain text
 
-// While it lives, Esc pressed in any window of the program runs onEscape
+// While active, Esc pressed in any window of the program runs onEscape
 // instead of what the key does there; not in a modal dialog or an open
-// menu, which Esc closes as ever.
-class TEscapeScope : public QObject {
+// menu, which Esc closes as ever. The release of a key it took is taken
+// too, also when it comes after the end of the activity (the view window
+// acts on the release).
+class TEscapeKey : public QObject {
  public:
-  explicit TEscapeScope(std::function<void()> onEscape);
-  ~TEscapeScope() override;
+  TEscapeKey(QObject* parent, std::function<void()> onEscape);
+  void SetActive(bool active) { active_ = active; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::function<void()> onEscape_;
+  bool active_ = false;
+  bool taken_ = false;  // a press was taken; its release is due
 };
 
 // ---- long work

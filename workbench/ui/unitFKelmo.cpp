@@ -227,6 +227,7 @@ TfKelmo::TfKelmo(QWidget* parent) : QWidget(parent) {
   CancelButton->setMinimumWidth(90);
   CancelButton->setEnabled(false);
   connect(CancelButton, &QToolButton::clicked, this, GuardedSlot([this] { CancelFit(); }));
+  EscapeKey = new TEscapeKey(this, [this] { CancelFit(); });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(LabeledEdit1Label);
@@ -248,22 +249,22 @@ int TfKelmo::ItemIndex() const {
 // While a fit is in progress: compute waits, cancel and Esc stop the fit.
 class TfKelmo::FitInProgress {
  public:
-  explicit FitInProgress(TfKelmo& window)
-      : window_(window), escape_([&window] { window.CancelFit(); }) {
+  explicit FitInProgress(TfKelmo& window) : window_(window) {
     window_.fitting_ = true;
+    window_.EscapeKey->SetActive(true);
     window_.cancelled_ = window_.quiet_ = false;
     window_.SpeedButton6->setEnabled(false);
     window_.CancelButton->setEnabled(true);
   }
   ~FitInProgress() {
     window_.fitting_ = false;
+    window_.EscapeKey->SetActive(false);
     window_.SpeedButton6->setEnabled(true);
     window_.CancelButton->setEnabled(false);
   }
 
  private:
   TfKelmo& window_;
-  TEscapeScope escape_;
 };
 
 void TfKelmo::SpeedButton6Click() {

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
+class TEscapeKey;
 
 class TfKelmo : public QWidget {
   Q_OBJECT
@@ -37,6 +38,7 @@ class TfKelmo : public QWidget {
   QLineEdit* LabeledEdit1;  // the fixed radius of "Sphere with Radius"
   QToolButton* SpeedButton6;
   QToolButton* CancelButton;  // enabled while a fit is in progress
+  TEscapeKey* EscapeKey;      // Esc stops a fit in progress
 
  private:
   class FitInProgress;

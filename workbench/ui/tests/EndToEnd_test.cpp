@@ -327,11 +327,15 @@ TEST_F(EndToEnd, EscOrClosingTheMainWindowEndsARunningFit) {
     user.start();
     fKelmo->SpeedButton6->click();
     user.stop();
+    if (c.protocolShown) {  // Esc: the key comes up after the fit
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(OGLwin, &release);
+    }
     EXPECT_TRUE(fs::exists(folder + "started")) << c.what;
     EXPECT_EQ(fProtokol->isVisible(), c.protocolShown) << c.what;
     if (c.protocolShown) EXPECT_EQ(fProtokol->Memo1->toPlainText(), "The fit was cancelled.\n");
     int32_t last = 0;
-    EXPECT_EQ(repository->ActiveSlot->CountSelected(last), 5) << c.what;  // Esc did not clear it
+    EXPECT_EQ(repository->ActiveSlot->CountSelected(last), 5) << c.what;  // the view's Esc did not act
     EXPECT_EQ(TFakeKelmo::ReadText(folder + "output_details.txt"), "the previous run's log\n") << c.what;
     EXPECT_FALSE(fs::exists(folder + "input.txt")) << c.what;
     EXPECT_FALSE(fs::exists(folder + "output.txt")) << c.what;
