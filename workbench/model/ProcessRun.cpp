@@ -74,8 +74,6 @@ struct ChildSetup {
   const int first = 3 + s.passedCount;
   const int status = ::fcntl(s.statusFd, F_DUPFD_CLOEXEC, first);
   if (status < 0) fail(errno);
-  ChildSetup moved = s;
-  moved.statusFd = status;
   int copies[8];
   for (int i = 0; i < s.passedCount; ++i)
     if ((copies[i] = ::fcntl(s.passed[i], F_DUPFD_CLOEXEC, first)) < 0) fail(errno);
