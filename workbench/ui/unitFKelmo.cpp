@@ -277,13 +277,16 @@ void TfKelmo::SpeedButton6Click() {
     box.exec();
     return;
   }
-  // '.' for the radius and the job; ',' again however the command ends, also
-  // when nothing is written.
-  DotSeparatorScope dot;
   TKelmo kelmo(repository, folder);
   std::string constants;
   const int item = ItemIndex();
-  switch (ChooseFit(item, ToText(LabeledEdit1->text()), constants)) {
+  // The radius is read with '.' (the job is written with it too); ',' is
+  // back before other commands can run during the fit.
+  const TFitChoice choice = [&] {
+    DotSeparatorScope dot;
+    return ChooseFit(item, ToText(LabeledEdit1->text()), constants);
+  }();
+  switch (choice) {
     case TFitChoice::BadRadius:
       LabeledEdit1->setText(QStringLiteral("Error"));
       return;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "FileLock.h"
+#include "NumText.h"
 #include "OrvanaGuiFixture.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
@@ -244,9 +245,9 @@ class PaintCounter : public QObject {
 };
 
 // While a fit waits for another copy's fit, the windows keep painting and
-// answering: a second press of compute starts nothing, File > Save saves the
-// cloud, and the cancel button ends the wait with nothing of the other fit
-// touched.
+// answering with the program's own decimal separator: a second press of
+// compute starts nothing, File > Save saves the cloud, and the cancel button
+// ends the wait with nothing of the other fit touched.
 TEST_F(EndToEnd, WhileAFitWaitsTheWindowsAnswerAndCancelEndsTheWait) {
   TFakeKelmo fake(ExeFolder());
   fake.Install({.EchoJob = true});
@@ -256,12 +257,14 @@ TEST_F(EndToEnd, WhileAFitWaitsTheWindowsAnswerAndCancelEndsTheWait) {
   TFakeKelmo::WriteText(ExeFolder() + "input.txt", "the other fit's job");
   PaintCounter paints(Orvana_main);
   int step = 0, paintsBefore = 0;
+  char separatorWhileWaiting = 0;
   QTimer user;
   user.setInterval(0);
   QObject::connect(&user, &QTimer::timeout, [&] {
     if (step == 0 && !Orvana_main->StatusText().startsWith("Waiting for another fit")) return;
     switch (step++) {
       case 0:
+        separatorWhileWaiting = DecimalSeparator;  // what other commands read numbers with
         paintsBefore = paints.count;
         Orvana_main->update();
         break;
@@ -282,6 +285,7 @@ TEST_F(EndToEnd, WhileAFitWaitsTheWindowsAnswerAndCancelEndsTheWait) {
   user.stop();
 
   EXPECT_GT(paints.count, paintsBefore);
+  EXPECT_EQ(separatorWhileWaiting, ',');
   EXPECT_TRUE(Exists("saved.dat"));
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(fake.Ran());
