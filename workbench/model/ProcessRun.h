@@ -12,7 +12,9 @@
 // action for the file-size signal (which the desktop program ignores), and
 // no other open descriptor but those a run passes on. A started program ends
 // with the program that started it (it is killed when that one dies, also
-// when it dies at once), so no run is ever left behind unwatched.
+// when it dies at once), so no run is ever left behind unwatched; strictly,
+// with the thread that started it, which in the desktop program is its one
+// window thread.
 
 // Runs the program in `directory`, or in the parent's current directory when
 // that is empty. Blocks until the child ends (no time limit) and returns its

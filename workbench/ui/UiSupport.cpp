@@ -268,13 +268,17 @@ bool TEscapeKey::eventFilter(QObject* watched, QEvent* event) {
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     const bool repeated = static_cast<QKeyEvent*>(event)->isAutoRepeat();
-    if (type == QEvent::KeyPress && active_ && QApplication::activeModalWidget() == nullptr &&
-        QApplication::activePopupWidget() == nullptr) {
-      taken_ = true;
-      onEscape_();
-      return true;
-    }
-    if (type == QEvent::KeyRelease && taken_) {
+    if (type == QEvent::KeyPress) {
+      if (active_ && QApplication::activeModalWidget() == nullptr &&
+          QApplication::activePopupWidget() == nullptr) {
+        taken_ = true;
+        onEscape_();
+        return true;
+      }
+      // A press of its own: its release goes where it belongs, also when the
+      // release of a taken press never came.
+      if (!repeated) taken_ = false;
+    } else if (taken_) {
       if (!repeated) taken_ = false;
       return true;
     }
