@@ -33,8 +33,8 @@ using TFitWaitShower = std::function<void(const std::function<void()>& wait)>;
 // WatchIntervalMs (ProcessMessages), so the windows keep answering, and
 // Cancelled, asked after each pass, stops the fit when it says so.
 struct TFitWatch {
-  TFitWaitShower ShowWait;          // empty: a plain call
-  std::function<bool()> Cancelled;  // empty: never
+  TFitWaitShower ShowWait{};          // empty: a plain call
+  std::function<bool()> Cancelled{};  // empty: never
 };
 
 // The protocol of a fit with too few usable points: how many the job needs

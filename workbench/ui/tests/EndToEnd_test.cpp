@@ -337,7 +337,9 @@ TEST_F(EndToEnd, EscOrClosingTheMainWindowEndsARunningFit) {
     }
     EXPECT_TRUE(fs::exists(folder + "started")) << c.what;
     EXPECT_EQ(fProtokol->isVisible(), c.protocolShown) << c.what;
-    if (c.protocolShown) EXPECT_EQ(fProtokol->Memo1->toPlainText(), "The fit was cancelled.\n");
+    if (c.protocolShown) {
+      EXPECT_EQ(fProtokol->Memo1->toPlainText(), "The fit was cancelled.\n");
+    }
     int32_t last = 0;
     EXPECT_EQ(repository->ActiveSlot->CountSelected(last), 5) << c.what;  // the view's Esc did not act
     EXPECT_EQ(TFakeKelmo::ReadText(folder + "output_details.txt"), "the previous run's log\n") << c.what;
