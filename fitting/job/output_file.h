@@ -11,6 +11,7 @@
 #include <string>
 
 #include "failure_keeping_filebuf.h"
+#include "replacing_file.h"
 
 class output_file {
 public:
@@ -31,9 +32,9 @@ public:
 
 private:
     void discard();
-    // target: the name the user knows (in the texts); destination: the file replaced.
-    std::string target, destination, temporary, why;
-    int descriptor = -1;  // the temporary file's, for the sync
+    // target: the name the user knows (in the texts).
+    std::string target, why;
+    files::replacing_file file;  // the temporary file and the one it replaces
     failure_keeping_filebuf buffer;
     std::ostream out{&buffer};
 };

@@ -203,6 +203,8 @@ const char* const DefaultTexts[TLangPack::TextCount] = {
     "The figure needs at least",  // 186
     "points; selected:",  // 187
     "Waiting for another fit in the program's folder ...",  // 188
+    "The fit was cancelled.",  // 189
+    "Esc cancels the fit.",  // 190
 };
 
 const std::string& EmptyText() {

@@ -10,7 +10,7 @@
 
 class TLangPack {
  public:
-  static constexpr std::size_t TextCount = 189;
+  static constexpr std::size_t TextCount = 191;
   // Texts from here to the end of the table are this program's own messages;
   // packs made for the older table leave these lines empty.
   static constexpr std::size_t FirstOwnText = 177;

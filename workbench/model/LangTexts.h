@@ -81,3 +81,5 @@ inline constexpr std::size_t TextFitNeeds = 186;         // "The figure needs at
 inline constexpr std::size_t TextFitSelected = 187;      // "points; selected:"
 // The status line while a fit waits for another one in the program's folder.
 inline constexpr std::size_t TextFitWaiting = 188;
+inline constexpr std::size_t TextFitCancelled = 189;   // "The fit was cancelled."
+inline constexpr std::size_t TextFitCancelHint = 190;  // "Esc cancels the fit."

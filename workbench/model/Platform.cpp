@@ -144,8 +144,9 @@ std::string ReadWholeFile(const std::string& path, bool& readFailed) {
   return data;
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& data) {
-  TReplacingWriter writer(path);
+void WriteFileReplacing(const std::string& path, const std::string& data,
+                        TReplacingWriter::TLinks links) {
+  TReplacingWriter writer(path, links);
   writer.Write(data.data(), data.size());
   writer.Commit();
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "replacing_file.h"
+
 // A file that cannot be opened, created, read or written.
 class EInOutError : public std::runtime_error {
  public:
@@ -100,14 +102,19 @@ std::string ReadWholeFile(const std::string& path, bool& readFailed);
 
 // Writes a file as a new file in the folder of its target, renamed over the
 // target only on Commit, so a failed save leaves the old file as it was.
-// A symbolic link is written through to its target (the link stays); a file
-// that is replaced keeps its permission bits; the data reach the disk before
-// the rename. A target whose mode forbids writing is refused with the
-// system's "Permission denied", as a plain open for writing refuses it, also
-// for root. Throws EInOutError.
+// A symbolic link is written through to its target (the link stays), or, for
+// the program's own files (the fitting job), replaced by the new file, so
+// that nothing beyond the name is ever written. A file that is replaced keeps
+// its permission bits; the data reach the disk before the rename. A target
+// whose mode forbids writing is refused with the system's "Permission
+// denied", as a plain open for writing refuses it, also for root; so is
+// anything that is no regular file (a FIFO, a device, a folder). Any valid
+// name can be written, also one of the longest the folder takes. Throws
+// EInOutError.
 class TReplacingWriter {
  public:
-  explicit TReplacingWriter(const std::string& path);
+  enum TLinks { FollowLinks, ReplaceLinks };
+  explicit TReplacingWriter(const std::string& path, TLinks links = FollowLinks);
   ~TReplacingWriter();  // a file never committed is removed
   TReplacingWriter(const TReplacingWriter&) = delete;
   TReplacingWriter& operator=(const TReplacingWriter&) = delete;
@@ -116,16 +123,16 @@ class TReplacingWriter {
   void Commit();
 
  private:
-  [[noreturn]] void Fail(const char* what);
+  [[noreturn]] void Fail(const char* what, int error);
 
-  std::string path_;    // as the caller named it, for the error texts
-  std::string target_;  // the file the rename replaces
-  std::string temp_;
-  int fd_ = -1;
+  std::string path_;  // as the caller named it, for the error texts
+  TReplacingWriter::TLinks links_;
+  files::replacing_file file_;
 };
 
 // The whole data through a TReplacingWriter. Throws EInOutError.
-void WriteFileReplacing(const std::string& path, const std::string& data);
+void WriteFileReplacing(const std::string& path, const std::string& data,
+                        TReplacingWriter::TLinks links = TReplacingWriter::FollowLinks);
 
 // The program's one uniform pseudo-random generator. Every run starts from
 // the same fixed seed.

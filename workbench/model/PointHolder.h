@@ -62,9 +62,12 @@ class TPHolder {
   bool SaveDat(const std::string& fileName) const;
   bool ExportSelected(const std::string& fileName) const;
   // The fitting job: the figure's keyword, the selected points whose
-  // coordinates are all finite, then the constants when there are any.
+  // coordinates the fitting program reads as finite numbers, then the
+  // constants when there are any. FitInputText is the job's text, empty when
+  // no point is selected.
   bool WriteFitInput(const std::string& fileName, const std::string& figure,
                      const std::string& constants) const;
+  std::string FitInputText(const std::string& figure, const std::string& constants) const;
 
   // ---- selection, visibility, projection and picking (window coordinates:
   // pixels, x from the left, y from the bottom of the view)

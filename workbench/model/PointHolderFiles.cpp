@@ -429,10 +429,11 @@ bool LoadDatFrom(TFileReader& file, TPHolder& cloud, const std::string& fileName
 }
 
 // Selected points' input coordinates, fixed with 4 decimals, CR LF lines.
-// finiteOnly: points with a NaN or infinite coordinate are left out.
-void AppendSelectedLines(const TPoints& points, std::string& out, bool finiteOnly) {
+// fittableOnly: points the fitting program would not read as finite are left
+// out.
+void AppendSelectedLines(const TPoints& points, std::string& out, bool fittableOnly) {
   for (const TPointRec& p : points) {
-    if (!p.Selected || (finiteOnly && !IsFinitePoint(p.Input))) continue;
+    if (!p.Selected || (fittableOnly && !IsFittablePoint(p.Input))) continue;
     out += FormatFixed(p.Input[0], 12);
     out += ' ';
     out += FormatFixed(p.Input[1], 12);
@@ -487,15 +488,22 @@ bool TPHolder::ExportSelected(const std::string& fileName) const {
   return true;
 }
 
-bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& figure,
-                             const std::string& constants) const {
+std::string TPHolder::FitInputText(const std::string& figure, const std::string& constants) const {
   int32_t last = 0;
-  if (CountSelected(last) == 0) return false;
+  if (CountSelected(last) == 0) return {};
   DotSeparatorScope dot;
   std::string text = figure + "\r\n";
-  // The fitting program would take "NAN" or "INF" for the end of the points.
+  // The fitting program would refuse the whole block for one coordinate it
+  // cannot take.
   AppendSelectedLines(Points, text, true);
   if (!constants.empty()) text += "constants\r\n" + constants + "\r\n";
+  return text;
+}
+
+bool TPHolder::WriteFitInput(const std::string& fileName, const std::string& figure,
+                             const std::string& constants) const {
+  const std::string text = FitInputText(figure, constants);
+  if (text.empty()) return false;
   WriteFileReplacing(fileName, text);
   return true;
 }

@@ -20,6 +20,14 @@ inline bool IsFinitePoint(const TVec3& p) {
   return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
+// Every coordinate is a finite 64-bit real, as the fitting program reads its
+// job: a coordinate that is finite here but beyond the largest double (1e4000
+// in a text file) is infinite there.
+inline bool IsFittablePoint(const TVec3& p) {
+  constexpr long double largest = std::numeric_limits<double>::max();
+  return std::fabs(p[0]) <= largest && std::fabs(p[1]) <= largest && std::fabs(p[2]) <= largest;
+}
+
 // A window position in pixels, origin at the lower left of the viewport.
 struct TWinPos {
   long double x = 0;

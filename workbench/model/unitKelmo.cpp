@@ -1,5 +1,7 @@
 #include "unitKelmo.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "Platform.h"
 #include "ProcessRun.h"
 #include "UnitRepository.h"
+#include "replacing_file.h"
 
 TKelmo::TKelmo(TRepository* repo, const std::string& folder)
     : repository_(repo),
@@ -27,25 +30,37 @@ TFitPoints TKelmo::SelectedPoints() const {
   for (const TPointRec& p : repository_->ActiveSlot->Points) {
     if (!p.Selected) continue;
     ++points.Selected;
-    if (!IsFinitePoint(p.Input)) ++points.NonFinite;
+    if (!IsFittablePoint(p.Input)) ++points.NonFinite;
   }
   return points;
 }
 
-bool TKelmo::WriteInput(int32_t figure, const std::string& constants) const {
-  if (figure < 0 || figure >= static_cast<int32_t>(keywords_.size())) return false;
-  if (SelectedPoints().Usable() < KelmoMinPoints) return false;
-  return repository_->ActiveSlot->WriteFitInput(
-      folder_ + inputName_, keywords_[static_cast<std::size_t>(figure)], constants);
+std::string TKelmo::JobText(int32_t figure, const std::string& constants) const {
+  if (figure < 0 || figure >= static_cast<int32_t>(keywords_.size())) return {};
+  if (SelectedPoints().Usable() < KelmoMinPoints) return {};
+  return repository_->ActiveSlot->FitInputText(keywords_[static_cast<std::size_t>(figure)],
+                                               constants);
 }
 
-TProcessEnd TKelmo::Run() {
+void TKelmo::WriteJob(const std::string& job) const {
+  WriteFileReplacing(folder_ + inputName_, job, TReplacingWriter::ReplaceLinks);
+}
+
+bool TKelmo::WriteInput(int32_t figure, const std::string& constants) const {
+  const std::string job = JobText(figure, constants);
+  if (job.empty()) return false;
+  WriteJob(job);
+  return true;
+}
+
+TProcessEnd TKelmo::Run(const TRunOptions& options) {
   // The folder stays the current directory after the command; bare file
   // names of later commands resolve against it. The child gets the folder
   // explicitly, so it runs there even if this change failed.
   (void)::chdir(folder_.c_str());
   // A report left from an earlier run must never pass for this run's.
   RemoveExisting(folder_ + outputName_);
+  RemoveLeftovers();
   if (!FileIsRegular(folder_ + inputName_)) {
     TProcessEnd none;
     none.StartError = ENOENT;
@@ -54,7 +69,9 @@ TProcessEnd TKelmo::Run() {
   // Errors in the job are in the report; what kept the report from being
   // written is only in the exit status and on the console. A program that
   // cannot be started (not executable, a folder) gets the system's reason.
-  return RunCollectingOutput(folder_ + exeName_, folder_);
+  TRunOptions run = options;
+  run.Directory = folder_;
+  return RunCollectingOutput(folder_ + exeName_, run);
 }
 
 void TKelmo::DeleteInput() { RemoveFile(folder_ + inputName_); }
@@ -92,6 +109,38 @@ std::string TKelmo::ShowFailure(const TProcessEnd& end) {
 }
 
 void TKelmo::DeleteOutput() { RemoveFile(folder_ + outputName_); }
+
+void TKelmo::RemoveLeftovers() {
+  RemoveFile(folder_ + outputName_);
+  DIR* dir = ::opendir(folder_.c_str());
+  if (dir == nullptr) return;
+  const long nameMax = files::name_max_of_folder(folder_ + outputName_);
+  while (const dirent* entry = ::readdir(dir))
+    if (files::is_temporary_for(entry->d_name, outputName_, nameMax))
+      RemoveFile(folder_ + entry->d_name);
+  ::closedir(dir);
+}
+
+void TKelmo::SetLogAside() {
+  const std::string log = folder_ + logName_;
+  struct stat st{};
+  logKept_ = false;
+  if (::lstat(log.c_str(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) ::unlink(log.c_str());
+  else if (S_ISREG(st.st_mode)) logKept_ = ::rename(log.c_str(), (folder_ + keptLogName_).c_str()) == 0;
+}
+
+void TKelmo::PutLogBack() {
+  const std::string log = folder_ + logName_;
+  if (logKept_) ::rename((folder_ + keptLogName_).c_str(), log.c_str());
+  else RemoveFile(log);
+  logKept_ = false;
+}
+
+void TKelmo::DropLogAside() {
+  if (logKept_) ::unlink((folder_ + keptLogName_).c_str());
+  logKept_ = false;
+}
 
 namespace {
 

@@ -22,8 +22,9 @@ inline constexpr int32_t KelmoFigureCount = 9;
 inline constexpr int32_t KelmoMinPoints = 4;
 
 // The selected points of the active cloud as a job takes them: a point with
-// a coordinate that is NaN or infinite is left out, as the fitting program
-// would read it as the end of the point list.
+// a coordinate that the fitting program would not read as a finite number
+// (NaN, infinite, or beyond its 64-bit reals) is left out, as it would refuse
+// the whole job for it.
 struct TFitPoints {
   int32_t Selected = 0;
   int32_t NonFinite = 0;  // of the selected ones
@@ -47,11 +48,19 @@ class TKelmo {
   // when there are at least KelmoMinPoints of them; false (and nothing
   // written) otherwise, or for a figure number outside the keyword list.
   bool WriteInput(int32_t figure, const std::string& constants) const;
+  // The same job's text, from the points selected now; empty when
+  // WriteInput would write nothing.
+  std::string JobText(int32_t figure, const std::string& constants) const;
+  // Writes a job as the folder's job file. The exchange files are the
+  // program's own: a link in their place is replaced, never written through.
+  // Throws EInOutError.
+  void WriteJob(const std::string& job) const;
   // Makes the folder the current directory (it stays so), removes a stale
-  // report, then runs the fitting program when the job exists.
+  // report and what an ended run left, then runs the fitting program when
+  // the job exists (options.Directory is the folder).
   // Throws EInOutError, with nothing started, when a stale report cannot be
   // removed: it would pass for this run's. Started is false when nothing ran.
-  TProcessEnd Run();
+  TProcessEnd Run(const TRunOptions& options = {});
   void DeleteInput();
   // Whether the folder holds a report (of this run: Run removed the old one).
   bool HasReport() const;
@@ -64,6 +73,16 @@ class TKelmo {
   // it wrote in this run, if it wrote one.
   std::string ShowFailure(const TProcessEnd& end);
   void DeleteOutput();
+  // Removes what a run that was ended before its end left: its report and
+  // the temporary file of its unfinished report.
+  void RemoveLeftovers();
+  // The fitting program empties its iteration log when it starts. Before a
+  // run the log is set aside (a link in its place is dropped, so the run
+  // never writes through it); a run that is cancelled puts it back, any
+  // other run drops it.
+  void SetLogAside();
+  void PutLogBack();
+  void DropLogAside();
 
   // The file whose lock every fit in the folder holds from writing its job to
   // removing its report (the exchange files have fixed names).
@@ -77,6 +96,9 @@ class TKelmo {
   std::string outputName_ = "output.txt";
   std::string exeName_ = KelmoExeName;
   std::string lockName_ = "kelmo.lock";
+  std::string logName_ = "output_details.txt";
+  std::string keptLogName_ = "output_details.txt.previous";
+  bool logKept_ = false;
   std::string folder_;
   std::vector<std::string> keywords_;
 };

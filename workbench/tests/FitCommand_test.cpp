@@ -3,11 +3,13 @@
 #include "FitCommand.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -173,6 +175,30 @@ TEST_F(FitRun, NonFinitePointsAreLeftOutOfTheJobAndCounted) {
   EXPECT_EQ(report, "fake report\n");
 }
 
+// A coordinate that is finite here but beyond the fitting program's 64-bit
+// reals (1e4000 read from a text file) is left out and counted as well; the
+// largest double itself is kept.
+TEST_F(FitRun, CoordinatesBeyondTheFittingProgramsRangeAreLeftOutAndCounted) {
+  constexpr long double largest = std::numeric_limits<double>::max();
+  const TVec3 at[] = {{1e4000L, 0, 0}, {0, -1e4000L, 0}, {0, 0, largest * 1.0001L},
+                      {0, 0, 0},       {1, 0, 0},        {0, 1, 0},
+                      {1, 1, 0},       {0, 0, -largest}};
+  FillCloudWith(*repo_.ActiveSlot, 8, 8, [&](int32_t i) { return at[i]; });
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  TMsg log;
+  msglog = &log;
+  TKelmo kelmo(&repo_, folder_);
+  std::string report;
+  const bool ran = RunFit(kelmo, 0, "", report);
+  msglog = nullptr;
+  EXPECT_TRUE(ran);
+  const std::string job = fake.JobSeen();
+  EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 1 + 5) << job;
+  EXPECT_EQ(job.find("4000"), std::string::npos) << job;
+  EXPECT_EQ(log.Cell(0), "Points not used: non-finite: 3");
+}
+
 // Two copies of the program that fit at once in one program folder (two
 // users of one installation) each get their own job's report: the second
 // waits for the first. Here both find the folder's lock held by the test,
@@ -180,8 +206,8 @@ TEST_F(FitRun, NonFinitePointsAreLeftOutOfTheJobAndCounted) {
 TEST_F(FitRun, TwoFitsAtOnceInOneFolderEachGetTheirOwnJobsReport) {
   TFakeKelmo fake(folder_);
   fake.Install({.EchoJob = true, .Pause = 0.2});
-  std::optional<TFileLock> held;
-  held.emplace(TKelmo(&repo_, folder_).LockPath());
+  std::optional<TFolderLock> held;
+  held.emplace(folder_, TKelmo(&repo_, folder_).LockPath());
   ASSERT_TRUE(held->TryLock());
   int waiting[2];
   ASSERT_EQ(::pipe(waiting), 0);
@@ -205,10 +231,10 @@ TEST_F(FitRun, TwoFitsAtOnceInOneFolderEachGetTheirOwnJobsReport) {
     std::string report;
     bool ran = false;
     try {
-      ran = RunFit(kelmo, 0, "", report, [&](const std::function<void()>& wait) {
-        (void)!::write(waiting[1], "w", 1);
-        wait();
-      });
+      ran = RunFit(kelmo, 0, "", report, {.ShowWait = [&](const std::function<void()>& wait) {
+                     (void)!::write(waiting[1], "w", 1);
+                     wait();
+                   }});
     } catch (const std::exception& e) {
       report = e.what();
     }
@@ -232,6 +258,206 @@ TEST_F(FitRun, TwoFitsAtOnceInOneFolderEachGetTheirOwnJobsReport) {
   }
   EXPECT_FALSE(Exists("input.txt"));
   EXPECT_FALSE(Exists("output.txt"));
+}
+
+// ---- copies of the program that fit in one folder, as separate processes
+
+// A copy of the program: its own cloud of n points (x from 100 * tag), one
+// plane fit, its report written aside as "report<tag>". It writes a byte to
+// `waiting` when it starts to wait for the folder. Exit status 0 when the
+// fitting program ran. A lock the test holds is not the copy's: the copy
+// closes it first (its copy of the descriptor would hold it).
+pid_t ForkFit(const std::string& folder, int tag, int n, int waiting,
+              std::optional<TFolderLock>* testsLock = nullptr) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (testsLock != nullptr) testsLock->reset();
+  TRepository repo;
+  FillCloudWith(*repo.ActiveSlot, n, n, [tag](int32_t i) {
+    return TVec3{100.0L * tag + i, 1.0L, 0.0L};
+  });
+  TKelmo kelmo(&repo, folder);
+  std::string report;
+  bool ran = false;
+  try {
+    ran = RunFit(kelmo, 0, "", report, {.ShowWait = [&](const std::function<void()>& wait) {
+                   (void)!::write(waiting, "w", 1);
+                   wait();
+                 }});
+  } catch (const std::exception& e) {
+    report = e.what();
+  }
+  TFakeKelmo::WriteText(folder + "report" + std::to_string(tag), report);
+  ::_exit(ran ? 0 : 1);
+}
+
+// The job such a copy writes.
+std::string JobOf(int tag, int n) {
+  std::string job = "plane\r\n";
+  for (int i = 0; i < n; ++i) job += std::to_string(100 * tag + i) + ".0000 1.0000 0.0000\r\n";
+  return job;
+}
+
+// A byte arrives on fd (within ten seconds: a guard, not a pause).
+bool Said(int fd) {
+  pollfd said{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&said, 1, 10000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+bool EndedWell(pid_t pid) {
+  int status = -1;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program is killed while its fitting program runs (a window
+// that looked frozen). Whatever of that program lives on (here a part that
+// writes its report later) keeps the folder: a later fit waits for it, then
+// shows its own report, never the one written beside it.
+TEST_F(FitRun, AFitWaitsWhileTheProgramOfAKilledCopyStillRuns) {
+  // The first run leaves a part of itself behind that holds what the program
+  // was given and writes its report when the gate opens; later runs echo
+  // their job at once.
+  const std::string gate = Path("gate"), started = Path("started");
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  Write("kelmo",
+        "#!/bin/sh\n"
+        "if [ -e first_run ]; then cp input.txt output.txt; exit 0; fi\n"
+        ": > first_run\n"
+        "( read x < gate; cp input.txt output.txt ) &\n"
+        "echo started > started\n"
+        "wait\n");
+  ASSERT_EQ(::chmod(Path("kelmo").c_str(), 0755), 0);
+  const int startedFd = ::open(started.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(startedFd, 0);
+  int waiting[2];
+  ASSERT_EQ(::pipe(waiting), 0);
+
+  const pid_t killed = ForkFit(folder_, 1, 5, waiting[1]);
+  ASSERT_GT(killed, 0);
+  ASSERT_TRUE(Said(startedFd)) << "the first fitting program never started";
+  ::close(startedFd);
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+
+  const pid_t later = ForkFit(folder_, 2, 6, waiting[1]);
+  ASSERT_GT(later, 0);
+  const bool waited = Said(waiting[0]);
+  EXPECT_TRUE(waited) << "the later fit ran beside the killed copy's program";
+  EXPECT_EQ(Read(Path("input.txt")), JobOf(1, 5));  // the later job is not written yet
+  // The part left behind ends: it writes its report and lets go.
+  const int gateFd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(gateFd, 0);
+  (void)!::write(gateFd, "go\n", 3);
+  ::close(gateFd);
+  EXPECT_TRUE(EndedWell(later));
+  EXPECT_EQ(Read(Path("report2")), JobOf(2, 6));
+  EXPECT_FALSE(Exists("input.txt"));
+  EXPECT_FALSE(Exists("output.txt"));
+  ::close(waiting[0]);
+  ::close(waiting[1]);
+}
+
+// A user tidying the folder removes the lock file while a fit holds it: the
+// next fit still waits for the held one, and the lock file is back.
+TEST_F(FitRun, AFitWaitsForAHeldFitWhoseLockFileWasRemoved) {
+  TFakeKelmo fake(folder_);
+  fake.Install({.EchoJob = true});
+  std::optional<TFolderLock> held;
+  held.emplace(folder_, TKelmo(&repo_, folder_).LockPath());
+  ASSERT_TRUE(held->TryLock());
+  ASSERT_TRUE(std::filesystem::remove(Path("kelmo.lock")));
+  int waiting[2];
+  ASSERT_EQ(::pipe(waiting), 0);
+  const pid_t fit = ForkFit(folder_, 3, 5, waiting[1], &held);
+  ASSERT_GT(fit, 0);
+  EXPECT_TRUE(Said(waiting[0])) << "the fit ran beside the held one";
+  EXPECT_FALSE(Exists("input.txt"));
+  held.reset();
+  EXPECT_TRUE(EndedWell(fit));
+  EXPECT_EQ(Read(Path("report3")), JobOf(3, 5));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("kelmo.lock")));
+  ::close(waiting[0]);
+  ::close(waiting[1]);
+}
+
+// ---- cancelling
+
+// Cancelled while it waits, a fit touches nothing of the fit it waits for.
+TEST_F(FitRun, AFitCancelledWhileItWaitsLeavesTheOtherFitsFiles) {
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  Write("input.txt", "the other fit's job");
+  Write("output.txt", "the other fit's report");
+  TFolderLock held(folder_, TKelmo(&repo_, folder_).LockPath());
+  ASSERT_TRUE(held.TryLock());
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report;
+  bool shown = false;
+  int asked = 0;
+  const bool ran = RunFit(kelmo, 0, "", report,
+                          {.ShowWait = [&](const std::function<void()>& wait) {
+                             shown = true;
+                             wait();
+                           },
+                           .Cancelled = [&] { return ++asked == 3; }});
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(report, "The fit was cancelled.\n");
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_EQ(Read(Path("input.txt")), "the other fit's job");
+  EXPECT_EQ(Read(Path("output.txt")), "the other fit's report");
+}
+
+// Cancelled while the fitting program runs, a fit ends it and leaves the
+// folder as the previous run left it: no job, no report, no temporary file,
+// the previous iteration log.
+TEST_F(FitRun, AFitCancelledWhileTheProgramRunsEndsItAndLeavesTheFolderAsItWas) {
+  const std::string never = Path("never");
+  ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+  Write("kelmo",
+        "#!/bin/sh\n"
+        "echo 'half a log' > output_details.txt\n"
+        "echo 'half a report' > output.txt.Ab12Cd\n"
+        ": > started\n"
+        "read x < never\n");
+  ASSERT_EQ(::chmod(Path("kelmo").c_str(), 0755), 0);
+  Write("output_details.txt", "the previous run's log\n");
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report;
+  const bool ran = RunFit(kelmo, 0, "", report, {.Cancelled = [&] { return Exists("started"); }});
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(report, "The fit was cancelled.\n");
+  EXPECT_EQ(Read(Path("output_details.txt")), "the previous run's log\n");
+  for (const char* gone : {"input.txt", "output.txt", "output.txt.Ab12Cd", "output_details.txt.previous"})
+    EXPECT_FALSE(Exists(gone)) << gone;
+}
+
+// The exchange files are the program's own: a hand-written job behind a link
+// in the folder, or a log that leads elsewhere, are never written through.
+TEST_F(FitRun, LinksInPlaceOfTheExchangeFilesAreReplacedNeverWrittenThrough) {
+  TFakeKelmo fake(folder_);
+  fake.Install({.EchoJob = true});
+  std::filesystem::create_directories(dir_ / "mine");
+  const std::string job = Write("mine/myjob.txt", "sphere\r\n1 0 0\r\n0 1 0\r\n-1 0 0\r\n0 -1 0\r\n0 0 1\r\n");
+  const std::string log = Write("mine/mylog.txt", "the user's own log\n");
+  std::filesystem::create_symlink(job, Path("input.txt"));
+  std::filesystem::create_symlink(log, Path("output_details.txt"));
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report;
+  EXPECT_TRUE(RunFit(kelmo, 0, "", report));
+  EXPECT_EQ(report.substr(0, 7), "plane\r\n");
+  EXPECT_EQ(Read(job), "sphere\r\n1 0 0\r\n0 1 0\r\n-1 0 0\r\n0 -1 0\r\n0 0 1\r\n");
+  EXPECT_EQ(Read(log), "the user's own log\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(Path("output_details.txt")));
+  EXPECT_EQ(Read(Path("output_details.txt")), "fake details\n");
+  EXPECT_FALSE(Exists("input.txt"));
 }
 
 TEST_F(FitRun, AnOldReportThatCannotBeRemovedStopsTheFitBeforeItStarts) {

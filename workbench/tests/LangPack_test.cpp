@@ -48,7 +48,7 @@ std::string TooLongMessage(const std::string& path, std::size_t line) {
 
 TEST(LangPack, DefaultTableHoldsTheEnglishTexts) {
   TLangPack pack;
-  ASSERT_EQ(pack.lang.size(), 189u);
+  ASSERT_EQ(pack.lang.size(), 191u);
   EXPECT_EQ(pack.lang[0], "Orvana LangPack");
   EXPECT_EQ(pack.lang[1], "[ver EN]");
   EXPECT_EQ(pack.lang[2].substr(0, 4), "--- ");

@@ -1,6 +1,7 @@
 // Every file the program writes goes through the one replacing writer: each
 // writer refuses a file the user made read-only, a link to one, and a FIFO,
-// and leaves it as it was.
+// and leaves it as it was, and none replaces a file before its data reached
+// the disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "FailingSync.h"
 #include "LangPack.h"
 #include "ModelTestSupport.h"
 #include "Platform.h"
@@ -73,10 +75,23 @@ TEST_F(WritersOfEveryFile, EachWriterRefusesAReadOnlyFileAndALinkToOne) {
           << w.what << ": " << e.what();
     }
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << w.what;
+
+    // The data reach the disk before they take the old file's place: a sync
+    // that fails is a failed save, and the old file stays.
+    const std::string synced = Write(std::string(w.what) + ".synced", "the user's own");
+    try {
+      const FailingSync failing;
+      w.write(synced);
+      ADD_FAILURE() << w.what << ": replaced without a sync";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("\": Input/output error"), std::string::npos)
+          << w.what << ": " << e.what();
+    }
+    EXPECT_EQ(Read(synced), "the user's own") << w.what;
   }
   // Nothing but the files named above: no temporary file stayed.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
-            5 * static_cast<long>(std::size(writers)));
+            6 * static_cast<long>(std::size(writers)));
 }
 
 }  // namespace

@@ -352,6 +352,71 @@ TEST(Files, StreamedWriteReplacesOnlyOnCommit) {
   fs::remove_all(dir);
 }
 
+// The temporary file must not make a long valid name fail ("File name too
+// long"): names up to the folder's longest are saved and replaced.
+TEST(Files, ReplacingWriteTakesEveryValidNameLength) {
+  fs::path dir = FreshDir("long");
+  const std::string e_acute = "\xC3\xA9";
+  std::vector<std::string> names;
+  for (std::size_t length = 248; length <= 255; ++length) names.push_back(std::string(length, 'n'));
+  names.push_back(std::string(251, 'n') + e_acute + "nn");  // 255 bytes, a character at the cut
+  for (const std::string& name : names) {
+    const fs::path file = dir / name;
+    std::ofstream(file) << "old";
+    ASSERT_TRUE(fs::exists(file)) << name.size();
+    EXPECT_NO_THROW(WriteFileReplacing(file.string(), "new")) << name.size();
+    EXPECT_EQ(Slurp(file), "new") << name.size();
+    fs::remove(file);
+    EXPECT_NO_THROW(WriteFileReplacing(file.string(), "made")) << name.size();
+    EXPECT_EQ(Slurp(file), "made") << name.size();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            static_cast<long>(names.size()));
+  fs::remove_all(dir);
+}
+
+// The program's own files put a new file in place of a link and never write
+// through it: whatever it leads to stays as it was, and nothing is created
+// where a dangling one points.
+TEST(Files, ReplacingTheLinksOfTheProgramsOwnFilesLeavesWhatTheyLeadTo) {
+  fs::path dir = FreshDir("ownlinks");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path mine = dir / "elsewhere" / "myjob.txt";
+  std::ofstream(mine) << "the user's own";
+  const fs::path readOnly = dir / "elsewhere" / "readonly.txt";
+  std::ofstream(readOnly) << "the user's own";
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const struct {
+    const char* what;
+    fs::path target;
+  } cases[] = {
+      {"a link to a file", mine},
+      {"a link to a read-only file", readOnly},
+      {"a dangling link", dir / "elsewhere" / "not there"},
+      {"a link to a device", "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    const fs::path link = dir / "input.txt";
+    fs::remove(link);
+    fs::create_symlink(c.target, link);
+    EXPECT_NO_THROW(WriteFileReplacing(link.string(), "job", TReplacingWriter::ReplaceLinks))
+        << c.what;
+    EXPECT_FALSE(fs::is_symlink(link)) << c.what;
+    EXPECT_EQ(Slurp(link), "job") << c.what;
+  }
+  EXPECT_EQ(Slurp(mine), "the user's own");
+  EXPECT_EQ(Slurp(readOnly), "the user's own");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "not there"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 2);
+
+  // A regular file the user made read-only is still refused.
+  ASSERT_EQ(::chmod((dir / "input.txt").c_str(), 0444), 0);
+  EXPECT_THROW(WriteFileReplacing((dir / "input.txt").string(), "job", TReplacingWriter::ReplaceLinks),
+               EInOutError);
+  EXPECT_EQ(Slurp(dir / "input.txt"), "job");
+  fs::remove_all(dir);
+}
+
 TEST(Files, ReadWholeFile) {
   fs::path dir = FreshDir("read");
   fs::path file = dir / "in.bin";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FailingSync.h"
 #include "LanguageGuard.h"
 #include "NumText.h"
 #include "Platform.h"
@@ -193,15 +194,12 @@ TEST_F(SettingsFileTest, SaveOverAFolderFailsAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile) {
-  // A name of the longest length the folder allows: the file itself exists,
-  // but the temporary file beside it (a longer name) cannot be made, for any
-  // user, root included.
-  const long nameMax = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
-  ASSERT_GT(nameMax, 4);
-  const std::string name = std::string(static_cast<std::size_t>(nameMax) - 4, 'o') + ".ini";
-  const std::string path = Write(name, "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nclRed\r\n");
-  ASSERT_TRUE(fs::is_regular_file(path));
-  EXPECT_THROW(SaveSettingsFile(path, TSavedSettings()), EInOutError);
+  // The new file cannot reach the disk, for any user, root included.
+  const std::string path = Write("orvana.ini", "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nclRed\r\n");
+  {
+    const FailingSync failing;
+    EXPECT_THROW(SaveSettingsFile(path, TSavedSettings()), EInOutError);
+  }
   TSavedSettings s;
   ASSERT_TRUE(LoadSettingsFile(path, s));
   EXPECT_EQ(s.RectColor, ColorRedIndex);

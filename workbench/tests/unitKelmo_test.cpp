@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -229,6 +232,85 @@ TEST_F(KelmoFolder, TheProgramGetsTheDefaultFileSizeSignalBack) {
   ::sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(end.Exited);
   EXPECT_EQ(end.Signal, SIGXFSZ);
+}
+
+// The locks of a run reach the program as descriptors 3 and 4, and nothing
+// else does.
+TEST_F(KelmoFolder, RunCollectingOutputPassesTheRunsDescriptorsAndNoOthers) {
+  const std::string probe = folder_ + "leak_probe";
+  const int leak = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);  // no close-on-exec
+  const int first = ::open((folder_ + "first lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  const int second = ::open((folder_ + "second lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  ASSERT_TRUE(leak >= 0 && first >= 0 && second >= 0);
+  TFakeKelmo fake(folder_);
+  fake.Install({});
+  TRunOptions options;
+  options.Directory = folder_;
+  options.Passed = {second, first};
+  const TProcessEnd end = RunCollectingOutput(fake.Path(), options);
+  for (int fd : {leak, first, second}) ::close(fd);
+  EXPECT_TRUE(end.Succeeded());
+  const std::string record = fake.Record();
+  EXPECT_NE(record.find(" 3 -> " + folder_ + "second lock\n"), std::string::npos) << record;
+  EXPECT_NE(record.find(" 4 -> " + folder_ + "first lock\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("leak_probe"), std::string::npos) << record;
+  EXPECT_EQ(record.find(" 5 -> "), std::string::npos) << record;
+}
+
+// A copy of the program that is killed takes the program it runs with it: no
+// run goes on unwatched.
+TEST_F(KelmoFolder, AStartedProgramEndsWithTheProgramThatStartedIt) {
+  const std::string said = folder_ + "said", never = folder_ + "never";
+  ASSERT_EQ(::mkfifo(said.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+  TFakeKelmo::WriteText(folder_ + "waits", "#!/bin/sh\necho $$ > said\nread x < never\n");
+  ASSERT_EQ(::chmod((folder_ + "waits").c_str(), 0755), 0);
+  const int saidFd = ::open(said.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(saidFd, 0);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    RunCollectingOutput(folder_ + "waits", folder_);
+    ::_exit(0);
+  }
+  pollfd in{saidFd, POLLIN, 0};
+  ASSERT_EQ(::poll(&in, 1, 10000), 1) << "the program never started";
+  char text[32] = {};
+  ASSERT_GT(::read(saidFd, text, sizeof text - 1), 0);
+  ::close(saidFd);
+  const pid_t program = static_cast<pid_t>(std::atoi(text));
+  const int programFd = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
+  ASSERT_GE(programFd, 0) << std::strerror(errno);
+  ASSERT_EQ(::kill(starter, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+  pollfd end{programFd, POLLIN, 0};
+  const bool ended = ::poll(&end, 1, 10000) == 1;  // a guard, not a pause
+  EXPECT_TRUE(ended) << "the program outlived the one that started it";
+  if (!ended) ::kill(program, SIGKILL);
+  ::close(programFd);
+}
+
+// The watch of a run is asked while the program runs, and ends it.
+TEST_F(KelmoFolder, AWatchEndsTheProgramItWatches) {
+  const std::string never = folder_ + "never";
+  ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+  TFakeKelmo::WriteText(folder_ + "waits", "#!/bin/sh\necho 'on its way'\n: > started\nread x < never\n");
+  ASSERT_EQ(::chmod((folder_ + "waits").c_str(), 0755), 0);
+  int asked = 0;
+  TRunOptions options;
+  options.Directory = folder_;
+  options.Watch = [&] {
+    ++asked;
+    return !Exists("started");
+  };
+  const TProcessEnd end = RunCollectingOutput(folder_ + "waits", options);
+  EXPECT_TRUE(end.Started);
+  EXPECT_TRUE(end.Stopped);
+  EXPECT_FALSE(end.Exited);
+  EXPECT_EQ(end.Signal, SIGKILL);
+  EXPECT_EQ(end.Output, "on its way\n");
+  EXPECT_GE(asked, 1);
 }
 
 // ---- the fitting client

@@ -71,7 +71,7 @@ class Writer {
     if (window == nullptr) return;
     for (const auto& [name, n] : targets) {
       if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(name)))
-        w->setToolTip(T(n));
+        w->setToolTip(PlainToolTip(T(n)));
       else
         Missing(window, name);
     }

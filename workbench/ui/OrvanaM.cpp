@@ -87,6 +87,7 @@ TOrvana_main::TOrvana_main(QWidget* parent) : QMainWindow(parent) {
   // A permanent widget: the hints of menus and buttons never cover it.
   StatusLabel = new QLabel(StatusBar1);
   StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel->setTextFormat(Qt::PlainText);  // messages hold file names and pack texts
   StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height() + 4);
   // A long message must not widen the fixed-size window.
   StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -245,7 +246,7 @@ void TOrvana_main::closeEvent(QCloseEvent* event) {
   // Closing the main window ends the program as File > Close does, even
   // while tool windows or the view window are open.
   event->accept();
-  QCoreApplication::quit();
+  closeClick();
 }
 
 void TOrvana_main::SetStatusText(const QString& text) { StatusLabel->setText(text); }
@@ -302,7 +303,12 @@ void TOrvana_main::Uloitlin1Click() {
   Log(LangText(saved ? TextLinesSaved : TextLinesNotSaved));
 }
 
-void TOrvana_main::closeClick() { QCoreApplication::quit(); }
+void TOrvana_main::closeClick() {
+  // A fit in progress ends first: its fitting program is ended and the
+  // folder left as before; the program ends when the fit has returned.
+  if (fKelmo != nullptr) fKelmo->CancelFit(true);
+  QCoreApplication::quit();
+}
 
 // ---- display and tools
 

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -71,13 +73,20 @@ std::string ExeFolder() {
   return ToFileName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())) + "/";
 }
 
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void ShowException(const std::string& text) {
   if (ExceptionBoxHook) {
     ExceptionBoxHook(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
-                        FromText(text));
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), FromText(text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void ShowCurrentException() noexcept {
@@ -245,17 +254,47 @@ QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title) 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
   return l;
+}
+
+TEscapeKey::TEscapeKey(QObject* parent, std::function<void()> onEscape)
+    : QObject(parent), onEscape_(std::move(onEscape)) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TEscapeKey::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    const bool repeated = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    if (type == QEvent::KeyPress) {
+      if (active_ && QApplication::activeModalWidget() == nullptr &&
+          QApplication::activePopupWidget() == nullptr) {
+        taken_ = true;
+        onEscape_();
+        return true;
+      }
+      // A press of its own: its release goes where it belongs, also when the
+      // release of a taken press never came.
+      if (!repeated) taken_ = false;
+    } else if (taken_) {
+      if (!repeated) taken_ = false;
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 // ---- long work
 
-BusyScope::BusyScope(const std::string& statusText) : text_(FromText(statusText)) {
+BusyScope::BusyScope(const std::string& statusText, Qt::CursorShape cursor)
+    : text_(FromText(statusText)) {
   if (Orvana_main != nullptr) {
     previous_ = Orvana_main->StatusText();
     Orvana_main->SetStatusText(text_);
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::setOverrideCursor(cursor);
   // Cursor and text reach the screen now, before the work holds the loop;
   // the user's clicks wait for the loop, not for this.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -33,9 +33,16 @@ std::string ToFileName(const QString& name);  // the file system's encoding
 std::string ExeFolder();
 extern std::string ExeFolderOverride;
 
+// Texts from language packs, files, file names and the fitting program are
+// shown as they are, never read as HTML (a tag would load a file or change
+// the look): labels and message boxes take them as plain text, and a tool
+// tip, which reads anything that looks like HTML as HTML, gets the text
+// escaped where it would.
+QString PlainToolTip(const QString& text);
+
 // ---- exceptions
-// Shows what escaped a command in a message box; the program goes on. Tests
-// catch the box through ExceptionBoxHook.
+// Shows what escaped a command in a message box, as plain text; the program
+// goes on. Tests catch the box through ExceptionBoxHook.
 void ShowException(const std::string& text);
 extern std::function<void(const std::string&)> ExceptionBoxHook;
 void ShowCurrentException() noexcept;  // inside a catch block
@@ -132,7 +139,26 @@ class TStringGrid : public QTableWidget {
 QToolButton* NewSpeedButton(QWidget* parent, const char* name, const QString& text = {});
 QPushButton* NewBitBtn(QWidget* parent, const char* name, const QString& text = {});
 QGroupBox* NewGroupBox(QWidget* parent, const char* name, const QString& title = {});
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});  // plain text
+
+// While active, Esc pressed in any window of the program runs onEscape
+// instead of what the key does there; not in a modal dialog or an open
+// menu, which Esc closes as ever. The release of a key it took is taken
+// too, also when it comes after the end of the activity (the view window
+// acts on the release).
+class TEscapeKey : public QObject {
+ public:
+  TEscapeKey(QObject* parent, std::function<void()> onEscape);
+  void SetActive(bool active) { active_ = active; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> onEscape_;
+  bool active_ = false;
+  bool taken_ = false;  // a press was taken; its release is due
+};
 
 // ---- long work
 // While it lives: the busy cursor over every window and the text in the main
@@ -141,7 +167,9 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
 // unless a message (the command's result) has replaced it meanwhile.
 class BusyScope {
  public:
-  explicit BusyScope(const std::string& statusText);
+  // cursor: the wait cursor while nothing else can be done; the busy cursor
+  // while the windows keep answering.
+  explicit BusyScope(const std::string& statusText, Qt::CursorShape cursor = Qt::WaitCursor);
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;

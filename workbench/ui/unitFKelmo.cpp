@@ -222,12 +222,19 @@ TfKelmo::TfKelmo(QWidget* parent) : QWidget(parent) {
   SpeedButton6->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   SpeedButton6->setMinimumWidth(120);
   connect(SpeedButton6, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton6Click(); }));
+  CancelButton = NewSpeedButton(this, "CancelButton", QStringLiteral("Cancel"));
+  CancelButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  CancelButton->setMinimumWidth(90);
+  CancelButton->setEnabled(false);
+  connect(CancelButton, &QToolButton::clicked, this, GuardedSlot([this] { CancelFit(); }));
+  EscapeKey = new TEscapeKey(this, [this] { CancelFit(); });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(LabeledEdit1Label);
   bottom->addWidget(LabeledEdit1);
   bottom->addStretch(1);
   bottom->addWidget(SpeedButton6);
+  bottom->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ListView1, 1);
   layout->addLayout(bottom);
@@ -239,21 +246,47 @@ int TfKelmo::ItemIndex() const {
   return chosen.isEmpty() ? -1 : ListView1->row(chosen.first());
 }
 
+// While a fit is in progress: compute waits, cancel and Esc stop the fit.
+class TfKelmo::FitInProgress {
+ public:
+  explicit FitInProgress(TfKelmo& window) : window_(window) {
+    window_.fitting_ = true;
+    window_.EscapeKey->SetActive(true);
+    window_.cancelled_ = window_.quiet_ = false;
+    window_.SpeedButton6->setEnabled(false);
+    window_.CancelButton->setEnabled(true);
+  }
+  ~FitInProgress() {
+    window_.fitting_ = false;
+    window_.EscapeKey->SetActive(false);
+    window_.SpeedButton6->setEnabled(true);
+    window_.CancelButton->setEnabled(false);
+  }
+
+ private:
+  TfKelmo& window_;
+};
+
 void TfKelmo::SpeedButton6Click() {
+  if (fitting_) return;
   const std::string folder = ExeFolder();
   if (!FileIsRegular(folder + KelmoExeName)) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                     QStringLiteral("Kelmo.exe missing!"), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return;
   }
-  // '.' for the radius and the job; ',' again however the command ends, also
-  // when nothing is written.
-  DotSeparatorScope dot;
   TKelmo kelmo(repository, folder);
   std::string constants;
   const int item = ItemIndex();
-  switch (ChooseFit(item, ToText(LabeledEdit1->text()), constants)) {
+  // The radius is read with '.' (the job is written with it too); ',' is
+  // back before other commands can run during the fit.
+  const TFitChoice choice = [&] {
+    DotSeparatorScope dot;
+    return ChooseFit(item, ToText(LabeledEdit1->text()), constants);
+  }();
+  switch (choice) {
     case TFitChoice::BadRadius:
       LabeledEdit1->setText(QStringLiteral("Error"));
       return;
@@ -262,16 +295,26 @@ void TfKelmo::SpeedButton6Click() {
     case TFitChoice::Ready:
       break;
   }
-  // "Kelmo ..." while the fit runs; the fitting program runs to its end
-  // before anything else happens here. A fit that waits for another one in
-  // the program's folder says so meanwhile.
-  BusyScope busy(LangText(TextKelmo) + " ...");
+  FitInProgress during(*this);
+  // "Kelmo ..." while the fit runs; the windows keep answering, and the
+  // status line says how to stop it.
+  const std::string stop = " " + LangText(TextFitCancelHint);
+  BusyScope busy(LangText(TextKelmo) + " ..." + stop, Qt::BusyCursor);
   fProtokol->ShowText({});  // an earlier report never stands for this fit
   std::string report;
-  RunFit(kelmo, item, constants, report, [](const std::function<void()>& wait) {
-    BusyScope waiting(LangText(TextFitWaiting));
-    wait();
-  });
+  RunFit(kelmo, item, constants, report,
+         {.ShowWait = [&stop](const std::function<void()>& wait) {
+            BusyScope waiting(LangText(TextFitWaiting) + stop, Qt::BusyCursor);
+            wait();
+          },
+          .Cancelled = [this] { return cancelled_; }});
+  if (quiet_) return;
   fProtokol->ShowText(report);
   ShowWindow(fProtokol);
+}
+
+void TfKelmo::CancelFit(bool quietly) {
+  if (!fitting_) return;
+  cancelled_ = true;
+  quiet_ = quiet_ || quietly;
 }

@@ -11,14 +11,21 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
+class TEscapeKey;
 
 class TfKelmo : public QWidget {
   Q_OBJECT
  public:
   explicit TfKelmo(QWidget* parent = nullptr);
 
-  // The compute command.
+  // The compute command. The windows keep answering while the fit waits for
+  // another one in the program's folder and while the fitting program runs;
+  // a second press meanwhile starts nothing.
   void SpeedButton6Click();
+  // Stops the fit in progress, if any (the cancel button, Esc). quietly: the
+  // program is ending, and the protocol window stays as it is.
+  void CancelFit(bool quietly = false);
+  bool Fitting() const { return fitting_; }
   // The chosen figure's item, -1 when none is chosen.
   int ItemIndex() const;
 
@@ -30,6 +37,14 @@ class TfKelmo : public QWidget {
   QLabel* LabeledEdit1Label;
   QLineEdit* LabeledEdit1;  // the fixed radius of "Sphere with Radius"
   QToolButton* SpeedButton6;
+  QToolButton* CancelButton;  // enabled while a fit is in progress
+  TEscapeKey* EscapeKey;      // Esc stops a fit in progress
+
+ private:
+  class FitInProgress;
+  bool fitting_ = false;
+  bool cancelled_ = false;
+  bool quiet_ = false;
 };
 
 extern TfKelmo* fKelmo;

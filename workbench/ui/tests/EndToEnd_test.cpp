@@ -10,14 +10,18 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "FileLock.h"
+#include "NumText.h"
 #include "OrvanaGuiFixture.h"
 #include "UnitRepository.h"
 #include "UnitSelect.h"
@@ -179,8 +183,8 @@ TEST_F(EndToEnd, OpenSelectMeasureAndFitASphereWithTheRealFittingProgram) {
 
 
 // Two copies of the program fitting in one program folder take turns: the
-// one that finds the folder in use waits under the busy cursor and says so
-// in the status line, then shows its own job's report.
+// one that finds the folder in use waits under the busy cursor and says so,
+// and how to stop, in the status line, then shows its own job's report.
 TEST_F(EndToEnd, AFitThatFindsTheProgramFolderInUseWaitsAndSaysSo) {
   TFakeKelmo fake(ExeFolder());
   fake.Install({.EchoJob = true});
@@ -191,7 +195,7 @@ TEST_F(EndToEnd, AFitThatFindsTheProgramFolderInUseWaitsAndSaysSo) {
   const std::string lockPath = TKelmo(repository, ExeFolder()).LockPath();
   std::atomic<bool> locked{false}, seenWaiting{false};
   std::thread other([&] {
-    TFileLock lock(lockPath);
+    TFolderLock lock(ExeFolder(), lockPath);
     lock.Lock();
     locked = true;
     for (int i = 0; i < 1000 && !seenWaiting; ++i)
@@ -202,9 +206,9 @@ TEST_F(EndToEnd, AFitThatFindsTheProgramFolderInUseWaitsAndSaysSo) {
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (Orvana_main->StatusText() != waitingText) return;
+    if (Orvana_main->StatusText() != waitingText + " Esc cancels the fit.") return;
     const QCursor* c = QApplication::overrideCursor();
-    busy = c != nullptr && c->shape() == Qt::WaitCursor;
+    busy = c != nullptr && c->shape() == Qt::BusyCursor;
     seenWaiting = true;
   });
   watch.start();
@@ -219,8 +223,130 @@ TEST_F(EndToEnd, AFitThatFindsTheProgramFolderInUseWaitsAndSaysSo) {
   EXPECT_EQ(fProtokol->Memo1->toPlainText().toStdString(),  // the window shows CR LF as one end
             "plane\n0.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n2.0000 2.0000 3.0000\n"
             "3.0000 2.0000 3.0000\n4.0000 2.0000 3.0000\n");
-  EXPECT_NE(Orvana_main->StatusText(), waitingText);
+  EXPECT_FALSE(Orvana_main->StatusText().startsWith(waitingText));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+  ~PaintCounter() override { widget_->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+// While a fit waits for another copy's fit, the windows keep painting and
+// answering with the program's own decimal separator: a second press of
+// compute starts nothing, File > Save saves the cloud, and the cancel button
+// ends the wait with nothing of the other fit touched.
+TEST_F(EndToEnd, WhileAFitWaitsTheWindowsAnswerAndCancelEndsTheWait) {
+  TFakeKelmo fake(ExeFolder());
+  fake.Install({.EchoJob = true});
+  FillCloudWith(*repository->ActiveSlot, 5, 5, [](int32_t i) { return TVec3{1.0L * i, 2, 3}; });
+  TFolderLock other(ExeFolder(), TKelmo(repository, ExeFolder()).LockPath());
+  ASSERT_TRUE(other.TryLock());
+  TFakeKelmo::WriteText(ExeFolder() + "input.txt", "the other fit's job");
+  PaintCounter paints(Orvana_main);
+  int step = 0, paintsBefore = 0;
+  char separatorWhileWaiting = 0;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (step == 0 && !Orvana_main->StatusText().startsWith("Waiting for another fit")) return;
+    switch (step++) {
+      case 0:
+        separatorWhileWaiting = DecimalSeparator;  // what other commands read numbers with
+        paintsBefore = paints.count;
+        Orvana_main->update();
+        break;
+      case 1:
+        fKelmo->SpeedButton6->click();  // the fit is already in progress
+        Answer("saved.dat");
+        Trigger("Save");
+        break;
+      default:
+        if (paints.count > paintsBefore) fKelmo->CancelButton->click();
+        break;
+    }
+  });
+  user.start();
+  fKelmo->ListView1->item(0)->setSelected(true);
+  EXPECT_FALSE(fKelmo->CancelButton->isEnabled());
+  fKelmo->SpeedButton6->click();
+  user.stop();
+
+  EXPECT_GT(paints.count, paintsBefore);
+  EXPECT_EQ(separatorWhileWaiting, ',');
+  EXPECT_TRUE(Exists("saved.dat"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(fake.Ran());
+  EXPECT_EQ(fProtokol->Memo1->toPlainText(), "The fit was cancelled.\n");
+  EXPECT_EQ(TFakeKelmo::ReadText(ExeFolder() + "input.txt"), "the other fit's job");
+  EXPECT_TRUE(fKelmo->SpeedButton6->isEnabled());
+  EXPECT_FALSE(fKelmo->CancelButton->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// While the fitting program runs, Esc in any window, or closing the main
+// window, ends it; the folder is left as the previous run left it.
+TEST_F(EndToEnd, EscOrClosingTheMainWindowEndsARunningFit) {
+  const std::string folder = ExeFolder();
+  ASSERT_EQ(::mkfifo((folder + "never").c_str(), 0600), 0);
+  TFakeKelmo::WriteText(folder + "kelmo",
+                        "#!/bin/sh\necho 'half a log' > output_details.txt\n: > started\nread x < never\n");
+  ASSERT_EQ(::chmod((folder + "kelmo").c_str(), 0755), 0);
+  FillCloudWith(*repository->ActiveSlot, 5, 5, [](int32_t i) { return TVec3{1.0L * i, 2, 3}; });
+  fKelmo->ListView1->item(0)->setSelected(true);
+  const struct {
+    const char* what;
+    std::function<void()> stop;
+    bool protocolShown;
+  } cases[] = {
+      {"Esc in the view window",
+       [] {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(OGLwin, &esc);
+       },
+       true},
+      {"closing the main window", [] { Orvana_main->close(); }, false},
+  };
+  for (const auto& c : cases) {
+    TFakeKelmo::WriteText(folder + "output_details.txt", "the previous run's log\n");
+    fs::remove(folder + "started");
+    fProtokol->hide();
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (fs::exists(folder + "started")) c.stop();
+    });
+    user.start();
+    fKelmo->SpeedButton6->click();
+    user.stop();
+    if (c.protocolShown) {  // Esc: the key comes up after the fit
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(OGLwin, &release);
+    }
+    EXPECT_TRUE(fs::exists(folder + "started")) << c.what;
+    EXPECT_EQ(fProtokol->isVisible(), c.protocolShown) << c.what;
+    if (c.protocolShown) {
+      EXPECT_EQ(fProtokol->Memo1->toPlainText(), "The fit was cancelled.\n");
+    }
+    int32_t last = 0;
+    EXPECT_EQ(repository->ActiveSlot->CountSelected(last), 5) << c.what;  // the view's Esc did not act
+    EXPECT_EQ(TFakeKelmo::ReadText(folder + "output_details.txt"), "the previous run's log\n") << c.what;
+    EXPECT_FALSE(fs::exists(folder + "input.txt")) << c.what;
+    EXPECT_FALSE(fs::exists(folder + "output.txt")) << c.what;
+    EXPECT_TRUE(boxes.empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -246,7 +246,8 @@ TEST_F(FittingFrontEnd, AfterARunOnlyTheIterationLogAndTheLockFileStayAndTheFold
   EXPECT_TRUE(fProtokol->Memo1->toPlainText().isEmpty());
 }
 
-// While the fitting program runs, the busy cursor shows; afterwards it is gone.
+// While the fitting program runs, the busy cursor shows (the windows still
+// answer); afterwards it is gone.
 TEST_F(FittingFrontEnd, TheBusyCursorShowsWhileTheFitRuns) {
   TFakeKelmo fake(folder_);
   fake.Install({});
@@ -257,7 +258,7 @@ TEST_F(FittingFrontEnd, TheBusyCursorShowsWhileTheFitRuns) {
   QTimer::singleShot(0, &context, [&] {
     fired = true;
     const QCursor* c = QApplication::overrideCursor();
-    busy = c != nullptr && c->shape() == Qt::WaitCursor;
+    busy = c != nullptr && c->shape() == Qt::BusyCursor;
   });
   Compute();
   ASSERT_TRUE(fake.Ran());
@@ -407,6 +408,34 @@ TEST_F(FittingFrontEnd, TheRealKelmoFitsASphereIntoTheProtocolWindow) {
   EXPECT_FALSE(Exists("output.txt"));
   EXPECT_TRUE(Exists("output_details.txt"));
   EXPECT_EQ(DecimalSeparator, ',');
+}
+
+// A user's hand-written job behind a link in the program folder (the job of
+// a figure the window does not offer) is never written through: the fit
+// replaces the link, the real fitting program fits the selection, and the
+// user's job stays as it was.
+TEST_F(FittingFrontEnd, AHandWrittenJobBehindALinkStaysAsItWas) {
+  const fs::path kelmo = fs::path(TEST_BIN_DIR) / "kelmo";
+  ASSERT_TRUE(fs::is_regular_file(kelmo)) << kelmo << " is built with the tests";
+  fs::copy_file(kelmo, dir_ / "kelmo");
+  fs::create_directory(dir_ / "mine");
+  const std::string handJob =
+      "sphere\r\n3 0 0\r\n0 3 0\r\n-3 0 0\r\n0 -3 0\r\n0 0 3\r\n";  // six lines
+  TFakeKelmo::WriteText(folder_ + "mine/myjob.txt", handJob);
+  fs::create_symlink("mine/myjob.txt", dir_ / "input.txt");
+  // 57 points of the plane z = 0.5 with a small alternating offset.
+  FillCloudWith(*repository->ActiveSlot, 57, 57, [](int32_t i) {
+    return TVec3{0.1L * (i % 8), 0.1L * (i / 8), 0.5L + (i % 2 == 0 ? 0.001L : -0.001L)};
+  });
+  Choose(0);
+  Compute();
+  ASSERT_TRUE(exceptions_.empty()) << exceptions_[0];
+  const std::string report = fProtokol->Memo1->toPlainText().toStdString();
+  EXPECT_NE(report.find("plane"), std::string::npos) << report;
+  EXPECT_NE(report.find("Number of points is: 57"), std::string::npos) << report;
+  EXPECT_EQ(TFakeKelmo::ReadText(folder_ + "mine/myjob.txt"), handJob);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "input.txt")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "mine"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

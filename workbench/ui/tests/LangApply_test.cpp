@@ -4,6 +4,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <initializer_list>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "../../tests/LanguageGuard.h"
 #include "LangApply.h"
+#include "LangPack.h"
 #include "OrvanaGuiFixture.h"
 #include "Platform.h"
 #include "SinglePts.h"
@@ -140,6 +145,75 @@ TEST_F(Language, RenamedControlIsNamedAndTheOtherCaptionsStillChange) {
   EXPECT_EQ(Caption(fColors, "SpeedButton2"), QStringLiteral("T69"));
   EXPECT_EQ(renamed->text(), QStringLiteral("Selected"));
   EXPECT_TRUE(boxes.empty());
+}
+
+// A pack's texts are shown as they are, tags and all: never read as HTML,
+// which would load a file (an image from /dev/zero never ends) or change the
+// look. In labels, the status line, tool tips and message boxes.
+TEST_F(Language, PackTextsShowAsTheyAreNeverAsHtml) {
+  const QString image = QStringLiteral("<img src=\"/dev/zero\">Target");
+  const QString bold = QStringLiteral("<b>Eye</b>");
+  std::vector<std::string> lines = {"Orvana LangPack"};
+  for (int i = 1; i < 182; ++i) lines.push_back("T" + std::to_string(i));
+  lines[118] = image.toStdString();                         // the views window's Label3
+  lines[119] = bold.toStdString();                          // its Label4
+  lines[168] = "<img src=\"/dev/zero\">";                   // a settings label
+  lines[55] = "<b>Info</b> <img src=\"/dev/zero\">";        // a tool button's hint
+  lines[47] = "<b>Wrong</b> number of points.";             // a message of the log
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  WritePack(data);
+  PlainClick();
+  ASSERT_TRUE(lpack->PackActive);
+
+  const struct {
+    QWidget* window;
+    const char* name;
+    QString shown;
+  } labels[] = {
+      {fView, "Label3", image},
+      {fView, "Label4", bold},
+      {fSettings, "Label6", QStringLiteral("<img src=\"/dev/zero\">")},
+  };
+  for (const auto& l : labels) {
+    auto* label = l.window->findChild<QLabel*>(QString::fromLatin1(l.name));
+    ASSERT_NE(label, nullptr) << l.name;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << l.name;
+    EXPECT_EQ(label->text(), l.shown) << l.name;
+    // Laid out as the characters they are: as wide as the whole text.
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(l.shown)) << l.name;
+  }
+
+  // A tool tip is read as HTML when it looks like HTML: what the user reads
+  // is the text itself.
+  const QString tip = Button("ToolButton8")->toolTip();
+  QTextDocument shownTip;
+  if (Qt::mightBeRichText(tip)) shownTip.setHtml(tip);
+  else shownTip.setPlainText(tip);
+  EXPECT_EQ(shownTip.toPlainText(), QStringLiteral("<b>Info</b> <img src=\"/dev/zero\">"));
+
+  msglog->Add(LangText(47));
+  EXPECT_EQ(Orvana_main->StatusLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Orvana_main->StatusText(), QStringLiteral("<b>Wrong</b> number of points."));
+
+  // A message box shows a file name with tags as it is.
+  ExceptionBoxHook = nullptr;
+  QString boxText;
+  Qt::TextFormat boxFormat = Qt::AutoText;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text();
+      boxFormat = box->textFormat();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  poll.start();
+  ShowException("cannot open \"<b>cloud</b>.txt\": No such file or directory");
+  poll.stop();
+  EXPECT_EQ(boxFormat, Qt::PlainText);
+  EXPECT_EQ(boxText, QStringLiteral("cannot open \"<b>cloud</b>.txt\": No such file or directory"));
 }
 
 TEST_F(Language, CtrlAloneWritesThePackAnythingElseSwitches) {
