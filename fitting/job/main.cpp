@@ -17,11 +17,11 @@
 #include <string>
 #include <utility>
 
-#include "failure_keeping_filebuf.h"
 #include "finite_output.h"
 #include "job_file.h"
 #include "job_input.h"
 #include "kelmo_base.h"
+#include "output_file.h"
 #include "output_target.h"
 
 namespace {
@@ -65,29 +65,19 @@ int main() {
             std::cerr << "kelmo: input.txt can't be read: " << unreadable << "\n";
             return input_failed_status;
         }
-        failure_keeping_filebuf details_buffer;
-        errno = 0;
-        if (details_buffer.open(details_name, std::ios::out | std::ios::binary | std::ios::trunc) ==
-            nullptr) {
-            const int reason = errno;
-            std::cerr << "kelmo: the results can't be written: " << details_name << " can't be opened";
-            if (reason != 0) std::cerr << ": " << std::strerror(reason);
-            std::cerr << "\n";
+        // The log, like the report, is replaced whole or not at all, and only once the report
+        // is: a run whose results went nowhere leaves the log of the run before it.
+        output_file details(details_name);
+        if (!details.open()) {
+            std::cerr << "kelmo: the results can't be written: " << details.error() << "\n";
             return output_failed_status;
         }
-        std::ostream details(&details_buffer);
-        guard_finite_output(details);
-        set_kelmo_log(&details);
+        guard_finite_output(details.stream());
+        set_kelmo_log(&details.stream());
         int status = kelmo_main(std::move(job));
         set_kelmo_log(nullptr);
-        // The log is written as it goes; a failed write leaves the stream failed, so one
-        // test after the close covers every write.
-        details.flush();
-        const bool written = static_cast<bool>(details);
-        if (details_buffer.close() == nullptr || !written) {
-            std::cerr << "kelmo: the iteration log " << details_name << " couldn't be written";
-            if (details_buffer.failure() != 0) std::cerr << ": " << std::strerror(details_buffer.failure());
-            std::cerr << "\n";
+        if (status == 0 && !details.commit()) {
+            std::cerr << "kelmo: the iteration log couldn't be written: " << details.error() << "\n";
             status = output_failed_status;
         }
         return status;

@@ -364,24 +364,25 @@ TEST_F(JobFaults, ResultsThatCannotBeWrittenAreNeverLostSilently) {
                             "plane 0 0 2 1 0 2 0 1 2 1 1 2.01\n";
 
     // A folder in the way of output.txt: nothing is fitted, the folder stays, and the
-    // iteration log is left empty rather than telling of results that went nowhere.
+    // iteration log of the run before stays rather than telling of results that went nowhere.
     fs::create_directory(dir / "output.txt");
+    std::ofstream(dir / "output_details.txt") << "old log";
     write_input(job);
     EXPECT_EQ(run(), 2);
     EXPECT_TRUE(fs::is_directory(dir / "output.txt"));
     EXPECT_EQ(read("console.txt"), "kelmo: the results can't be written: output.txt is a folder\n");
-    EXPECT_EQ(read("output_details.txt"), "");
+    EXPECT_EQ(read("output_details.txt"), "old log");
 
     // A full disk (files limited to 1000 bytes, SIGXFSZ not ignored by the caller): the old
-    // output.txt stays whole, no temporary file is left, and both failed files are named
-    // with the system's reason.
+    // output.txt and the old log stay whole, no temporary file is left, and the failed file is
+    // named with the system's reason.
     fs::remove(dir / "output.txt");
     std::ofstream(dir / "output.txt") << "old result";
+    std::ofstream(dir / "output_details.txt") << "old log";
     EXPECT_EQ(run(nullptr, 1000), 2);
     EXPECT_EQ(read("output.txt"), "old result");
-    EXPECT_EQ(read("console.txt"),
-              "kelmo: the results couldn't be written: writing output.txt failed: File too large\n"
-              "kelmo: the iteration log output_details.txt couldn't be written: File too large\n");
+    EXPECT_EQ(read("output_details.txt"), "old log");
+    EXPECT_EQ(read("console.txt"), "kelmo: the results couldn't be written: writing output.txt failed: File too large\n");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) ++files, (void)entry;
     EXPECT_EQ(files, 4);  // input, output, log, console
@@ -547,10 +548,12 @@ TEST_F(JobFaults, AReportThatCannotBeSyncedLeavesTheOldOne) {
     GTEST_SKIP() << "the library that makes fsync fail is not built";
 #else
     std::ofstream(dir / "output.txt") << "old result";
+    std::ofstream(dir / "output_details.txt") << "old log";
     write_input("plane 0 0 0 1 0 0 0 1 0 1 1 0.01\n");
     preload = FAILING_FSYNC_LIBRARY;
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(read("output.txt"), "old result");
+    EXPECT_EQ(read("output_details.txt"), "old log");
     EXPECT_EQ(read("console.txt"),
               "kelmo: the results couldn't be written: writing output.txt failed: Input/output error\n");
     int files = 0;

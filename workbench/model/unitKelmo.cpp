@@ -115,8 +115,10 @@ void TKelmo::RemoveLeftovers() {
   DIR* dir = ::opendir(folder_.c_str());
   if (dir == nullptr) return;
   const long nameMax = files::name_max_of_folder(folder_ + outputName_);
+  // The temporary files of both of the fitting program's files: it replaces each whole.
   while (const dirent* entry = ::readdir(dir))
-    if (files::is_temporary_for(entry->d_name, outputName_, nameMax))
+    if (files::is_temporary_for(entry->d_name, outputName_, nameMax) ||
+        files::is_temporary_for(entry->d_name, logName_, nameMax))
       RemoveFile(folder_ + entry->d_name);
   ::closedir(dir);
 }
