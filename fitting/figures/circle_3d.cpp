@@ -89,10 +89,18 @@ void circle_3d::ApproxSolution() {
 
 start_list circle_3d::starts() {
     return {{"the plane's circle with the mean distance", [this] { ApproxSolution(); }, false},
-            {"the geometric circle in the plane", [this] { in_plane_start(in_plane::geometric); }, true},
+            {"the geometric circle in space", [this] { in_space_start(); }, true},
             {"the algebraic circle in the plane", [this] { in_plane_start(in_plane::algebraic); }, true},
             {"the algebraic circle mirrored through the centroid", [this] { in_plane_start(in_plane::mirrored); },
              true}};
+}
+
+void circle_3d::in_space_start() {
+    circle_in_space_fit fit;
+    if (!geometric_circle_in_space(points, fit) || fit.flat)
+        throw ke_exception("circle_3d::in_space_start", "The points have no geometric circle");
+    place_axis(fit.normal, fit.centre);
+    shape(1) = fit.radius;
 }
 
 void circle_3d::in_plane_start(in_plane way) {
@@ -112,12 +120,7 @@ void circle_3d::in_plane_start(in_plane way) {
             g[r - 1] += sum / n;
         }
     Float c[2] = {0, 0}, radius = 0;
-    if (way == in_plane::geometric) {
-        geometric_circle_fit fit;
-        if (!geometric_circle(in_plane, 2, fit) || fit.flat)
-            throw ke_exception("circle_3d::in_plane_start", "The points have no geometric circle in their plane");
-        c[0] = fit.centre[0], c[1] = fit.centre[1], radius = fit.radius;
-    } else if (!algebraic_circle(in_plane, 2, c, radius)) {
+    if (!algebraic_circle(in_plane, 2, c, radius)) {
         throw ke_exception("circle_3d::in_plane_start", "The points have no algebraic circle");
     }
     if (way == in_plane::mirrored)

@@ -17,9 +17,9 @@ public:
     // Start values from a nested plane fit: the normal gives the angles, the centroid of the
     // points projected onto the plane the centre, their mean distance from it the radius.
     void ApproxSolution() override;
-    // The start above, then (further) the geometric circle of the points in its plane (which a
-    // shallow arc needs), the algebraic circle there, and that circle mirrored through their
-    // centroid, for a walk that ends far beyond them.
+    // The start above, then (further) the geometric circle of the points, its plane fitted with
+    // it (which a shallow arc needs), the algebraic circle in the start's plane, and that circle
+    // mirrored through their centroid, for a walk that ends far beyond them.
     start_list starts() override;
     const char* flat_limit() const override;
     void check_configuration() override;
@@ -30,6 +30,7 @@ public:
 private:
     void init();
     // The start in the plane of the points: their circle there by the way asked for.
-    enum class in_plane { geometric, algebraic, mirrored };
+    enum class in_plane { algebraic, mirrored };
     void in_plane_start(in_plane way);
+    void in_space_start();
 };

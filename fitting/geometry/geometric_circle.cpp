@@ -6,6 +6,7 @@
 
 #include "algebraic_circle.h"
 #include "point_spread.h"
+#include "start_values.h"
 
 using linalg::Float;
 using linalg::Mat;
@@ -195,5 +196,178 @@ bool geometric_circle(const Mat& points, int dim, geometric_circle_fit& fit) {
     const Float t = std::sqrt(1 + 4 * p.A * p.D);
     fit.radius = spread / (2 * std::fabs(p.A));
     for (int j = 0; j < dim; ++j) fit.centre[j] = g[j] + spread * (-t * u[j] / (2 * p.A));
+    return std::isfinite(fit.radius);
+}
+
+// ---- A circle in space ------------------------------------------------------------------------
+
+namespace {
+
+// The parameters: the normal n0 + a f1 + b f2 (normalized) of the points' plane frame, the
+// plane's offset along it, and the circle (A, D, theta) in the plane's frame, all in units of
+// the spread about the centroid.
+struct space_circle {
+    const std::vector<Float>& q;  // scaled coordinates, 3 a point
+    Float f1[3], f2[3], n0[3];
+
+    // The plane of parameters p: its unit normal and the two axes in it.
+    void frame(const std::vector<Float>& p, Float n[3], Float e1[3], Float e2[3]) const {
+        Float len = 0;
+        for (int j = 0; j < 3; ++j) {
+            n[j] = n0[j] + p[0] * f1[j] + p[1] * f2[j];
+            len += n[j] * n[j];
+        }
+        len = std::sqrt(len);
+        Float along = 0;
+        for (int j = 0; j < 3; ++j) {
+            n[j] /= len;
+            along += f1[j] * n[j];
+        }
+        Float l1 = 0;
+        for (int j = 0; j < 3; ++j) {
+            e1[j] = f1[j] - along * n[j];
+            l1 += e1[j] * e1[j];
+        }
+        l1 = std::sqrt(l1);
+        for (int j = 0; j < 3; ++j) e1[j] /= l1;
+        e2[0] = n[1] * e1[2] - n[2] * e1[1];
+        e2[1] = n[2] * e1[0] - n[0] * e1[2];
+        e2[2] = n[0] * e1[1] - n[1] * e1[0];
+    }
+
+    // Across the plane and in it, a point's two residuals; false outside the domain.
+    bool residuals(const std::vector<Float>& p, std::vector<Float>& r) const {
+        const Float A = p[3], D = p[4], theta = p[5];
+        const Float tt = 1 + 4 * A * D;
+        if (!(tt > 0)) return false;
+        const Float t = std::sqrt(tt), ct = std::cos(theta), st = std::sin(theta);
+        Float n[3], e1[3], e2[3];
+        frame(p, n, e1, e2);
+        const std::size_t count = q.size() / 3;
+        r.resize(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Float* x = &q[3 * i];
+            Float h = -p[2], u = 0, v = 0;
+            for (int j = 0; j < 3; ++j) {
+                h += n[j] * x[j];
+                u += e1[j] * x[j];
+                v += e2[j] * x[j];
+            }
+            const Float P = A * (u * u + v * v) + t * (ct * u + st * v) + D;
+            const Float S = std::sqrt(std::max(Float(0), 1 + 4 * A * P));
+            r[2 * i] = h;
+            r[2 * i + 1] = 2 * P / (1 + S);
+        }
+        return true;
+    }
+};
+
+Float sum_of(const std::vector<Float>& r) {
+    Float s = 0;
+    for (Float e : r) s += e * e;
+    return s;
+}
+
+// Levenberg-Marquardt on the parameters p of `problem`, its Jacobian by central differences.
+template <class Problem>
+bool minimize(const Problem& problem, std::vector<Float>& p) {
+    const int m = static_cast<int>(p.size());
+    std::vector<Float> r, rp, rm, M(static_cast<std::size_t>(m * m)), grad(static_cast<std::size_t>(m)), step;
+    if (!problem.residuals(p, r)) return false;
+    Float sum = sum_of(r);
+    const std::size_t rows = r.size();
+    std::vector<Float> J(rows * static_cast<std::size_t>(m));
+    Float lambda = 1e-3;
+    for (int iteration = 0; iteration < max_iterations; ++iteration) {
+        for (int k = 0; k < m; ++k) {
+            const Float h = 1e-7 * std::max(Float(1), std::fabs(p[static_cast<std::size_t>(k)]));
+            std::vector<Float> up = p, down = p;
+            up[static_cast<std::size_t>(k)] += h;
+            down[static_cast<std::size_t>(k)] -= h;
+            if (!problem.residuals(up, rp) || !problem.residuals(down, rm)) return false;
+            for (std::size_t i = 0; i < rows; ++i) J[i * static_cast<std::size_t>(m) + static_cast<std::size_t>(k)] = (rp[i] - rm[i]) / (2 * h);
+        }
+        std::fill(M.begin(), M.end(), 0);
+        std::fill(grad.begin(), grad.end(), 0);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const Float* row = &J[i * static_cast<std::size_t>(m)];
+            for (int a = 0; a < m; ++a) {
+                grad[static_cast<std::size_t>(a)] += row[a] * r[i];
+                for (int b = 0; b < m; ++b) M[static_cast<std::size_t>(a * m + b)] += row[a] * row[b];
+            }
+        }
+        bool accepted = false;
+        while (!accepted && lambda < 1e16) {
+            if (damped_solve(M, grad, lambda, m, step)) {
+                std::vector<Float> trial = p;
+                for (int k = 0; k < m; ++k) trial[static_cast<std::size_t>(k)] += step[static_cast<std::size_t>(k)];
+                std::vector<Float> rt;
+                if (problem.residuals(trial, rt)) {
+                    const Float trial_sum = sum_of(rt);
+                    if (trial_sum < sum) {
+                        const bool settled = sum - trial_sum <= settled_share * sum;
+                        p = trial;
+                        r = rt;
+                        sum = trial_sum;
+                        lambda = std::max(lambda / 3, Float(1e-12));
+                        accepted = true;
+                        if (settled) return true;
+                        continue;
+                    }
+                }
+            }
+            lambda *= 4;
+        }
+        if (!accepted) return true;  // no step lowers the sum
+    }
+    return true;
+}
+
+}  // namespace
+
+bool geometric_circle_in_space(const Mat& points, circle_in_space_fit& fit) {
+    const int n = static_cast<int>(points.rows());
+    if (n <= 5 || points.cols() != 3) return false;
+    const principal_axes axes = principal_directions(points);
+    const Float spread = rms_spread(points);
+    if (!(spread > 0) || !std::isfinite(spread)) return false;
+    std::vector<Float> q(static_cast<std::size_t>(3 * n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j) q[static_cast<std::size_t>(3 * i + j)] = (points(i + 1, j + 1) - axes.centroid[j]) / spread;
+    space_circle problem{q, {}, {}, {}};
+    for (int j = 0; j < 3; ++j) {
+        problem.f1[j] = axes.scatter.vectors[0][j];
+        problem.f2[j] = axes.scatter.vectors[1][j];
+        problem.n0[j] = axes.scatter.vectors[2][j];
+    }
+    // The start: the algebraic circle of the points in their plane.
+    Mat in_plane(static_cast<linalg::Index>(n), 2);
+    for (int i = 0; i < n; ++i) {
+        Float u = 0, v = 0;
+        for (int j = 0; j < 3; ++j) {
+            u += problem.f1[j] * q[static_cast<std::size_t>(3 * i + j)];
+            v += problem.f2[j] * q[static_cast<std::size_t>(3 * i + j)];
+        }
+        in_plane(i + 1, 1) = u;
+        in_plane(i + 1, 2) = v;
+    }
+    Float c[3] = {0, 0, 0}, r = 0;
+    if (!algebraic_circle(in_plane, 2, c, r) || !(r > 0)) return false;
+    const Float len = std::hypot(c[0], c[1]);
+    if (!(len > 1e-6 * r)) return false;
+    const Float A = 1 / (2 * r);
+    std::vector<Float> p = {0, 0, 0, A, A * (len * len - r * r), std::atan2(-c[1], -c[0])};
+    if (!minimize(problem, p)) return false;
+    fit.flat = !(std::fabs(p[3]) > flat_curvature);
+    if (fit.flat) return true;
+    Float nn[3], e1[3], e2[3];
+    problem.frame(p, nn, e1, e2);
+    const Float t = std::sqrt(1 + 4 * p[3] * p[4]);
+    const Float cu = -t * std::cos(p[5]) / (2 * p[3]), cv = -t * std::sin(p[5]) / (2 * p[3]);
+    for (int j = 0; j < 3; ++j) {
+        fit.normal[j] = nn[j];
+        fit.centre[j] = axes.centroid[j] + spread * (p[2] * nn[j] + cu * e1[j] + cv * e2[j]);
+    }
+    fit.radius = spread / (2 * std::fabs(p[3]));
     return std::isfinite(fit.radius);
 }

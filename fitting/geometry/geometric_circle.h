@@ -27,3 +27,17 @@ struct geometric_circle_fit {
 
 // Points are the rows of `points` (n x dim, dim 2 or 3, n > dim + 1). False when the fit fails.
 bool geometric_circle(const linalg::Mat& points, int dim, geometric_circle_fit& fit);
+
+// A circle in space: the same in the plane of the circle, whose normal and offset are fitted
+// with it. A point's distance from the circle has two parts, across the plane and in it:
+// both are residuals of the fit, which starts from the points' plane of least spread and the
+// circle in it.
+struct circle_in_space_fit {
+    linalg::Float centre[3] = {0, 0, 0};
+    linalg::Float normal[3] = {0, 0, 1};
+    linalg::Float radius = 0;
+    bool flat = false;  // the optimum is the line itself
+};
+
+// Points are the rows of `points` (n x 3, n > 5). False when the fit fails.
+bool geometric_circle_in_space(const linalg::Mat& points, circle_in_space_fit& fit);

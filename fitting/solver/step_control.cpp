@@ -21,6 +21,9 @@ constexpr Float damping_floor = 1e-6;
 // A step of a figure that takes every step which multiplies the sum by more than this has
 // left the valley it was in.
 constexpr Float blowup_factor = 20;
+constexpr int blowups_tolerated = 1;
+// A retry whose sum lies less than this share of it below the kept one's comes back level.
+constexpr Float level_share = 1e-8;
 // The Gauss-Newton step of a rise is first tried again shortened: its first share and the
 // factor per further rise.
 constexpr Float shortening_start = 0.5;
@@ -75,6 +78,7 @@ void step_control::restart(Float rounding) {
     kept_sum = 0;
     kept_coordinate_sum = 0;
     damping = 0;
+    blowups = 0;
     sum_tolerance = rounding;
 }
 
@@ -82,7 +86,10 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
     if (!keeps_only_lowering_steps()) {
         // A figure that takes every step keeps the last point, and stops taking every step once
         // one has blown the sum up: from there on it walks downhill only.
-        if (!(have_kept && coordinate_sum > blowup_factor * kept_coordinate_sum && sum > blowup_factor * kept_sum)) {
+        const bool blown_up =
+            have_kept && coordinate_sum > blowup_factor * kept_coordinate_sum && sum > blowup_factor * kept_sum;
+        if (blown_up) ++blowups;
+        if (!blown_up || blowups < blowups_tolerated + 1) {
             have_kept = true;
             kept_sum = sum;
             kept_coordinate_sum = coordinate_sum;
@@ -148,10 +155,11 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
         retrying = true;
         return verdict::retry;
     }
-    // A retry that lowers the sum only within its rounding has found no lower point: the sum is
-    // at its least here, as far as the steps can tell, and the fit ends at this point (else
-    // the next full step rises again, its retry comes back level, for ever).
-    if (retrying && have_kept && !(sum < kept_sum - solver_limits::sum_rounding_share * kept_sum - sum_tolerance)) {
+    // A retry that lowers the sum by less than a hundred-millionth of it has found no lower point
+    // that matters: a fit that close to its least sum is a thousandth of a deviation from its
+    // optimum. The fit ends at this point (else the next full step rises again, and its retry
+    // gains as little, for ever).
+    if (retrying && have_kept && !(sum < kept_sum - level_share * kept_sum - sum_tolerance)) {
         hold = true;
         kelmo_log() << "\nThe step tried again came back level with the sum before it: the fit ends here";
     }

@@ -78,7 +78,8 @@ private:
     bool retrying = false;       // the point to judge next is a retry's
     bool have_kept = false;
     bool hold = false;
-    bool went_back = false;  // the parameters went back to the kept ones since it was kept
+    bool went_back = false;
+    int blowups = 0;  // steps that blew the sum up, of a figure that takes every step  // the parameters went back to the kept ones since it was kept
     Float kept_sum = 0;             // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
     Float sum_tolerance = 0;
