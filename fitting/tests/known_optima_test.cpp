@@ -2,10 +2,12 @@
 // built kelmo and held against their least-squares optimum, computed without kelmo by the
 // fixture scripts (scipy_scales.py: constraints on whole sites, 1-mm figures, weighted lines;
 // scipy_starts.py: few points, ordinary cones, long arcs, far approximate values). Each case
-// file is the job, a line "--- optimum" and the optimum (see data/scales/README.md).
+// file is the job, a line "--- optimum" and the optimum (see data/scales/README.md). One test
+// per file, named after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +99,7 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
     return sum;
 }
 
-class KnownOptima : public KelmoJobFolder {
+class KnownOptima : public KelmoJobFolder, public ::testing::WithParamInterface<fs::path> {
 protected:
     // Every check of one case; failures name the parameter.
     void check_case(const fs::path& file) {
@@ -174,9 +176,11 @@ protected:
     }
 };
 
+const char* const case_folders[] = {"scales", "starts"};
+
 std::vector<fs::path> case_files() {
     std::vector<fs::path> files;
-    for (const char* folder : {"scales", "starts"}) {
+    for (const char* folder : case_folders) {
         const fs::path dir = fs::path(TEST_DATA_DIR) / folder;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir))
@@ -186,13 +190,43 @@ std::vector<fs::path> case_files() {
     return files;
 }
 
-TEST_F(KnownOptima, EveryCaseMeetsItsOptimum) {
-    const std::vector<fs::path> files = case_files();
-    ASSERT_FALSE(files.empty());
-    for (const fs::path& file : files) {
-        SCOPED_TRACE(file.parent_path().filename().string() + "/" + file.filename().string());
-        check_case(file);
-    }
+// "folder/file.txt" of a case file.
+std::string case_name(const fs::path& file) {
+    return file.parent_path().filename().string() + "/" + file.filename().string();
 }
+
+// Cases the present solver is known to fail, each with how: skipped, so that the branch stays
+// green while the solver is mended. A case leaves the list when the solver meets it.
+const std::map<std::string, std::string> known_failing = {
+};
+
+TEST(KnownOptimaFiles, EveryFolderHoldsCases) {
+    const std::vector<fs::path> files = case_files();
+    for (const char* folder : case_folders) {
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                                [&](const fs::path& f) { return f.parent_path().filename() == folder; }))
+            << folder;
+    }
+    // Every known failure is a case that exists.
+    for (const auto& [name, how] : known_failing)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(TEST_DATA_DIR) / name)) << name;
+}
+
+TEST_P(KnownOptima, MeetsItsOptimum) {
+    const std::string name = case_name(GetParam());
+    const auto failing = known_failing.find(name);
+    if (failing != known_failing.end()) GTEST_SKIP() << name << " fails on the present solver: " << failing->second;
+    check_case(GetParam());
+}
+
+// A test name of letters, digits and underscores: "starts_few_cylinder".
+std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
+    std::string name = info.param.parent_path().filename().string() + "_" + info.param.stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KnownOptima, ::testing::ValuesIn(case_files()), test_name);
 
 }  // namespace
