@@ -18,13 +18,13 @@ generate writes seeded jobs, one folder per job (DIR/<set>_<name>/input.txt), in
 
 compare runs each job in a temporary copy of its folder with each build and takes the median
 wall time of its runs: N runs (default 5) of a job whose first run took under 1 s, 3 under
-3 s, else the first alone; a run that outlasts the timeout (default 60 s) is cut and printed
+3 s, else the first alone; a run that outlasts the timeout (default 40 s) is cut and printed
 as ">T". It prints per set the jobs with both times and B/A. For the wrong set it sets each
 job beside the successful fit of its keyword and size (the ordinary job) of the same build
 and says whether it answers (a fit or an error text) within the goal: max(10 times the
-successful fit, 1 s); such a job is cut at three times its goal (at least 3 s), which it has
-missed by then. A full compare of the generated jobs takes about ten minutes. The exit status
-is 0: it is a report.
+successful fit, 1 s); "?" where the successful fit, or the job before its goal, was cut. A
+full compare of the generated jobs takes about ten minutes on an idle machine. The exit
+status is 0: it is a report.
 """
 import argparse
 import math
@@ -34,6 +34,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import numpy as np
@@ -87,7 +88,8 @@ def jobs(largest):
     out.append(("blocks_circles_spheres_1000", lambda rng: "".join(
         block(kw, figure_points(kw, int(rng.integers(20, 51)), rng)) for kw in ["circle_2d", "sphere"] * 500)))
     for n in FEW_POINTS:
-        out.append(("fewpoint_cylinder_e_%d" % n, lambda rng, n=n: block("cylinder_e", figure_points("cylinder_e", n, rng))))
+        out.append(("fewpoint_cylinder_e_%d" % n,
+                    lambda rng, n=n: block("cylinder_e", figure_points("cylinder_e", n, rng))))
     out.append(("fewpoint_cylinder_e_12_x200", lambda rng: "".join(
         block("cylinder_e", figure_points("cylinder_e", 12, rng)) for _ in range(200))))
     for n in (s for s in WRONG_SIZES if s <= largest):
@@ -109,16 +111,21 @@ def generate(folder, seed, largest):
 # ---- timing ----------------------------------------------------------------------------------
 
 def one_run(kelmo, job, timeout):
-    """The wall time of one run of kelmo in a copy of the job's folder; None past the timeout."""
+    """The wall time of one run of kelmo in a copy of the job's folder; None past the timeout.
+    The run is waited for without polling (subprocess's timed wait sleeps in doubling steps,
+    which would round a 3-ms run up to 8 ms); a timer kills it at the timeout."""
     with tempfile.TemporaryDirectory() as d:
         work = os.path.join(d, "job")
         shutil.copytree(job, work)
+        cut = threading.Event()
         t0 = time.perf_counter()
-        try:
-            subprocess.run([kelmo], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        return time.perf_counter() - t0
+        run = subprocess.Popen([kelmo], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        timer = threading.Timer(timeout, lambda: (cut.set(), run.kill()))
+        timer.start()
+        run.wait()
+        seconds = time.perf_counter() - t0
+        timer.cancel()
+        return None if cut.is_set() else seconds
 
 
 def median_time(kelmo, job, runs, timeout):
@@ -165,29 +172,26 @@ def compare(kelmo_a, kelmo_b, folder, runs, timeout, only):
                     "job", "A [s]", "B [s]", "B/A", "A: success", "x succ.", "goal", "B: success", "x succ.", "goal"))
             else:
                 print("\n%-34s %8s %8s %6s" % ("job", "A [s]", "B [s]", "B/A"))
-        job = os.path.join(folder, name)
-        success = None
-        limits = (timeout, timeout)
+        a, b = (median_time(k, os.path.join(folder, name), runs, timeout) for k in (kelmo_a, kelmo_b))
+        times[name] = (a, b)
+        ratio = b / a if a > 0 and math.isfinite(a) and math.isfinite(b) else math.nan
+        line = "%-34s %8s %8s %6.2f" % (name, shown(a, timeout), shown(b, timeout), ratio)
         if group == "wrong":
             keyword = name[len("wrong_"):].split("_on_")[0]
             fit = "ordinary_%s_%d" % (keyword, size_of(name))
             if fit not in times and os.path.isfile(os.path.join(folder, fit, "input.txt")):
                 times[fit] = tuple(median_time(k, os.path.join(folder, fit), runs, timeout) for k in (kelmo_a, kelmo_b))
             success = times.get(fit)
-            if success is not None:
-                limits = tuple(min(timeout, max(3 * goal_of(s), 3.0)) for s in success)
-        a, b = (median_time(k, job, runs, limit) for k, limit in zip((kelmo_a, kelmo_b), limits))
-        times[name] = (a, b)
-        ratio = b / a if a > 0 and math.isfinite(a) and math.isfinite(b) else math.nan
-        line = "%-34s %8s %8s %6.2f" % (name, shown(a, limits[0]), shown(b, limits[1]), ratio)
-        if group == "wrong":
             for k, t in enumerate((a, b)):
                 if success is None:
                     line += " | %10s %7s %4s" % ("-", "-", "-")
                     continue
-                times_success = ">%6.0f" % (limits[k] / success[k]) if math.isinf(t) else "%7.1f" % (t / success[k])
-                line += " | %10s %7s %4s" % (shown(success[k], timeout), times_success,
-                                              "yes" if t <= goal_of(success[k]) else "no")
+                s = success[k]
+                share = ">%6.0f" % (timeout / s) if math.isinf(t) else "%7.1f" % (t / s)
+                # A cut run has missed only a goal below the timeout.
+                unknown = math.isinf(s) or (math.isinf(t) and timeout < goal_of(s))
+                verdict = "?" if unknown else "yes" if t <= goal_of(s) else "no"
+                line += " | %10s %7s %4s" % (shown(s, timeout), share, verdict)
         print(line, flush=True)
 
 
@@ -203,7 +207,7 @@ def main():
     c.add_argument("kelmo_b")
     c.add_argument("dir")
     c.add_argument("--runs", type=int, default=5)
-    c.add_argument("--timeout", type=float, default=60)
+    c.add_argument("--timeout", type=float, default=40)
     c.add_argument("--only", help="job name prefixes, comma-separated (ordinary,blocks,fewpoint,wrong)")
     args = ap.parse_args()
     if args.command == "generate":

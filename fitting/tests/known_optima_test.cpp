@@ -115,14 +115,17 @@ std::string error_description(const std::string& out) {
     return out.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
 }
 
-// Whether the text names a plane or a line (as a word, in any case).
+// Whether the text names a plane or a line: the word or its plural, in any case.
 bool names_plane_or_line(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto letter_at = [&](std::size_t k) {
+        return k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]));
+    };
     for (const std::string word : {"plane", "line"})
         for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-            const auto letter = [&](std::size_t k) { return k < text.size() && std::isalpha(static_cast<unsigned char>(text[k])); };
-            const std::size_t after = at + word.size();
-            if ((at == 0 || !letter(at - 1)) && (!letter(after) || (text[after] == 's' && !letter(after + 1)))) return true;
+            std::size_t end = at + word.size();
+            if (end < text.size() && text[end] == 's') ++end;
+            if ((at == 0 || !letter_at(at - 1)) && !letter_at(end)) return true;
         }
     return false;
 }
@@ -141,7 +144,8 @@ protected:
         const std::string out = read("output.txt");
         if (opt.expect_error) {
             const std::string description = error_description(out);
-            EXPECT_EQ(out.find("Number of points is:"), std::string::npos) << "a figure printed:\n" << out.substr(0, 600);
+            EXPECT_EQ(out.find("Number of points is:"), std::string::npos)
+                << "a figure printed:\n" << out.substr(0, 600);
             EXPECT_TRUE(names_plane_or_line(description))
                 << "the error text must say that the points lie on a plane or a line: " << description;
             return;
@@ -240,7 +244,8 @@ const std::map<std::string, std::string> known_failing = {
     {"shallow/oval_cylinder_e.txt", "the maximum number of iterations exceeded"},
     {"shallow/plane_cylinder.txt", "a cylinder of radius 0.23 m instead of an error text"},
     {"shallow/straight_sphere_radius.txt", "the maximum number of iterations exceeded"},
-    {"shallow/valley_sphere.txt", "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},
+    {"shallow/valley_sphere.txt",
+     "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},
 };
 
 TEST(KnownOptimaFiles, EveryFolderHoldsCases) {

@@ -187,8 +187,9 @@ def check(kelmo):
         if name in EXPECT_ERROR:
             said = res is None and sr.says_plane_or_line(out)
             failed += not said
-            print("  " + ("meets it: " if said else "FAILS: ") +
-                  (sr.error_text(out) if res is None else "printed sig0apo %g, R %g" % (res["sig0apo"], res["values"][0])))
+            what = sr.error_text(out) if res is None else "printed R %g, sig0apo %g" % (res["values"][0],
+                                                                                         res["sig0apo"])
+            print("  " + ("meets it: " if said else "FAILS: ") + what)
             continue
         if res is None:
             failed += 1
