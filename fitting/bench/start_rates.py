@@ -21,12 +21,34 @@ Families of seeded random one-block jobs (case k of a family is the same job on 
                   0.1-10 times the true one and its axis at random
   retries         cones and cylinders of 120-300 points on short strips (20-90 degrees, a
                   length of a third of the radius to one radius), noise 1 % of the radius
-Other families than min_plus_one share their N cases among their keywords in turn.
+  shallow_arcs    circle_2d and circle_3d on arcs of 0.5-20 degrees, sphere on caps of 0.5-10
+                  degrees half-angle; 12-200 points, radius 1 cm to 100 m and noise 1e-5 to
+                  1e-3 of it (both log-uniform); every other case near (1e6, 1e6, 100)
+  nearly_flat     cylinder, sphere, cone, cone_angle, torus, sphere_radius and circle_2d_radius
+                  on points within 1e-5 to 1e-4 of their size (0.1-100 m) of a plane: plane
+                  points with that noise, or a patch of a large figure of the keyword bent
+                  that much (the radius keywords always, with its radius given)
+  nearly_straight sphere_radius and cylinder_radius on points near a line: a straight segment,
+                  or a curve of the figure that departs 1e-4 to 1e-2 of its length from its
+                  chord; noise 1e-5 to 1e-3 of the length
+  oval_duct       cylinder_e on one side of an oval duct: 10-30 % of the circumference of an
+                  ellipse of 0.8-1.6 m by 0.45-0.7 of that, noise 0.1-1 % of A
+  far_cap         sphere on caps 1 m across of a sphere of radius 100 km (every fourth 1-10 km),
+                  noise 0.1 micrometre
+  small_caps      sphere on caps of 0.3-2 degrees half-angle and circle_2d on arcs of 0.6-4
+                  degrees, as shallow_arcs but with noise from 1e-7 of the radius: the sum's
+                  valley along the radius is long and flat
+Other families than min_plus_one share their N cases among their keywords in turn; the last
+six place every other case near (1e6, 1e6, 100).
 
 Each result is judged against the least-squares optimum of kelmo_optima.py (fitting/tests):
-SciPy's least_squares on kelmo's sum from the truth, from a start moved off it and from kelmo's
-own result, the best kept. Every job is one of:
+SciPy's least_squares on kelmo's sum from the truth, from a start moved off it, from the
+family's further starts (a flatter, a rounder, a mirrored figure, an axis turned) and from
+kelmo's own result, the best kept. Every job is one of:
   ok          at the optimum
+  said        an error text that says the points lie on a plane or a line, where the optimum
+              is only the limit of the figure: it runs beyond 1e6 times the points' extent,
+              or a cone has opened to a plane or closed to a cylinder
   worse       sig0apo above the optimum's by more than 1e-6 of it plus the rounding of its six
               printed digits (also the sig0apo of the printed parameters, less what their
               rounding explains); or, sig0apo equal, a parameter farther than the optimum's
@@ -35,18 +57,22 @@ own result, the best kept. Every job is one of:
   diverged    a printed parameter not finite or, a length or a position's distance from the
               centroid, beyond 1e6 times the points' extent; or sig0apo above the points' rms
               spread about their centroid (a point at the centroid fits them better)
-  error       an error text where the optimum is a proper figure
+  error       an error text where the optimum is a proper figure within 1e6 times the
+              points' extent
   undet.      an error text where the points do not determine the figure: the optimum's
-              Jacobian is singular (smallest singular value below 1e-8 of the largest), or the
-              optimum runs beyond 1e3 times the points' extent (a plane or line as its limit)
+              deviation along its worst-determined combination of parameters (sig0apo over
+              the least singular value of its Jacobian) exceeds 1e6 sizes; or an error text
+              that does not name the plane or line that is the optimum's limit
 The table gives them per keyword, with the worst relative excess of sig0apo and the seconds
-kelmo took. --show lists every job that is not ok; --dump DIR writes each as a job folder
-DIR/<family>-<keyword>-<k>/ with input.txt and note.txt (what kelmo printed, the optimum).
+kelmo took. --show lists every job that is neither ok nor said; --dump DIR writes each as a
+job folder DIR/<family>-<keyword>-<k>/ with input.txt and note.txt (what kelmo printed, the
+optimum).
 """
 import argparse
 import math
 import multiprocessing
 import os
+import re
 import sys
 import time
 
@@ -66,6 +92,12 @@ FAMILIES = {
     "big_arcs": ["circle_2d", "sphere", "circle_3d", "cylinder"],
     "far_approx": ["cylinder", "cylinder_radius", "cone", "cylinder_e", "torus", "sphere"],
     "retries": ["cone", "cylinder"],
+    "shallow_arcs": ["circle_2d", "sphere", "circle_3d"],
+    "nearly_flat": ["cylinder", "sphere", "cone", "cone_angle", "torus", "sphere_radius", "circle_2d_radius"],
+    "nearly_straight": ["sphere_radius", "cylinder_radius"],
+    "oval_duct": ["cylinder_e"],
+    "far_cap": ["sphere"],
+    "small_caps": ["sphere", "circle_2d"],
 }
 # The fewest points kelmo takes (a redundancy of 0), found by running it.
 MINIMUM = {
@@ -76,14 +108,14 @@ MINIMUM = {
 FAR = np.array([1e6, 1e6, 100.0])
 SAME_SHARE = 1e-6  # sig0apo this much above the optimum's is the same optimum
 SENSE_LIMIT = 1e6  # a printed length or position this many times the extent is a diverged fit
-LIMIT_FIGURE = 1e3  # an optimum this far out is a plane or line, no figure of the keyword
 
 
 class Case:
     """One job: its text, the points as kelmo reads them, the truth, the size of the figure."""
 
-    def __init__(self, keyword, P, truth, constants, L, approx=None):
+    def __init__(self, keyword, P, truth, constants, L, approx=None, starts=()):
         self.keyword, self.truth, self.constants, self.size = keyword, truth, list(constants), L
+        self.starts = list(starts)  # further starts of the optimum besides the truth
         self.text = job_text(keyword, P, self.constants, approx=approx)
         dim = ko.dim_of(keyword)
         rows = [l for l in self.text.splitlines()[1:] if l and not l[0].isalpha()]
@@ -212,6 +244,245 @@ def retry_strip(keyword, rng):
     return Case(keyword, P, truth, [], R)
 
 
+# ---- shallow, flat, straight and one-sided data ---------------------------------------------
+
+def log_uniform(rng, lo, hi):
+    return math.exp(rng.uniform(math.log(lo), math.log(hi)))
+
+
+def placed(rng, k, dim):
+    """Every other case near (1e6, 1e6, 100), the others within 100 of the origin."""
+    if k % 2:
+        return FAR[:dim] + np.r_[rng.uniform(-500, 500, 2), 0.0][:dim]
+    return rng.uniform(-100, 100, dim)
+
+
+def rotation3(rng):
+    """A random rotation of space."""
+    q, r = np.linalg.qr(rng.normal(size=(3, 3)))
+    q = q * np.sign(np.diag(r))
+    return q if np.linalg.det(q) > 0 else -q
+
+
+def turned_figure(truth, Q):
+    """The figure (about the origin) turned by the rotation Q."""
+    return {key: (Q @ np.asarray(v) if key in ("c", "apex", "u", "n", "ea") else v) for key, v in truth.items()}
+
+
+def cap(rng, n, R, half, u, e1, e2, even_in_angle=False):
+    """n points of the cap of half-angle `half` of the sphere of radius R, spread evenly over
+    its area or over the polar angle (denser towards the pole, as a probe's rows from the
+    middle outwards), the cap's pole at the origin (the centre at -R u). The height below the
+    pole R w is formed without cancellation, so a cap 1 m across of a 100 km sphere keeps its
+    bow."""
+    if even_in_angle:
+        theta = rng.uniform(0, half, n)
+        s, w = np.sin(theta), 2 * np.sin(theta / 2) ** 2
+    else:
+        w = rng.uniform(0, 2 * math.sin(half / 2) ** 2, n)
+        s = np.sqrt(w * (2 - w))
+    a = rng.uniform(0, 2 * math.pi, n)
+    return R * (np.outer(s * np.cos(a), e1) + np.outer(s * np.sin(a), e2)) - np.outer(R * w, u)
+
+
+def shallow_arc(keyword, rng, k, small=False):
+    """An arc of 0.5-20 degrees or a cap of 0.5-10 degrees half-angle (its points even in the
+    polar angle); radius 1 cm to 100 m, noise 1e-5 to 1e-3 of it; the size of the case is the
+    chord. Small: caps of 0.3-2 degrees half-angle, arcs of 0.6-4 degrees, noise from 1e-7 of
+    the radius, where the sum's valley along the radius is long and flat."""
+    R = log_uniform(rng, 0.01, 100)
+    n = int(rng.integers(12, 201))
+    sigma = R * log_uniform(rng, 1e-7 if small else 1e-5, 1e-3)
+    if keyword == "sphere":
+        half = math.radians(rng.uniform(0.3, 2) if small else rng.uniform(0.5, 10))
+        u, e1, e2 = frame3(rng)
+        P, truth = cap(rng, n, R, half, u, e1, e2, even_in_angle=True), dict(R=R, c=-R * u)
+        chord = 2 * R * math.sin(half)
+    else:
+        arc = math.radians(rng.uniform(0.6, 4) if small else rng.uniform(0.5, 20))
+        t = rng.uniform(-arc / 2, arc / 2, n) + rng.uniform(0, 2 * math.pi)
+        if keyword == "circle_2d":
+            P, truth = R * np.c_[np.cos(t), np.sin(t)], dict(R=R, c=np.zeros(2))
+        else:
+            u, e1, e2 = frame3(rng)
+            P, truth = R * (np.outer(np.cos(t), e1) + np.outer(np.sin(t), e2)), dict(R=R, c=np.zeros(3), u=u)
+        chord = 2 * R * math.sin(arc / 2)
+    P, truth = noisy(rng, P, truth, R, sigma, placed(rng, k, P.shape[1]))
+    return Case(keyword, P, truth, [], chord)
+
+
+def sag(r, x):
+    """r - sqrt(r^2 - x^2) without cancellation: the height of an arc of radius r at x."""
+    return x * x / (r + np.sqrt(r * r - x * x))
+
+
+def bowed_patch(keyword, Rc, x, y, rng):
+    """Points (x, y) of a patch about the origin bent onto a large figure of the keyword whose
+    smallest radius of curvature there is Rc, the figure on the side of +z; and the figure."""
+    z_axis = np.array([0.0, 0, 1])
+    if keyword.startswith("sphere"):
+        return np.c_[x, y, sag(Rc, np.hypot(x, y))], dict(R=Rc, c=Rc * z_axis)
+    if keyword == "cylinder":
+        return np.c_[x, y, sag(Rc, y)], dict(R=Rc, c=Rc * z_axis, u=np.array([1.0, 0, 0]))
+    if keyword.startswith("cone"):
+        # The generator through the origin runs along x; across it the cone bends with the
+        # radius rho / cos(alpha), rho its distance from the axis there.
+        alpha = math.radians(rng.uniform(10, 70))
+        rho = Rc * math.cos(alpha)
+        h = rho / math.tan(alpha) + x * math.cos(alpha)  # height above the apex
+        r, phi = h * math.tan(alpha), y / rho
+        axis = np.array([math.cos(alpha), 0, math.sin(alpha)])  # towards the wide end
+        out = np.array([math.sin(alpha), 0, -math.cos(alpha)])  # from the axis to the origin
+        apex = -(rho / math.tan(alpha)) * axis - rho * out
+        across = np.array([0.0, 1, 0])
+        P = apex + np.outer(h, axis) + np.outer(r * np.cos(phi), out) + np.outer(r * np.sin(phi), across)
+        return P, dict(alpha=alpha, apex=apex, u=axis)
+    if keyword == "torus":
+        # The outer equator of a torus of tube radius Rc, the ring along x.
+        R1, R2 = Rc, Rc * rng.uniform(1.5, 4)
+        u, v = x / (R1 + R2), y / R1
+        c = np.array([0.0, 0, R1 + R2])
+        ring = (R2 + R1 * np.cos(v))
+        P = c + np.c_[ring * np.sin(u), R1 * np.sin(v), -ring * np.cos(u)]
+        return P, dict(R1=R1, R2=R2, c=c, u=np.array([0.0, 1, 0]))
+    raise ValueError(keyword)
+
+
+def nearly_flat(keyword, rng, k):
+    """Points within 1e-5 to 1e-4 of their size L (0.1-100 m) of a plane: half of them plane
+    points with that noise, half a patch of a large figure of the keyword bent that much, with
+    a twentieth to a third of it as noise. The radius keywords get the figure's radius; the
+    circle a nearly straight arc. Further starts for the optimum: the figure mirrored through
+    the plane and ten times flatter and rounder, and the axis turned in the plane."""
+    L = log_uniform(rng, 0.1, 100)
+    n = int(rng.integers(12, 201))
+    bow = log_uniform(rng, 1e-5, 1e-4)
+    on_plane = not keyword.endswith("_radius") and rng.uniform() < 0.5
+    Rc = L / (8 * bow)  # its arc over L departs bow L from the chord
+    sigma = L * bow * (1.0 if on_plane else rng.uniform(0.05, 0.3))
+    if keyword == "circle_2d_radius":
+        x = rng.uniform(-L / 2, L / 2, n)
+        t = rng.uniform(0, 2 * math.pi)
+        Q = np.array([[math.cos(t), -math.sin(t)], [math.sin(t), math.cos(t)]])
+        truth = dict(R=Rc, c=Q @ np.array([0.0, Rc]))
+        P = np.c_[x, sag(Rc, x)] @ Q.T
+        P, truth = noisy(rng, P, truth, L, sigma, placed(rng, k, 2))
+        return Case(keyword, P, truth, [Rc], L)
+    x = rng.uniform(-L / 2, L / 2, n)
+    y = rng.uniform(-L / 2, L / 2, n) * rng.uniform(0.3, 1)
+    P, truth = bowed_patch(keyword, Rc, x, y, rng)
+    starts = []
+    for scale, side in ((1, -1), (10, 1), (0.1, 1), (10, -1)):
+        # A cone's further starts take an angle of their own.
+        starts.append(bowed_patch(keyword, Rc * scale, x, y, np.random.default_rng(k))[1])
+        if side < 0:
+            starts[-1] = turned_figure(starts[-1], np.diag([1.0, -1, -1]))
+    if keyword in ("cylinder", "cone", "cone_angle", "torus"):
+        for t in (math.pi / 3, 2 * math.pi / 3):
+            turn = np.array([[math.cos(t), -math.sin(t), 0], [math.sin(t), math.cos(t), 0], [0, 0, 1]])
+            starts.append(turned_figure(truth, turn))
+    if on_plane:
+        P = np.c_[x, y, np.zeros(n)]
+    Q = rotation3(rng)
+    P, truth = P @ Q.T, turned_figure(truth, Q)
+    starts = [turned_figure(s, Q) for s in starts]
+    offset = placed(rng, k, 3)
+    P, truth = noisy(rng, P, truth, L, sigma, offset)
+    constants = []
+    if keyword == "sphere_radius":
+        constants = [Rc]
+    elif keyword == "cone_angle":
+        constants = [2 * truth["alpha"] * rng.choice([-1, 1])]
+    return Case(keyword, P, truth, constants, L, starts=[moved(s, offset) for s in starts])
+
+
+def nearly_straight(keyword, rng, k):
+    """Points near a line of length L (0.1-100 m) with noise 1e-5 to 1e-3 of L. Half of them lie
+    on a straight segment, the figure's radius 0.6-5 L; half on a curve of the figure that
+    departs 1e-4 to 1e-2 of L from its chord: a small circle of a sphere, a helix of a
+    cylinder of radius 0.3-3 L. Further starts: centres or axes at the radius from the line
+    and on it, turned about it."""
+    L = log_uniform(rng, 0.1, 100)
+    n = int(rng.integers(12, 201))
+    sigma = L * log_uniform(rng, 1e-5, 1e-3)
+    s = rng.uniform(-L / 2, L / 2, n)
+    straight = rng.uniform() < 0.5
+    x_axis, y_axis, z_axis = np.eye(3)
+    if straight:
+        R = L * log_uniform(rng, 0.6, 5)
+        P = np.outer(s, x_axis)
+        d = math.sqrt(max(R * R - L * L / 12, 0.0))
+    elif keyword == "sphere_radius":
+        # A small circle of radius r on a sphere of radius R: its arc over L bends bow L.
+        r = L / (8 * log_uniform(rng, 1e-4, 1e-2))
+        R = r / math.sin(math.radians(rng.uniform(30, 90)))
+        d = math.sqrt(R * R - r * r)
+        t = s / r
+        # The circle in the plane z = 0 about (0, r, 0), through the origin along x; the
+        # sphere's centre d below the circle's centre.
+        P = np.c_[r * np.sin(t), 2 * r * np.sin(t / 2) ** 2, np.zeros(n)]
+        truth = dict(R=R, c=np.array([0.0, r, -d]))
+    else:
+        # A helix on a cylinder of radius R whose axis leans beta off the line: it bends
+        # sin^2(beta) / R, bow L over L.
+        bow = log_uniform(rng, 1e-4, 1e-2)
+        R = L * log_uniform(rng, 0.3, 3)
+        beta = math.asin(min(1.0, math.sqrt(8 * bow * R / L)))
+        u = np.array([math.cos(beta), math.sin(beta), 0.0])
+        across = np.array([-math.sin(beta), math.cos(beta), 0.0])
+        phi = s * math.sin(beta) / R
+        P = np.outer(s * math.cos(beta), u) + np.outer(R * np.sin(phi), across) \
+            + np.outer(2 * R * np.sin(phi / 2) ** 2, z_axis)
+        truth = dict(R=R, c=R * z_axis, u=u)
+    starts = []
+    for t in np.linspace(0, 2 * math.pi, 4, endpoint=False):
+        side = math.cos(t) * z_axis + math.sin(t) * y_axis
+        if keyword == "sphere_radius":
+            starts += [dict(R=R, c=d * side), dict(R=R, c=np.zeros(3))]
+        else:
+            starts.append(dict(R=R, c=R * side, u=x_axis))
+    if straight:
+        truth = starts[0]
+    Q = rotation3(rng)
+    P, truth = P @ Q.T, turned_figure(truth, Q)
+    starts = [turned_figure(g, Q) for g in starts]
+    offset = placed(rng, k, 3)
+    P, truth = noisy(rng, P, truth, L, sigma, offset)
+    return Case(keyword, P, truth, [R], L, starts=[moved(g, offset) for g in starts])
+
+
+def oval_duct(keyword, rng, k):
+    """One side of an oval duct: 10-30 % of the circumference of an ellipse of semi-axes
+    0.8-1.6 m and 0.45-0.7 of that, 0.5-2 times A long, 40-200 points, noise 0.1-1 % of A."""
+    a = rng.uniform(0.8, 1.6)
+    b = a * rng.uniform(0.45, 0.7)
+    n = int(rng.integers(40, 201))
+    # Even by arc length: the ellipse's length up to each of a fine grid of parameters.
+    grid = np.linspace(0, 2 * math.pi, 4097)
+    step = np.hypot(a * np.sin(grid), b * np.cos(grid))
+    length = np.r_[0.0, np.cumsum((step[1:] + step[:-1]) / 2 * np.diff(grid))]
+    share = rng.uniform(0.1, 0.3)
+    arc = (rng.uniform(0, length[-1]) + rng.uniform(0, share * length[-1], n)) % length[-1]
+    t = np.interp(arc, length, grid)
+    u, e1, e2 = frame3(rng)
+    along = rng.uniform(-0.5, 0.5, n) * a * rng.uniform(0.5, 2)
+    P = np.outer(a * np.cos(t), e1) + np.outer(b * np.sin(t), e2) + np.outer(along, u)
+    truth = dict(a=a, b=b, c=np.zeros(3), u=u, ea=e1)
+    P, truth = noisy(rng, P, truth, a, a * log_uniform(rng, 1e-3, 1e-2), placed(rng, k, 3))
+    return Case(keyword, P, truth, [], a)
+
+
+def far_cap(keyword, rng, k):
+    """A cap 1 m across of a sphere of radius 100 km (every fourth 1-10 km), 50-200 points,
+    noise 0.1 micrometre; the size of the case is the cap's 1 m."""
+    R = log_uniform(rng, 1e3, 1e4) if k % 4 == 3 else 1e5
+    n = int(rng.integers(50, 201))
+    u, e1, e2 = frame3(rng)
+    P, truth = cap(rng, n, R, math.asin(0.5 / R), u, e1, e2), dict(R=R, c=-R * u)
+    P, truth = noisy(rng, P, truth, R, 1e-7, placed(rng, k, 3))
+    return Case(keyword, P, truth, [], 1.0)
+
+
 def make_case(family, keyword, k, seed):
     """Case k of the family: the same job for the same seed on every run."""
     rng = np.random.default_rng([seed, list(FAMILIES).index(family), ko.KEYWORDS.index(keyword), k])
@@ -223,7 +494,12 @@ def make_case(family, keyword, k, seed):
         return big_arc(keyword, rng, k)
     if family == "far_approx":
         return far_approx(keyword, rng)
-    return retry_strip(keyword, rng)
+    if family == "retries":
+        return retry_strip(keyword, rng)
+    if family == "small_caps":
+        return shallow_arc(keyword, rng, k, small=True)
+    return {"shallow_arcs": shallow_arc, "nearly_flat": nearly_flat, "nearly_straight": nearly_straight,
+            "oval_duct": oval_duct, "far_cap": far_cap}[family](keyword, rng, k)
 
 
 def tasks(family, cases):
@@ -260,21 +536,68 @@ def fit_from(case, start):
         return None
 
 
-def degenerate(case, opt):
-    """The points do not determine the figure: a singular Jacobian at the optimum, or an
-    optimum far beyond the points (its limit is a plane or a line)."""
-    s = np.linalg.svd(opt.jacobian, compute_uv=False)
-    if not (np.all(np.isfinite(s)) and s[-1] > 1e-8 * s[0]):
-        return True
-    g = opt.geometry
+def beyond_sense(case, g):
+    """The figure g runs beyond SENSE_LIMIT times the points' extent (a radius, or a centre,
+    axis point or apex that far from the points), or a cone has opened to a plane or closed
+    to a cylinder: the points hold no figure of the keyword, only its limit."""
     for key, v in g.items():
-        if key in ("R", "R1", "R2", "a", "b") and not abs(v) < LIMIT_FIGURE * case.extent:
+        if key in ("R", "R1", "R2", "a", "b") and not abs(v) < SENSE_LIMIT * case.extent:
             return True
-        if key in ("c", "apex") and not np.linalg.norm(np.asarray(v) - case.centroid) < LIMIT_FIGURE * case.extent:
+        if key in ("c", "apex") and not np.linalg.norm(np.asarray(v) - case.centroid) < SENSE_LIMIT * case.extent:
             return True
-    if "alpha" in g and not math.radians(0.05) < g["alpha"] < math.radians(89.95):
-        return True
-    return False
+    return "alpha" in g and not math.radians(0.05) < g["alpha"] < math.radians(89.95)
+
+
+def misclosure_function(case, opt):
+    p = (case.P - opt.centre) / opt.size
+    return lambda q: ko.misclosures(case.keyword, opt.model.unpack(q), p)
+
+
+def jacobian_at(case, opt, f=None):
+    """The Jacobian of the misclosures at the optimum (one row per point and coordinate) by
+    fourth-order central differences: its error, about 1e-13 of its largest singular value,
+    lies well below the near-singularity of a shallow cap (a cap 1 m across of a 100-km
+    sphere leaves 1e-11), which the forward differences of least_squares (1e-8) hide."""
+    f = f or (lambda q: misclosure_function(case, opt)(q).ravel())
+    q0 = np.asarray(opt.q, float)
+    J = np.empty((len(f(q0)), len(q0)))
+    for j in range(len(q0)):
+        e = np.zeros_like(q0)
+        e[j] = h = 1e-3 * max(1.0, abs(q0[j]))
+        J[:, j] = (8 * (f(q0 + e) - f(q0 - e)) - (f(q0 + 2 * e) - f(q0 - 2 * e))) / (12 * h)
+    return J
+
+
+def weakest_deviation(case, opt):
+    """The optimum's deviation along its worst-determined combination of parameters, in fit
+    units (the case's size, radians): sig0apo over the least singular value of the Jacobian of
+    the distances along the misclosures at the optimum. (The misclosure vectors also turn
+    where the sum stays: about the line of collinear points a ring of spheres of one radius
+    fits alike, yet each sphere's misclosures point elsewhere.) A cap 1 m across of a 100-km
+    sphere is determined; the ring is not."""
+    w = misclosure_function(case, opt)
+    w0 = w(opt.q)
+    length = np.linalg.norm(w0, axis=1)
+    normal = w0 / np.where(length > 0, length, 1.0)[:, None]
+    J = jacobian_at(case, opt, lambda q: np.sum(w(q) * normal, axis=1))
+    s = np.linalg.svd(J, compute_uv=False)
+    sigma = math.sqrt(float(np.sum(w0 ** 2)) / max(opt.redundancy, 1))
+    return sigma / s[-1] if np.all(np.isfinite(s)) and s[-1] > 0 else float("inf")
+
+
+def says_plane_or_line(out):
+    return re.search(r"\b(plane|line)s?\b", error_text(out), re.I) is not None
+
+
+def error_class(case, opt, out):
+    """The class of an error text: said where the optimum is only the limit of the figure (a
+    plane or a line) and the text says so, undet. where the points leave the optimum free
+    (a deviation beyond SENSE_LIMIT sizes) or the limit goes unnamed, else error."""
+    if opt is None:
+        return "undet."
+    if beyond_sense(case, opt.geometry):
+        return "said" if says_plane_or_line(out) else "undet."
+    return "undet." if weakest_deviation(case, opt) > SENSE_LIMIT else "error"
 
 
 def printed_beyond_sense(case, values):
@@ -288,8 +611,11 @@ def printed_beyond_sense(case, values):
 
 
 def deviations(opt, case, values):
+    """The optimum's deviations of kelmo's parameters; not known (infinite) where the points
+    leave a variance that rounding has made negative."""
     try:
-        return np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
+        variances = np.diag(ko.kelmo_covariance(opt, case.centroid, values))
+        return np.where(variances >= 0, np.sqrt(np.abs(variances)), np.inf)
     except (np.linalg.LinAlgError, ValueError, ZeroDivisionError):
         return np.full(len(values), np.inf)
 
@@ -331,6 +657,7 @@ def judge(task):
     v = dict(family=family, keyword=keyword, k=k, seconds=seconds, excess=0.0, detail="", text=case.text,
              printed=out)
     fits = [fit_from(case, case.truth), fit_from(case, started_off(case.truth))]
+    fits += [fit_from(case, start) for start in case.starts]
     own = None
     if res is not None and len(res["values"]) == len(ko.PARAMETER_KINDS[keyword]) \
             and not printed_beyond_sense(case, res["values"]):
@@ -341,10 +668,11 @@ def judge(task):
         fits.append(own)
     fits = [f for f in fits if f is not None]
     opt = min(fits, key=lambda f: f.S) if fits else None
+    if opt is not None:
+        opt.jacobian = jacobian_at(case, opt)
     v["optimum"] = opt
     if res is None:
-        undetermined = opt is None or degenerate(case, opt)
-        v["class"] = "undet." if undetermined else "error"
+        v["class"] = error_class(case, opt, out)
         v["detail"] = error_text(out)
         return v
     sig = res["sig0apo"]
@@ -380,7 +708,7 @@ def judge(task):
 
 # ---- the report ----------------------------------------------------------------------------
 
-CLASSES = ["ok", "worse", "diverged", "error", "undet."]
+CLASSES = ["ok", "said", "worse", "diverged", "error", "undet."]
 
 
 def note(v):
@@ -419,8 +747,8 @@ def main():
         with multiprocessing.Pool(max(1, args.jobs)) as pool:
             verdicts = pool.map(judge, todo, chunksize=1)
         print("\n%s (%d jobs)" % (family, len(verdicts)))
-        print("%-22s %5s %5s %5s %8s %5s %6s %9s %8s" % ("keyword", "cases", "ok", "worse", "diverged", "error",
-                                                        "undet.", "excess", "kelmo[s]"))
+        print("%-22s %5s %5s %5s %5s %8s %5s %6s %9s %8s" % ("keyword", "cases", "ok", "said", "worse", "diverged",
+                                                             "error", "undet.", "excess", "kelmo[s]"))
         totals = np.zeros(len(CLASSES) + 1, int)
         for keyword in FAMILIES[family]:
             mine = [v for v in verdicts if v["keyword"] == keyword]
@@ -428,11 +756,11 @@ def main():
                 continue
             row = [len(mine)] + [sum(v["class"] == c for v in mine) for c in CLASSES]
             totals += row
-            print("%-22s %5d %5d %5d %8d %5d %6d %9.3g %8.1f" % (
+            print("%-22s %5d %5d %5d %5d %8d %5d %6d %9.3g %8.1f" % (
                 keyword, *row, max(v["excess"] for v in mine), sum(v["seconds"] for v in mine)))
-        print("%-22s %5d %5d %5d %8d %5d %6d" % ("all", *totals), flush=True)
+        print("%-22s %5d %5d %5d %5d %8d %5d %6d" % ("all", *totals), flush=True)
         for v in verdicts:
-            if v["class"] == "ok":
+            if v["class"] in ("ok", "said"):
                 continue
             if args.show:
                 print("  %s %-16s %4d %-8s %s" % (family, v["keyword"], v["k"], v["class"], v["detail"][:300]))

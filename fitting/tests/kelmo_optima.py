@@ -427,10 +427,13 @@ def kelmo_candidates(keyword, g, ref_point):
             out.append(np.r_[psi, abs(z_apex) * math.tan(alpha), axis_point, om, fi])
         elif keyword == "cylinder_e":
             R0 = rotation(om, fi)
-            for A, B, e in ((g["a"], g["b"], g["ea"]), (g["b"], g["a"], np.cross(u, g["ea"]))):
-                ka = math.atan2(e @ R0[1], e @ R0[0])
-                for k in (ka, ka + math.pi):
-                    out.append(np.r_[A, B, axis_point, om, fi, k])
+            # A semi-axis of either sign is the same ellipse: the positive forms first.
+            a, b = abs(g["a"]), abs(g["b"])
+            for sa, sb in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+                for A, B, e in ((sa * a, sb * b, g["ea"]), (sa * b, sb * a, np.cross(u, g["ea"]))):
+                    ka = math.atan2(e @ R0[1], e @ R0[0])
+                    for k in (ka, ka + math.pi):
+                        out.append(np.r_[A, B, axis_point, om, fi, k])
     return out
 
 
@@ -508,8 +511,10 @@ def kelmo_covariance(o, ref_point, values):
     free parameters, sigma sig0apr with a covariance, else sig0apo. G is taken about the
     centroid, where differences of coordinates near 1e6 lose no digits, and moved to the job's
     coordinates as kelmo moves its parameters."""
-    J = o.jacobian
-    Q = np.linalg.inv(J.T @ J)
+    # (J^T J)^-1 from the singular values of J: the normal matrix would square a condition
+    # of 1e8 (a shallow cap) beyond what its inverse can hold.
+    _, s, Vt = np.linalg.svd(o.jacobian, full_matrices=False)
+    Q = (Vt.T / s ** 2) @ Vt
     local_like = translated(o.keyword, values, -o.centre)
     local_ref = np.asarray(ref_point, float) - o.centre
 

@@ -46,7 +46,7 @@ OUT = os.path.join(HERE, "data", "starts")
 SEPARATOR = "--- optimum"
 SEED = 2026
 PARAMETER_NAMES = {
-    "sphere": "R X0 Y0 Z0", "circle_3d": "R X0 Y0 Z0 omega fi", "cylinder": "R X0 Y0 Z0 omega fi",
+    "circle_2d": "R X0 Y0", "sphere": "R X0 Y0 Z0", "sphere_radius": "R X0 Y0 Z0", "circle_3d": "R X0 Y0 Z0 omega fi", "cylinder": "R X0 Y0 Z0 omega fi",
     "cylinder_radius": "R X0 Y0 Z0 omega fi", "cylinder_e": "A B X0 Y0 Z0 omega fi kapa",
     "cone": "psi R X0 Y0 Z0 omega fi", "cone_angle": "psi R X0 Y0 Z0 omega fi",
     "torus": "R1 R2 X0 Y0 Z0 omega fi",
