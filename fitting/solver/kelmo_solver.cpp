@@ -266,7 +266,7 @@ void kelmo_base::adjustment() {
     const weighted_rows rows{A, P, w};
     step_solution step = constraints_exact ? exact_step(N, atpw, A, w, n * dim + 1, nc) : weighted_step(N, atpw, &rows);
     for (int k = 1; k <= u; ++k) dx(k) = step.dx(k);
-    deviations_unknown = step.singular;
+    deviations_unknown = step.singular && !step.rows_hold_deviations;
     if (step.singular && !steps.keeps_only_lowering_steps()) {
         // From here on a step must lower the sum; this point is the first one kept.
         steps.lower_from_now_on();

@@ -24,6 +24,10 @@ inline constexpr linalg::Float sum_rounding_share = 1e-10;
 // Beyond this condition of the normal matrix scaled to unit diagonal the inverse has no
 // correct digit left in the smaller variances: the deviations are not reported.
 inline constexpr linalg::Float singular_condition = 1e14;
+// The cofactors found from the rows themselves (step_solution.h) lose only the rows' condition,
+// the square root of N's: up to this one they keep three digits, more than a deviation's own
+// uncertainty, and the deviations stand.
+inline constexpr linalg::Float row_condition_limit = 1e12;
 
 // ---- Judging fits (fit_judgement.h) ---------------------------------------------------------
 // A figure whose length or position is beyond this many times the extent of its points has

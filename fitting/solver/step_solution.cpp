@@ -180,6 +180,7 @@ step_solution row_step(const Mat& A, const linalg::BandMat& P, const Vec& w) {
     // The deviations mean what they meant from N: N scaled to unit diagonal is B^T B, whose
     // condition is that of B squared.
     s.singular = !(smallest > 0) || !(largest / smallest * (largest / smallest) <= solver_limits::singular_condition);
+    s.rows_hold_deviations = smallest > 0 && largest / smallest <= solver_limits::row_condition_limit;
     return s;
 }
 

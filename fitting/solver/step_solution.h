@@ -37,6 +37,9 @@ struct step_solution {
     // The inverse had to be the pseudo-inverse, or the normal matrix is numerically singular:
     // its deviations mean nothing.
     bool singular = false;
+    // Q came from the rows of a singular N, whose own condition leaves its deviations their
+    // digits: they are reported.
+    bool rows_hold_deviations = false;
     // Parameters a constraint row fixes alone: they take their whole correction.
     std::vector<bool> held;
 };

@@ -32,6 +32,8 @@ struct Optimum {
     std::vector<std::string> values, sds;  // "-" where not to be checked
     std::map<std::string, std::vector<double>> geometry;
     double sig0apo = 0, size = 1;
+    // How far sig0apo may lie from the optimum's, as a share of it.
+    double sig0apo_share = 1e-5;
 };
 
 struct Printed {
@@ -61,6 +63,8 @@ void split_case(const std::string& text, std::string& job, Optimum& opt) {
             for (double v; words >> v;) opt.geometry[name].push_back(v);
         } else if (kind == "sig0apo") {
             words >> opt.sig0apo;
+        } else if (kind == "sig0apo_share") {
+            words >> opt.sig0apo_share;
         } else if (kind == "size") {
             words >> opt.size;
         } else if (kind == "expect") {
@@ -155,7 +159,7 @@ protected:
         ASSERT_EQ(got.values.size(), opt.names.size()) << out;
 
         const double tiny = 1e-9 * opt.size;
-        EXPECT_NEAR(got.sig0apo, opt.sig0apo, 1e-5 * opt.sig0apo + print_rounding(got.sig0apo) + tiny)
+        EXPECT_NEAR(got.sig0apo, opt.sig0apo, opt.sig0apo_share * opt.sig0apo + print_rounding(got.sig0apo) + tiny)
             << "sig0apo: a local minimum, or a fit short of the optimum";
 
         const bool plane = job.rfind("plane", 0) == 0;
@@ -237,12 +241,7 @@ std::string case_name(const fs::path& file) {
 // Cases the present solver is known to fail, each with how: skipped, so that the branch stays
 // green while the solver is mended. A case leaves the list when the solver meets it.
 const std::map<std::string, std::string> known_failing = {
-    {"shallow/arc_2cm_of_1m_circle.txt", "a circle of radius 5 mm about the points, sig0apo 267 times the optimum's"},
-    {"shallow/arc_circle_3d.txt", "the maximum number of iterations exceeded"},
-    {"shallow/far_cap_100km.txt", "a sphere of radius 2.4 km without deviations, sig0apo 155 times the optimum's"},
     {"shallow/flat_cylinder.txt", "a cylinder of radius 7.5 cm, sig0apo 6000 times the optimum's"},
-    {"shallow/oval_cylinder_e.txt", "the maximum number of iterations exceeded"},
-    {"shallow/plane_cylinder.txt", "a cylinder of radius 0.23 m instead of an error text"},
     {"shallow/straight_sphere_radius.txt", "the maximum number of iterations exceeded"},
     {"shallow/valley_sphere.txt",
      "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},

@@ -99,6 +99,9 @@ CASES = {
     "oval_cylinder_e": (("oval_duct", "cylinder_e", 17, SEED), NO_CONVERGENCE),
     "plane_cylinder": (plane_points, "R 0.226999 +- 0.0179857, sig0apo 0.138988 (a small cylinder through the wall)"),
 }
+# Cases whose sum is not known closer than this share of it: the foot points of a 100-km sphere,
+# rounded to doubles about its centre, carry a share of some 3e-5 of noise into the sum.
+SIG0APO_SHARE = {"far_cap_100km": 1e-4}
 # Cases whose points hold only the limit of the figure: the answer is an error text.
 EXPECT_ERROR = {"plane_cylinder"}
 
@@ -113,6 +116,19 @@ def solve(case):
     the deviations of a shallow cap need it."""
     opt = ko.optimum(case.keyword, case.P, [case.truth, sr.started_off(case.truth)] + case.starts,
                      case.constants, None, case.size)
+    # Along the flat valley of a far cap the fit stops where its tests no longer see the sum
+    # fall: fits from figures of other radii about the same points follow while they gain.
+    if "R" in opt.geometry and "c" in opt.geometry:
+        mid = case.P.mean(axis=0)
+        for _ in range(100):
+            g = opt.geometry
+            out = (g["c"] - mid) / np.linalg.norm(g["c"] - mid)
+            factors = (0.9, 0.97, 0.99, 0.997, 0.999, 1.001, 1.003, 1.01, 1.03, 1.1)
+            probes = [dict(g, R=g["R"] * f, c=mid + out * g["R"] * f) for f in factors]
+            again = ko.optimum(case.keyword, case.P, probes, case.constants, None, case.size)
+            if not again.S < opt.S * (1 - 1e-9):
+                break
+            opt = again
     opt.jacobian = sr.jacobian_at(case, opt)
     return opt
 
@@ -171,6 +187,8 @@ def write_case(name, case, opt):
                  "expect error"]
     else:
         lines = optimum_lines(case, opt)[0]
+        if name in SIG0APO_SHARE:
+            lines.append("sig0apo_share %g" % SIG0APO_SHARE[name])
     with open(os.path.join(OUT, name + ".txt"), "w") as f:
         f.write(case.text + SEPARATOR + "\n" + "\n".join(head + lines) + "\n")
 
@@ -213,7 +231,7 @@ def main():
         check(os.path.abspath(sys.argv[2]))
         return
     os.makedirs(OUT, exist_ok=True)
-    for name in CASES:
+    for name in sys.argv[1:] or CASES:
         case = make(name)
         opt = solve(case)
         write_case(name, case, opt)
