@@ -267,13 +267,6 @@ void kelmo_base::adjustment() {
     step_solution step = constraints_exact ? exact_step(N, atpw, A, w, n * dim + 1, nc) : weighted_step(N, atpw, &rows);
     for (int k = 1; k <= u; ++k) dx(k) = step.dx(k);
     deviations_unknown = step.singular && !step.rows_hold_deviations;
-    if (step.singular && !steps.keeps_only_lowering_steps()) {
-        // From here on a step must lower the sum; this point is the first one kept.
-        steps.lower_from_now_on();
-        Float coordinate_sum = 0;
-        const Float sum = weighted_square_sum(P, w, n * dim, coordinate_sum);
-        steps.judge(sum, coordinate_sum, x);
-    }
     steps.take_correction(N, atpw, dx);
     take_step(step);
     unit_weight_errors();

@@ -18,10 +18,6 @@ constexpr Float settled_rise = 1e-6;
 constexpr Float damping_start = 1e-2;
 constexpr Float damping_factor = 10;
 constexpr Float damping_floor = 1e-6;
-// A step of a figure that takes every step which multiplies the sum by more than this has
-// left the valley it was in.
-constexpr Float blowup_factor = 20;
-constexpr int blowups_tolerated = 1;
 // A retry whose sum lies less than this share of it below the kept one's comes back level.
 constexpr Float level_share = 1e-8;
 // The Gauss-Newton step of a rise is first tried again shortened: its first share and the
@@ -70,7 +66,6 @@ bool damped_step(const Mat& N, const std::vector<Float>& rhs, Float lambda, Vec&
 void step_control::restart(Float rounding) {
     have_kept = false;
     hold = false;
-    lowering_now = false;
     shortening = 0;
     damping_phase = false;
     retrying = false;
@@ -78,26 +73,16 @@ void step_control::restart(Float rounding) {
     kept_sum = 0;
     kept_coordinate_sum = 0;
     damping = 0;
-    blowups = 0;
     sum_tolerance = rounding;
 }
 
 step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const Vec& x) {
     if (!keeps_only_lowering_steps()) {
-        // A figure that takes every step keeps the last point, and stops taking every step once
-        // one has blown the sum up: from there on it walks downhill only.
-        const bool blown_up =
-            have_kept && coordinate_sum > blowup_factor * kept_coordinate_sum && sum > blowup_factor * kept_sum;
-        if (blown_up) ++blowups;
-        if (!blown_up || blowups < blowups_tolerated + 1) {
-            have_kept = true;
-            kept_sum = sum;
-            kept_coordinate_sum = coordinate_sum;
-            kept_x = own_copy(x);
-            return verdict::kept;
-        }
-        lowering_now = true;
-        kelmo_log() << "\nThe weighted sum of squares grew more than twentyfold: from here on only steps that lower it";
+        have_kept = true;
+        kept_sum = sum;
+        kept_coordinate_sum = coordinate_sum;
+        kept_x = own_copy(x);
+        return verdict::kept;
     }
     // Written so that a sum that is not a number counts as a rise.
     const auto not_above = [&](Float now, Float before) {

@@ -40,11 +40,7 @@ public:
 
     // Figures whose steps must lower the sum set it once, before they are solved.
     void keep_only_lowering_steps(bool on) { lowering = on; }
-    // Any figure's fit, once its normal matrix is numerically singular (a figure thousands of
-    // times larger than its points, whose Gauss-Newton steps no longer follow the sum), keeps
-    // only lowering steps from there until it ends.
-    void lower_from_now_on() { lowering_now = true; }
-    bool keeps_only_lowering_steps() const { return lowering || lowering_now; }
+    bool keeps_only_lowering_steps() const { return lowering; }
 
     // A new fit: nothing kept, no damping. Rises below `rounding` (of a sum near 0: points on
     // the figure) count as rounding.
@@ -72,14 +68,12 @@ private:
     Float predicted_reduction(Float factor) const;
 
     bool lowering = false;
-    bool lowering_now = false;
     Float shortening = 0;        // share of the Gauss-Newton step of the last retry (0: none)
     bool damping_phase = false;  // the shortened steps promise no lower sum: damped ones follow
     bool retrying = false;       // the point to judge next is a retry's
     bool have_kept = false;
     bool hold = false;
-    bool went_back = false;
-    int blowups = 0;  // steps that blew the sum up, of a figure that takes every step  // the parameters went back to the kept ones since it was kept
+    bool went_back = false;  // the parameters went back to the kept ones since it was kept
     Float kept_sum = 0;             // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
     Float sum_tolerance = 0;

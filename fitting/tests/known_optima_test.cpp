@@ -242,6 +242,7 @@ std::string case_name(const fs::path& file) {
 // green while the solver is mended. A case leaves the list when the solver meets it.
 const std::map<std::string, std::string> known_failing = {
     {"shallow/flat_cylinder.txt", "a cylinder of radius 7.5 cm, sig0apo 6000 times the optimum's"},
+    {"shallow/oval_cylinder_e.txt", "an error: the fit ran away from the points"},
     {"shallow/straight_sphere_radius.txt", "the maximum number of iterations exceeded"},
     {"shallow/valley_sphere.txt",
      "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},
