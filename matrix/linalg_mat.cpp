@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace linalg {
 
@@ -119,9 +120,14 @@ void Mat::invert() {
     elements = wbegin();
     Float* a = elements;
 
-    MemRep<Index> row_order(n), col_order(n);
-    Index* ro = row_order.wbegin();
-    Index* co = col_order.wbegin();
+    // Six index arrays: on the stack for the small matrices that foot-point searches invert
+    // by the thousand, where allocating them cost more than the inversion.
+    constexpr Index on_stack = 8;
+    Index small[6 * on_stack];
+    std::vector<Index> large(n <= on_stack ? 0 : 6 * static_cast<std::size_t>(n));
+    Index* const indices = n <= on_stack ? small : large.data();
+    Index* ro = indices;
+    Index* co = indices + n;
     for (Index i = 0; i < n; ++i) ro[i] = co[i] = i;
 
     for (Index f = 0; f < n; ++f) {
@@ -162,11 +168,10 @@ void Mat::invert() {
 
     // Element (i, j) of the inverse stands at row ro[ci[i]], column co[ri[j]] (ri, ci the
     // inverse permutations): rows are sorted first, then columns, along permutation cycles.
-    MemRep<Index> row_inv(n), col_inv(n), perm(n), done(n);
-    Index* ri = row_inv.wbegin();
-    Index* ci = col_inv.wbegin();
-    Index* p = perm.wbegin();
-    Index* d = done.wbegin();
+    Index* ri = indices + 2 * n;
+    Index* ci = indices + 3 * n;
+    Index* p = indices + 4 * n;
+    Index* d = indices + 5 * n;
     for (Index i = 0; i < n; ++i) {
         ri[ro[i]] = i;
         ci[co[i]] = i;

@@ -1,6 +1,7 @@
 #include "ellipse_foot_point.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -8,20 +9,26 @@ namespace {
 using Wide = long double;
 
 // The root s = t + b^2 of F in (lo, hi), F(lo) >= 0 >= F(hi), with a >= b > 0 and p >= 0,
-// q > 0 (s rather than t keeps its relative precision near the pole). The interval is halved
-// until it cannot shrink any more.
+// q > 0 (s rather than t keeps its relative precision near the pole). F is convex and falls:
+// Newton's step from any point lands at or before the root and then climbs to it, so it stays
+// in the bracket; where rounding would take it out, the bracket is halved instead. It ends
+// when a step no longer moves s by more than its last digits.
 Wide shifted_multiplier_root(Wide a, Wide b, Wide p, Wide q, Wide lo, Wide hi) {
     const Wide gap = a * a - b * b;
-    const auto F = [&](Wide s) {
-        const Wide u = a * p / (s + gap), v = b * q / s;
-        return u * u + v * v - 1;
-    };
+    const Wide last_digits = 4 * std::numeric_limits<Wide>::epsilon();
+    Wide s = hi;
     for (int k = 0; k < 400; ++k) {
-        const Wide mid = lo + (hi - lo) / 2;
-        if (mid <= lo || mid >= hi) break;
-        (F(mid) > 0 ? lo : hi) = mid;
+        const Wide e = s + gap, u = a * p / e, v = b * q / s;
+        const Wide F = u * u + v * v - 1;
+        if (F == 0) return s;
+        (F > 0 ? lo : hi) = s;
+        const Wide slope = -2 * (u * u / e + v * v / s);
+        Wide next = s - F / slope;
+        if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+        if (!(std::fabs(next - s) > last_digits * s)) return next;
+        s = next;
     }
-    return lo + (hi - lo) / 2;
+    return s;
 }
 
 }  // namespace

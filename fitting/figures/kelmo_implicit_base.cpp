@@ -7,7 +7,9 @@
 namespace {
 
 constexpr int max_trials = 5;            // the fifth trial of one point throws
-constexpr int max_newton_steps = 100;    // the 101st step gives up
+// The 41st Newton step of a foot point gives up: searches of ordinary jobs end within 20 steps,
+// and one that has not ended by 40 cycles or crawls (on points that are not of the figure).
+constexpr int max_newton_steps = 40;
 constexpr Float foot_point_limit = 1e-5;
 
 // Sizes a matrix and zeroes it.
@@ -182,7 +184,10 @@ void kelmo_implicit_base::inner_iteration_no_cfs() {
             if (!started_at_point) found = foot_point_search(i);
             started_at_point = false;
             // A search that gave up left the measured point as its foot point: that is no
-            // foot point (it would pass both tests with a zero misclosure), so try again.
+            // foot point (it would pass both tests with a zero misclosure). A figure whose
+            // search cannot fail takes over at once (trying again costs another forty
+            // steps, mostly in vain); others try again.
+            if (!found && exact_foot_point(i)) break;
             if (!found) continue;
             if (!covariance_known && test_signs(i)) {
                 log << "\n" << i << "   test_signs";
