@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 
@@ -462,6 +464,21 @@ TEST(Solver, RunningOutOfMemoryEndsTheJobAndIsNeverTakenForAFailedStart) {
     // It ended where the memory ran out: nothing was tried after the first judging.
     EXPECT_NE(log.str().find("Subset 1"), std::string::npos);
     EXPECT_EQ(log.str().find("Subset 2"), std::string::npos) << log.str();
+}
+
+TEST(Solver, TheSubsetsFitsAreJudgedOnEveryPoint) {
+    // Two cylinders' points: the subset's best fit is not the job's; ranked on the subset alone,
+    // it would be refined first and printed (sig0apo 0.4857).
+    std::ifstream file(fit_test::data_path("subsets/two_cylinders.txt"));
+    const std::string job((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(job.empty());
+    LogCapture log;
+    const std::string out = fit_test::run_job_text(job);
+    const std::size_t at = out.find("sig0apo: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_LT(std::stod(out.substr(at + 9)), 0.483) << out;
+    EXPECT_NE(log.str().find("Kept start 3 of 9: the axis along the points' middle spread"), std::string::npos);
+    EXPECT_NE(log.str().find("Kept start 1 of 2: the subset's fit from the circle of the section"), std::string::npos);
 }
 
 TEST(Solver, RetriesDrawOtherSubsetsAndAJobStillGivesOneResult) {
