@@ -10,6 +10,7 @@
 #include "geometric_circle.h"
 #include "point_configuration.h"
 #include "point_spread.h"
+#include "sphere_about_line.h"
 
 // The steps the sphere and the circle share; a friend of kelmo_base, as they read and write
 // the figure's points, foot points, parameters and constraint row.
@@ -130,11 +131,27 @@ struct radial_steps {
 
     // The starts of the fixed-radius sphere and circle.
     static start_list fixed_radius_starts(kelmo_base& f, std::function<void()> own, Float R0) {
-        return {{"the centroid with the fixed radius", std::move(own), false},
-                {"the centre of the fixed radius on the algebraic fit's side",
-                 [&f, R0] { fixed_radius_start(f, 1, R0); }, true},
-                {"the centre of the fixed radius on the other side", [&f, R0] { fixed_radius_start(f, 2, R0); },
-                 true}};
+        start_list list{{"the centroid with the fixed radius", std::move(own), false},
+                        {"the centre of the fixed radius on the algebraic fit's side",
+                         [&f, R0] { fixed_radius_start(f, 1, R0); }, true},
+                        {"the centre of the fixed radius on the other side",
+                         [&f, R0] { fixed_radius_start(f, 2, R0); }, true}};
+        if (f.dim == 3)
+            list.push_back({"the centre of the fixed radius walked about the points' line",
+                            [&f, R0] { about_line_start(f, R0, false); }, true,
+                            [&f, R0] { about_line_start(f, R0, true); }});
+        return list;
+    }
+
+    // Points near a line: the centre found by a walk about that line (sphere_about_line.h),
+    // from four angles or from the centre the figure has.
+    static void about_line_start(kelmo_base& f, Float R0, bool from_here) {
+        Float c[3], here[3];
+        for (int j = 0; j < 3; ++j) here[j] = f.shift(j + 1);
+        if (!sphere_centre_about_line(f.points, R0, c, from_here ? here : nullptr))
+            throw ke_exception("radial_steps::about_line_start", "The points have no centre about their line");
+        for (int j = 0; j < 3; ++j) f.shift(j + 1) = c[j];
+        f.shape(1) = R0;
     }
 
     // The two centres of radius R0 over a shallow arc or cap, one on either side of it: the

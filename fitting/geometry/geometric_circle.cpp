@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "algebraic_circle.h"
+#include "least_squares_walk.h"
 #include "point_spread.h"
 #include "start_values.h"
 
@@ -13,9 +14,10 @@ using linalg::Mat;
 
 namespace {
 
-constexpr int max_iterations = 200;
-// A step whose relative fall of the sum is below this ends the fit.
-constexpr Float settled_share = 1e-15;
+using least_squares_walk::damped_solve;
+using least_squares_walk::max_iterations;
+using least_squares_walk::minimize;
+using least_squares_walk::settled_share;
 // |A| below this, in units of the points' spread, is the plane or line itself: a radius of
 // a hundred million spreads.
 constexpr Float flat_curvature = 5e-9;
@@ -80,40 +82,6 @@ private:
     std::vector<Float> q;
     int dim, n;
 };
-
-// (M + lambda diag(M)) s = -g for the m x m symmetric M; false when singular.
-bool damped_solve(const std::vector<Float>& M, const std::vector<Float>& g, Float lambda, int m, std::vector<Float>& s) {
-    std::vector<Float> a(static_cast<std::size_t>(m * (m + 1)));
-    for (int r = 0; r < m; ++r) {
-        for (int c = 0; c < m; ++c)
-            a[static_cast<std::size_t>(r * (m + 1) + c)] =
-                M[static_cast<std::size_t>(r * m + c)] * (r == c ? 1 + lambda : 1);
-        a[static_cast<std::size_t>(r * (m + 1) + m)] = -g[static_cast<std::size_t>(r)];
-    }
-    // Gaussian elimination with partial pivoting on the augmented rows.
-    for (int c = 0; c < m; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < m; ++r)
-            if (std::fabs(a[static_cast<std::size_t>(r * (m + 1) + c)]) > std::fabs(a[static_cast<std::size_t>(pivot * (m + 1) + c)]))
-                pivot = r;
-        if (!(std::fabs(a[static_cast<std::size_t>(pivot * (m + 1) + c)]) > 0)) return false;
-        for (int k = 0; k <= m; ++k)
-            std::swap(a[static_cast<std::size_t>(c * (m + 1) + k)], a[static_cast<std::size_t>(pivot * (m + 1) + k)]);
-        for (int r = c + 1; r < m; ++r) {
-            const Float f = a[static_cast<std::size_t>(r * (m + 1) + c)] / a[static_cast<std::size_t>(c * (m + 1) + c)];
-            for (int k = c; k <= m; ++k) a[static_cast<std::size_t>(r * (m + 1) + k)] -= f * a[static_cast<std::size_t>(c * (m + 1) + k)];
-        }
-    }
-    s.assign(static_cast<std::size_t>(m), 0);
-    for (int r = m - 1; r >= 0; --r) {
-        Float v = a[static_cast<std::size_t>(r * (m + 1) + m)];
-        for (int k = r + 1; k < m; ++k) v -= a[static_cast<std::size_t>(r * (m + 1) + k)] * s[static_cast<std::size_t>(k)];
-        s[static_cast<std::size_t>(r)] = v / a[static_cast<std::size_t>(r * (m + 1) + r)];
-    }
-    for (Float v : s)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
 
 circle_parameters moved(circle_parameters p, const std::vector<Float>& s) {
     p.A += s[0], p.D += s[1], p.theta += s[2];
@@ -261,67 +229,6 @@ struct space_circle {
         return true;
     }
 };
-
-Float sum_of(const std::vector<Float>& r) {
-    Float s = 0;
-    for (Float e : r) s += e * e;
-    return s;
-}
-
-// Levenberg-Marquardt on the parameters p of `problem`, its Jacobian by central differences.
-template <class Problem>
-bool minimize(const Problem& problem, std::vector<Float>& p) {
-    const int m = static_cast<int>(p.size());
-    std::vector<Float> r, rp, rm, M(static_cast<std::size_t>(m * m)), grad(static_cast<std::size_t>(m)), step;
-    if (!problem.residuals(p, r)) return false;
-    Float sum = sum_of(r);
-    const std::size_t rows = r.size();
-    std::vector<Float> J(rows * static_cast<std::size_t>(m));
-    Float lambda = 1e-3;
-    for (int iteration = 0; iteration < max_iterations; ++iteration) {
-        for (int k = 0; k < m; ++k) {
-            const Float h = 1e-7 * std::max(Float(1), std::fabs(p[static_cast<std::size_t>(k)]));
-            std::vector<Float> up = p, down = p;
-            up[static_cast<std::size_t>(k)] += h;
-            down[static_cast<std::size_t>(k)] -= h;
-            if (!problem.residuals(up, rp) || !problem.residuals(down, rm)) return false;
-            for (std::size_t i = 0; i < rows; ++i) J[i * static_cast<std::size_t>(m) + static_cast<std::size_t>(k)] = (rp[i] - rm[i]) / (2 * h);
-        }
-        std::fill(M.begin(), M.end(), 0);
-        std::fill(grad.begin(), grad.end(), 0);
-        for (std::size_t i = 0; i < rows; ++i) {
-            const Float* row = &J[i * static_cast<std::size_t>(m)];
-            for (int a = 0; a < m; ++a) {
-                grad[static_cast<std::size_t>(a)] += row[a] * r[i];
-                for (int b = 0; b < m; ++b) M[static_cast<std::size_t>(a * m + b)] += row[a] * row[b];
-            }
-        }
-        bool accepted = false;
-        while (!accepted && lambda < 1e16) {
-            if (damped_solve(M, grad, lambda, m, step)) {
-                std::vector<Float> trial = p;
-                for (int k = 0; k < m; ++k) trial[static_cast<std::size_t>(k)] += step[static_cast<std::size_t>(k)];
-                std::vector<Float> rt;
-                if (problem.residuals(trial, rt)) {
-                    const Float trial_sum = sum_of(rt);
-                    if (trial_sum < sum) {
-                        const bool settled = sum - trial_sum <= settled_share * sum;
-                        p = trial;
-                        r = rt;
-                        sum = trial_sum;
-                        lambda = std::max(lambda / 3, Float(1e-12));
-                        accepted = true;
-                        if (settled) return true;
-                        continue;
-                    }
-                }
-            }
-            lambda *= 4;
-        }
-        if (!accepted) return true;  // no step lowers the sum
-    }
-    return true;
-}
 
 }  // namespace
 

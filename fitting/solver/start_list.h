@@ -19,6 +19,10 @@ struct named_start {
     // again, perhaps in another parametrization (a torus with its normal turned over), must
     // leave a job's result as it was.
     bool further = false;
+    // Where a subset's fit from this start is refined on all the points: what the start does
+    // again there first, from that fit (a walk whose valley the figure's own steps crawl
+    // along). Empty for most starts.
+    std::function<void()> again_on_all_points = {};
 };
 
 using start_list = std::vector<named_start>;

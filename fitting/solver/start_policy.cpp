@@ -362,12 +362,20 @@ start_list start_policy::subset_starts(int draw) {
                         order.begin() + static_cast<std::ptrdiff_t>(best) + 1);
         }
     }
+    const start_list own = f.starts();
     start_list list;
     for (std::size_t j = 0; j < order.size() && static_cast<int>(j) < solver_limits::candidates_refined; ++j) {
         const fit_candidate& c = distinct[order[j]];
+        std::function<void()> again;
+        for (const named_start& s : own)
+            if (s.name == c.start_name) again = s.again_on_all_points;
         // Another subset's fits replace a kept one only when clearly better.
         list.push_back({"the subset's fit from " + c.start_name,
-                        [this, solution = c.solution] { f.take_parameters(solution); }, draw > 1});
+                        [this, solution = c.solution, again] {
+                            f.take_parameters(solution);
+                            if (again) again();
+                        },
+                        draw > 1});
     }
     return list;
 }

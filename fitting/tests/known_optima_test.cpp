@@ -198,7 +198,9 @@ protected:
 
     void check_deviation(const std::string& name, double printed, double want, double value) {
         if (want == 0) {
-            EXPECT_LE(printed, 1e-9 * std::max(1.0, std::fabs(value))) << name << ": the constraint fixes it";
+            // A weighted constraint row leaves the value a deviation of its weight's order,
+            // larger where other parameters are nearly free (a centre about the points' line).
+            EXPECT_LE(printed, 1e-8 * std::max(1.0, std::fabs(value))) << name << ": the constraint fixes it";
         } else {
             EXPECT_NEAR(printed, want, 0.1 * want + print_rounding(printed)) << name << "'s deviation";
         }
@@ -243,7 +245,6 @@ std::string case_name(const fs::path& file) {
 const std::map<std::string, std::string> known_failing = {
     {"shallow/flat_cylinder.txt", "a cylinder of radius 7.5 cm, sig0apo 6000 times the optimum's"},
     {"shallow/oval_cylinder_e.txt", "an error: the fit ran away from the points"},
-    {"shallow/straight_sphere_radius.txt", "the maximum number of iterations exceeded"},
     {"shallow/valley_sphere.txt",
      "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},
 };

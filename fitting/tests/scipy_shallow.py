@@ -111,6 +111,12 @@ def make(name):
     return job() if callable(job) else sr.make_case(*job)
 
 
+def turned(v, axis, angle):
+    """v turned by angle about the unit axis (Rodrigues)."""
+    return (v * math.cos(angle) + np.cross(axis, v) * math.sin(angle)
+            + axis * np.dot(axis, v) * (1 - math.cos(angle)))
+
+
 def solve(case):
     """The optimum, its Jacobian taken as the rate bench takes it (fourth-order differences):
     the deviations of a shallow cap need it."""
@@ -125,6 +131,19 @@ def solve(case):
             out = (g["c"] - mid) / np.linalg.norm(g["c"] - mid)
             factors = (0.9, 0.97, 0.99, 0.997, 0.999, 1.001, 1.003, 1.01, 1.03, 1.1)
             probes = [dict(g, R=g["R"] * f, c=mid + out * g["R"] * f) for f in factors]
+            again = ko.optimum(case.keyword, case.P, probes, case.constants, None, case.size)
+            if not again.S < opt.S * (1 - 1e-9):
+                break
+            opt = again
+    # Points near a line leave a fixed radius's centre a valley about that line: fits from
+    # centres turned about it follow while they gain.
+    if case.keyword == "sphere_radius":
+        mid = case.P.mean(axis=0)
+        line = np.linalg.svd(case.P - mid)[2][0]
+        for _ in range(100):
+            g = opt.geometry
+            probes = [dict(g, c=mid + turned(g["c"] - mid, line, math.radians(a)))
+                      for a in (-30, -10, -3, -1, 1, 3, 10, 30)]
             again = ko.optimum(case.keyword, case.P, probes, case.constants, None, case.size)
             if not again.S < opt.S * (1 - 1e-9):
                 break
