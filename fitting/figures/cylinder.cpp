@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "algebraic_circle.h"
+#include "axis_angles.h"
+#include "cylinder_about_line.h"
 #include "kelmo_parametric_base.h"
 #include "point_configuration.h"
 #include "start_values.h"
@@ -240,7 +242,19 @@ void cylinder_radius::ApproxSolution() { start_along(axis_route::line); }
 start_list cylinder_radius::starts() {
     start_list list = axis_starts();
     add_scan_starts(list);
+    list.push_back({"the axis of the fixed radius walked about the points' line", [this] { about_line_start(false); },
+                    true, [this] { about_line_start(true); }});
     return list;
+}
+
+void cylinder_radius::about_line_start(bool from_here) {
+    Float here_point[3] = {shift(1), shift(2), shift(3)}, here_direction[3], point[3], d[3];
+    axis_direction(angles(1), angles(2), here_direction);
+    if (!cylinder_axis_about_line(points, R0, point, d, from_here ? here_point : nullptr,
+                                  from_here ? here_direction : nullptr))
+        throw ke_exception("cylinder_radius::about_line_start", "The points have no axis about their line");
+    place_axis(d, point);
+    shape(1) = R0;
 }
 
 section_fit cylinder_radius::section_of(const axis_frame_points& p) const { return circle_section(p, R0); }

@@ -96,7 +96,8 @@ public:
 
     void write_heading(std::ostream& out) override;
     void ApproxSolution() override;
-    // The principal starts only: the section's own circle says nothing of a fixed radius.
+    // The principal starts and the scan (the section's own circle says nothing of a fixed
+    // radius), then the axis walked about the points' line.
     start_list starts() override;
     void linearize(int i) override;
     // A fixed radius cannot grow.
@@ -110,4 +111,7 @@ protected:
 
 private:
     void init();
+    // Points near a line: the axis walked about that line (cylinder_about_line.h), from
+    // sixteen axes or from the one the figure has.
+    void about_line_start(bool from_here);
 };
