@@ -1,5 +1,8 @@
 #include "least_squares_walk.h"
 
+#include "point_spread.h"
+#include "start_values.h"
+
 namespace least_squares_walk {
 
 // (M + lambda diag(M)) s = -g for the m x m symmetric M; false when singular.
@@ -40,6 +43,25 @@ Float sum_of(const std::vector<Float>& r) {
     Float s = 0;
     for (Float e : r) s += e * e;
     return s;
+}
+
+bool line_frame_of(const linalg::Mat& points, int least, line_frame& frame) {
+    const int n = static_cast<int>(points.rows());
+    if (n < least || points.cols() != 3) return false;
+    const principal_axes axes = principal_directions(points);
+    frame.spread = rms_spread(points);
+    if (!(frame.spread > 0)) return false;
+    for (int j = 0; j < 3; ++j) {
+        frame.centroid[j] = axes.centroid[j];
+        frame.e[j] = axes.scatter.vectors[0][j];
+        frame.f1[j] = axes.scatter.vectors[1][j];
+        frame.f2[j] = axes.scatter.vectors[2][j];
+    }
+    frame.q.resize(static_cast<std::size_t>(3 * n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j)
+            frame.q[static_cast<std::size_t>(3 * i + j)] = (points(i + 1, j + 1) - frame.centroid[j]) / frame.spread;
+    return true;
 }
 
 }  // namespace least_squares_walk

@@ -78,4 +78,34 @@ bool minimize(const Problem& problem, std::vector<Float>& p) {
     return true;
 }
 
+// The points about their centroid in units of their spread (3 coordinates a point), and the
+// principal directions of their scatter: e of the largest spread (their line), then f1, f2.
+struct line_frame {
+    Float centroid[3] = {0, 0, 0};
+    Float spread = 0;
+    Float e[3], f1[3], f2[3];
+    std::vector<Float> q;
+};
+// False for fewer than `least` points, points not in 3 columns, or points without spread.
+bool line_frame_of(const linalg::Mat& points, int least, line_frame& frame);
+
+// The walk from each start; the parameters of the lowest sum go to `best`, for which
+// `finite(p)` must hold. False when no walk ends there.
+template <class Problem, class Finite>
+bool best_walk(const Problem& problem, const std::vector<std::vector<Float>>& starts, Finite finite,
+               std::vector<Float>& best) {
+    bool found = false;
+    Float least = 0;
+    std::vector<Float> r;
+    for (std::vector<Float> p : starts) {
+        if (!minimize(problem, p) || !problem.residuals(p, r) || !finite(p)) continue;
+        const Float sum = sum_of(r);
+        if (!std::isfinite(sum) || (found && !(sum < least))) continue;
+        found = true;
+        least = sum;
+        best = p;
+    }
+    return found;
+}
+
 }  // namespace least_squares_walk
