@@ -123,9 +123,10 @@ fit_summary kelmo_base::iterate() {
         if (last_step == step_outcome::taken && !is_not_converged()) return {fit_summary::ending::converged, ""};
         if (convergence::ran_away(figure_size(), spread_facts)) return {fit_summary::ending::beyond_sense, ""};
         // A crawl over many points is what a job that is not of the figure's kind pays for;
-        // over a subset's worth it costs little, and it may still arrive.
+        // over a few thousand points it costs little, and it may still arrive (a walk down a
+        // flat valley, as a shallow cap's radius).
         const Vec& correction = steps.keeps_only_lowering_steps() ? steps.gauss_newton_correction() : dx;
-        if (progress.stalled(iterations, sig0cont, correction) && n > solver_limits::subset_size)
+        if (progress.stalled(iterations, sig0cont, correction) && n > solver_limits::crawl_points)
             return {fit_summary::ending::stalled, ""};
     } while (iterations < std::min(solver_limits::max_iterations, iteration_cap));
     return {fit_summary::ending::iteration_limit, ""};

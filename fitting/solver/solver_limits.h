@@ -55,6 +55,11 @@ inline constexpr int doubt_redundancy = 3;
 // ---- Jobs of many points ----------------------------------------------------------------------
 // Beyond this many points a job's starts are tried on a subset of this size first.
 inline constexpr int subset_size = 100;
+// A fit of more points than these ends when it makes no progress (convergence.h), and its
+// refines share the budget below: their crawl would cost more than the answer of a job whose
+// points are not of the figure's kind may. Fewer points pay for a long walk (a flat valley's)
+// at little cost.
+inline constexpr int crawl_points = 1000;
 // Subsets drawn, each another one, while the best fit of the last does not lead to a fit of
 // all points.
 inline constexpr int subset_draws = 3;
@@ -62,7 +67,7 @@ inline constexpr int subset_draws = 3;
 // first refine, and the refine that fits: the subsets' other fits, other draws. A job that its
 // first refine fits never meets it; one whose points are not of the figure's kind answers
 // within about ten times a fit's time.
-inline constexpr int refine_budget = 40;
+inline constexpr int refine_budget = 30;
 // Distinct fits of a subset judged on all points, and refined on all points: the best, the
 // next only while the best leaves doubt.
 inline constexpr int candidates_judged = 4;

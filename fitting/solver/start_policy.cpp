@@ -235,7 +235,8 @@ void start_policy::fit() {
         // Starts ranked on a subset, judged on every point, the best refined on all of them;
         // another subset while no fit of all points is better than the flat limit.
         bool any_candidate = false;
-        iterations_left = solver_limits::refine_budget;
+        // A few thousand points pay for long walks (a flat valley's) at little cost.
+        iterations_left = f.n > solver_limits::crawl_points ? solver_limits::refine_budget : -1;
         spends_budget = false;
         for (int draw = 1; draw <= solver_limits::subset_draws && !subset_on_flat_limit && iterations_left != 0; ++draw) {
             const start_list list = subset_starts(draw);
@@ -280,7 +281,18 @@ std::string start_policy::on_flat_limit_text() const {
 
 bool start_policy::doubt_about(Float sig0apo, Float sum) {
     return leaves_doubt(sig0apo, f.redundancy(), f.spread_facts) || flat_fits_as_well(sum) ||
-           (measure_flat() && nearly_flat(flat, f.n, f.spread_facts));
+           (measure_flat() && nearly_flat(flat, f.n, f.spread_facts)) || nearly_straight();
+}
+
+bool start_policy::nearly_straight() {
+    // Points of 3-D figures near their line leave the figure free to turn about it: a fit found
+    // from one start is no sign that none turned further lies lower.
+    if (f.dim != 3) return false;
+    if (!line_measured) {
+        line = flat_sum_of_squares(f.points, true);
+        line_measured = true;
+    }
+    return nearly_flat(line, f.n, f.spread_facts);
 }
 
 bool start_policy::measure_flat() {

@@ -81,4 +81,8 @@ private:
     bool kept_is_live = false;
     Float flat = 0;
     bool flat_measured = false;
+    // The same of the points' line.
+    bool nearly_straight();
+    Float line = 0;
+    bool line_measured = false;
 };

@@ -70,6 +70,7 @@ void step_control::restart(Float rounding) {
     damping_phase = false;
     retrying = false;
     went_back = false;
+    shortened_kept = false;
     kept_sum = 0;
     kept_coordinate_sum = 0;
     damping = 0;
@@ -98,6 +99,10 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
         // (convergence.h).
         bool promising = false;
         const Float floor = sum_tolerance;
+        // A rise right after a shortened or damped step was kept is the same overshoot again
+        // (the Gauss-Newton step of a flat valley, many times too long): shortening it anew
+        // only crawls, damping turns it, as Levenberg and Marquardt do.
+        if (!damping_phase && (shortened_kept || damping > 0)) damping_phase = true;
         if (!damping_phase) {
             shortening = shortening == 0 ? shortening_start : shortening * shortening_factor;
             retry = undamped;
@@ -148,6 +153,7 @@ step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const
         hold = true;
         kelmo_log() << "\nThe step tried again came back level with the sum before it: the fit ends here";
     }
+    shortened_kept = retrying && !damping_phase;
     retrying = false;
     // Back at the kept parameters themselves is no new point: a step from them that raised the
     // sum is still known.

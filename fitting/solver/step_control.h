@@ -74,6 +74,7 @@ private:
     bool have_kept = false;
     bool hold = false;
     bool went_back = false;  // the parameters went back to the kept ones since it was kept
+    bool shortened_kept = false;  // the kept point is a shortened retry's
     Float kept_sum = 0;             // weighted sum w^T P w (all rows) at kept_x
     Float kept_coordinate_sum = 0;  // the same over the coordinate rows
     Float sum_tolerance = 0;

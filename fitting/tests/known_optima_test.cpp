@@ -174,7 +174,7 @@ protected:
             const std::string& name = opt.names[j];
             double v = got.values[j];
             if (flip_plane && j < 4) v = -v;
-            if (opt.sds[j] != "-") check_deviation(name, got.sds[j], std::stod(opt.sds[j]), v);
+            if (opt.sds[j] != "-") check_deviation(name, got.sds[j], std::stod(opt.sds[j]), v, got.sig0apo);
             if (opt.values[j] == "-") continue;
             if (!axis.empty() && (name == "omega" || name == "fi")) continue;  // as a direction below
             const double want = std::stod(opt.values[j]);
@@ -196,11 +196,13 @@ protected:
         if (opt.geometry.count("point") && !axis.empty()) check_point_on_line(got, opt, axis);
     }
 
-    void check_deviation(const std::string& name, double printed, double want, double value) {
+    void check_deviation(const std::string& name, double printed, double want, double value, double sig0apo) {
         if (want == 0) {
-            // A weighted constraint row leaves the value a deviation of its weight's order,
-            // larger where other parameters are nearly free (a centre about the points' line).
-            EXPECT_LE(printed, 1e-8 * std::max(1.0, std::fabs(value))) << name << ": the constraint fixes it";
+            // A weighted constraint row (weight 1e7) leaves the value a deviation of some 3e-4 of
+            // sig0apo, larger where other parameters are nearly free (a centre about the points'
+            // line).
+            EXPECT_LE(printed, std::max(1e-8 * std::max(1.0, std::fabs(value)), 1e-3 * sig0apo))
+                << name << ": the constraint fixes it";
         } else {
             EXPECT_NEAR(printed, want, 0.1 * want + print_rounding(printed)) << name << "'s deviation";
         }
@@ -245,8 +247,6 @@ std::string case_name(const fs::path& file) {
 const std::map<std::string, std::string> known_failing = {
     {"shallow/flat_cylinder.txt", "a cylinder of radius 7.5 cm, sig0apo 6000 times the optimum's"},
     {"shallow/oval_cylinder_e.txt", "an error: the fit ran away from the points"},
-    {"shallow/valley_sphere.txt",
-     "radius 2950 without deviations where the optimum's is 24.7 +- 73.8, sig0apo 3.2e-4 above"},
 };
 
 TEST(KnownOptimaFiles, EveryFolderHoldsCases) {

@@ -20,8 +20,11 @@ here. One table of cases per fault (the file names begin with it):
             that leads to the optimum ended "did not converge"
   flat_     a cylinder on nearly flat points, whose optimum is a large cylinder within a
             millionfold of the points' extent: a small one was printed
-  straight_ a sphere of given radius on points near a line: an error where an optimum exists
+  straight_ a sphere of given radius on points near a line: an error where an optimum exists;
+            a cylinder of given radius there, turned about the points' line off the optimum
   oval_     an elliptic cylinder on one side of an oval duct: an error where a minimum exists
+  cycle_    a sphere of given radius on four points, at whose optimum every Gauss-Newton step
+            overshoots: shortened anew each time, the steps crawled until the iteration limit
   plane_    a cylinder on the points of a plane: the best cylinder lies beyond a millionfold
             of the points' extent, so the answer is an error text that names the plane
 
@@ -96,7 +99,13 @@ CASES = {
     "flat_cylinder": (("nearly_flat", "cylinder", 0, SEED),
                       "R 0.0750046 +- 0.0030664, sig0apo 0.0277563 (6000 times the optimum's)"),
     "straight_sphere_radius": (("nearly_straight", "sphere_radius", 2, SEED), NO_CONVERGENCE),
+    "straight_cylinder_radius": (("nearly_straight", "cylinder_radius", 51, SEED),
+                                 "sig0apo 0.000121417 (0.6 % above the optimum's): a cylinder turned about the "
+                                 "points' line"),
     "oval_cylinder_e": (("oval_duct", "cylinder_e", 17, SEED), NO_CONVERGENCE),
+    "cycle_sphere_radius": (("min_plus_one", "sphere_radius", 8, SEED),
+                            "the optimum; a build of this round whose step control shortened each overshooting "
+                            "step anew crawled about it until every start ended \"did not converge\""),
     "plane_cylinder": (plane_points, "R 0.226999 +- 0.0179857, sig0apo 0.138988 (a small cylinder through the wall)"),
 }
 # Cases whose sum is not known closer than this share of it: the foot points of a 100-km sphere,
@@ -189,9 +198,10 @@ NOTES = {
     "valley_": "a shallow cap: the optimum, not a fit stopped in the flat valley along the radius",
     "far_": "a cap of a 100-km sphere: the optimum, converged",
     "flat_": "nearly flat points: the large cylinder of the optimum, not a small one",
-    "straight_": "points near a line: the optimum of the given radius, not an error",
+    "straight_": "points near a line: the optimum of the given radius, not an error nor a figure turned off it",
     "oval_": "one side of an oval duct: the optimum, not an error",
     "plane_": "points of a plane: an error text that says they lie on a plane",
+    "cycle_": "four points, a fixed radius: the optimum, where the Gauss-Newton step overshoots again and again",
 }
 
 
