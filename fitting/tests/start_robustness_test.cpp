@@ -291,15 +291,16 @@ TEST(StartRobustness, ShortConesFitExactly) {
 }
 
 TEST(StartRobustness, EllipticCylindersFitWithoutFailure) {
-    // 60 sets near the origin and 20 far from it (the benchmark runs 300 of each).
+    // Whole elliptic cylinders fit exactly, near the origin and far from it (a set that
+    // leads to no fit fails in fit()). A few sets show it; the sweep of 300 of each is the benchmark's
+    // (start_robustness_bench), and the further starts have their own cases
+    // (CylinderEStarts, the few-point fixture), which fail without them.
     for (const bool far : {false, true})
-        for (std::uint64_t seed = 1; seed <= (far ? 20u : 60u); ++seed) {
+        for (std::uint64_t seed = 1; seed <= (far ? 4u : 8u); ++seed) {
             SCOPED_TRACE(std::string(far ? "far" : "near") + " seed " + std::to_string(seed));
             rs::elliptic_case c = rs::random_elliptic_cylinder(
                 seed, far ? rs::V3{965737, 918636, -874866} : rs::V3{0, 0, 0});
             const Vec x = fit("cylinder_e", c.points);
-            if (x.dim() != 0) {
-                EXPECT_LT(rs::elliptic_error(c, x), far ? 1e-5 : 1e-6);
-            }
+            if (x.dim() != 0) EXPECT_LT(rs::elliptic_error(c, x), far ? 1e-5 : 1e-6);
         }
 }
