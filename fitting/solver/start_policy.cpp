@@ -247,6 +247,7 @@ void start_policy::fit() {
             if (fitted && !flat_fits_as_well(kept_sum)) break;
         }
         iterations_left = -1;
+        if (fitted && doubt_about(kept.sig0apo, kept_sum)) run(walks_from_kept(), trial_mode::best_of_all);
         if (!fitted && !any_candidate && !subset_on_flat_limit) {
             log << "\n\nNo subset of the points led to a fit: the figure's own start on all of them";
             const start_list own = f.starts();
@@ -389,6 +390,16 @@ start_list start_policy::subset_starts(int draw) {
                         },
                         draw > 1});
     }
+    return list;
+}
+
+start_list start_policy::walks_from_kept() {
+    // The subset may have led to a fit of another start than a walk's, turned about the points'
+    // line off the optimum of all of them: the walk itself on all points.
+    start_list list;
+    for (const named_start& s : f.starts())
+        if (s.again_on_all_points && s.name != f.kept_start)
+            list.push_back({s.name + ", on all points", s.place, true});
     return list;
 }
 

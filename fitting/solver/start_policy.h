@@ -41,6 +41,9 @@ private:
     // The starts of a job of many points from the subset of the given draw: the subset's best
     // fit judged on every point, then the next. Empty when the subset gives no fit.
     start_list subset_starts(int draw);
+    // The starts of walks a figure offers (those with again_on_all_points) other than the kept
+    // fit's, on all points: further starts of a job of many points whose fit leaves doubt.
+    start_list walks_from_kept();
     // The start of a job with a covariance: its fit without the covariance.
     start_list covariance_start();
     // One start: its values, then the iteration, judged.

@@ -21,7 +21,8 @@ here. One table of cases per fault (the file names begin with it):
   flat_     a cylinder on nearly flat points, whose optimum is a large cylinder within a
             millionfold of the points' extent: a small one was printed
   straight_ a sphere of given radius on points near a line: an error where an optimum exists;
-            a cylinder of given radius there, turned about the points' line off the optimum
+            a cylinder of given radius there, turned about the points' line off the optimum, of
+            few points and of more than a subset's
   oval_     an elliptic cylinder on one side of an oval duct: an error where a minimum exists
   cycle_    a sphere of given radius on four points, at whose optimum every Gauss-Newton step
             overshoots: shortened anew each time, the steps crawled until the iteration limit
@@ -102,6 +103,9 @@ CASES = {
     "straight_cylinder_radius": (("nearly_straight", "cylinder_radius", 51, SEED),
                                  "sig0apo 0.000121417 (0.6 % above the optimum's): a cylinder turned about the "
                                  "points' line"),
+    "straight_cylinder_radius_176": (("nearly_straight", "cylinder_radius", 15, SEED),
+                                     "sig0apo 0.00087615 (2.4e-4 above the optimum's), omega 0.086 rad off: the "
+                                     "subset's fit turned about the points' line"),
     "oval_cylinder_e": (("oval_duct", "cylinder_e", 17, SEED), NO_CONVERGENCE),
     "cycle_sphere_radius": (("min_plus_one", "sphere_radius", 8, SEED),
                             "the optimum; a build of this round whose step control shortened each overshooting "

@@ -301,6 +301,8 @@ TEST(StartRobustness, EllipticCylindersFitWithoutFailure) {
             rs::elliptic_case c = rs::random_elliptic_cylinder(
                 seed, far ? rs::V3{965737, 918636, -874866} : rs::V3{0, 0, 0});
             const Vec x = fit("cylinder_e", c.points);
-            if (x.dim() != 0) EXPECT_LT(rs::elliptic_error(c, x), far ? 1e-5 : 1e-6);
+            if (x.dim() != 0) {
+                EXPECT_LT(rs::elliptic_error(c, x), far ? 1e-5 : 1e-6);
+            }
         }
 }
