@@ -226,42 +226,9 @@ def write_case(name, case, opt):
         f.write(case.text + SEPARATOR + "\n" + "\n".join(head + lines) + "\n")
 
 
-def check(kelmo):
-    from arc_rates import parse, run_kelmo
-    failed = 0
-    for name in CASES:
-        case = make(name)
-        opt = solve(case)
-        out = run_kelmo(kelmo, case.text)
-        res = parse(out)
-        print("%s (%s, %d points)" % (name, case.keyword, len(case.P)))
-        if name in EXPECT_ERROR:
-            said = res is None and sr.says_plane_or_line(out)
-            failed += not said
-            what = sr.error_text(out) if res is None else "printed R %g, sig0apo %g" % (res["values"][0],
-                                                                                         res["sig0apo"])
-            print("  " + ("meets it: " if said else "FAILS: ") + what)
-            continue
-        if res is None:
-            failed += 1
-            print("  FAILS: " + sr.error_text(out))
-            continue
-        values = ko.kelmo_values(case.keyword, opt.geometry, case.centroid, like=res["values"])
-        sds = np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
-        if case.keyword == "sphere_radius":
-            sds[0] = 0.0
-        for pname, v, sd, o, e in zip(PARAMETER_NAMES[case.keyword].split(), res["values"], res["sds"], values, sds):
-            print("  %-6s kelmo %-14.9g +- %-12.6g optimum %-18.12g +- %.6g" % (pname, v, sd, o, e))
-        print("  sig0apo kelmo %.6g optimum %.9g" % (res["sig0apo"], opt.sig0apo))
-        faults = ss.meets(case, res, opt, values, sds)
-        failed += bool(faults)
-        print("  " + ("FAILS: " + " | ".join(faults) if faults else "meets the optimum"))
-    print("%d of %d cases fail" % (failed, len(CASES)))
-
-
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        check(os.path.abspath(sys.argv[2]))
+        ss.check_cases(os.path.abspath(sys.argv[2]), list(CASES), make, solve, EXPECT_ERROR)
         return
     os.makedirs(OUT, exist_ok=True)
     for name in sys.argv[1:] or CASES:

@@ -161,38 +161,57 @@ def meets(case, res, opt, values, sds):
     return faults
 
 
-def check(kelmo):
+# Keywords whose first parameter a constraint fixes: its deviation is 0.
+FIXED_FIRST = ("sphere_radius", "circle_2d_radius", "cylinder_radius", "cone_angle")
+
+
+def compare_printed(case, opt, res):
+    """Prints kelmo's parameters beside the optimum's and returns what keeps them apart
+    (meets())."""
+    values = ko.kelmo_values(case.keyword, opt.geometry, case.centroid, like=res["values"])
+    sds = np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
+    if case.keyword in FIXED_FIRST:
+        sds[0] = 0.0
+    for pname, v, sd, o, e in zip(PARAMETER_NAMES[case.keyword].split(), res["values"], res["sds"], values, sds):
+        print("  %-6s kelmo %-14.9g +- %-12.6g optimum %-18.12g +- %.6g" % (pname, v, sd, o, e))
+    print("  sig0apo kelmo %.6g optimum %.9g" % (res["sig0apo"], opt.sig0apo))
+    return meets(case, res, opt, values, sds)
+
+
+def check_cases(kelmo, names, make_case, solve_case, expect_error=()):
+    """Runs a built kelmo on the named cases and prints its figures beside the optimum; a case
+    in `expect_error` must end in an error text that names the plane or the line."""
     from arc_rates import parse, run_kelmo
     failed = 0
-    for name in CASES:
-        case = make(name)
-        opt = solve(case)
+    for name in names:
+        case = make_case(name)
+        opt = solve_case(case)
         out = run_kelmo(kelmo, case.text)
         res = parse(out)
         print("%s (%s, %d points)" % (name, case.keyword, len(case.P)))
+        if name in expect_error:
+            said = res is None and sr.says_plane_or_line(out)
+            failed += not said
+            what = sr.error_text(out) if res is None else "printed R %g, sig0apo %g" % (res["values"][0],
+                                                                                         res["sig0apo"])
+            print("  " + ("meets it: " if said else "FAILS: ") + what)
+            continue
         if res is None:
             failed += 1
             print("  FAILS: " + sr.error_text(out))
             continue
-        values = ko.kelmo_values(case.keyword, opt.geometry, case.centroid, like=res["values"])
-        sds = np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
-        if case.keyword in ("cylinder_radius", "cone_angle"):
-            sds[0] = 0.0
-        for pname, v, sd, o, e in zip(PARAMETER_NAMES[case.keyword].split(), res["values"], res["sds"], values, sds):
-            print("  %-6s kelmo %-14.9g +- %-12.6g optimum %-18.12g +- %.6g" % (pname, v, sd, o, e))
-        print("  sig0apo kelmo %.6g optimum %.9g" % (res["sig0apo"], opt.sig0apo))
-        faults = meets(case, res, opt, values, sds)
+        faults = compare_printed(case, opt, res)
         failed += bool(faults)
         print("  " + ("FAILS: " + " | ".join(faults) if faults else "meets the optimum"))
-        if case.keyword in ("cylinder_radius", "cone_angle") and res["sds"][0] > 1e-9 * max(1.0, abs(res["values"][0])):
+        if case.keyword in FIXED_FIRST and res["sds"][0] > 1e-9 * max(1.0, abs(res["values"][0])):
             print("  note: the constraint fixes %s, but its deviation is %g" % (PARAMETER_NAMES[case.keyword].split()[0],
                                                                               res["sds"][0]))
-    print("%d of %d cases fail" % (failed, len(CASES)))
+    print("%d of %d cases fail" % (failed, len(names)))
 
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        check(os.path.abspath(sys.argv[2]))
+        check_cases(os.path.abspath(sys.argv[2]), list(CASES), make, solve)
         return
     os.makedirs(OUT, exist_ok=True)
     for name in CASES:
