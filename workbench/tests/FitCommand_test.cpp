@@ -74,6 +74,25 @@ class FitRun : public TestFolder {
     EXPECT_FALSE(fake.Ran());
     EXPECT_EQ(report, "unchanged");
   }
+  // A fit of the active cloud through a fake program that answers at once: the job it
+  // saw, the log's first line and the report.
+  struct LoggedFit {
+    bool ran = false;
+    std::string job, logged, report;
+  };
+  LoggedFit RunLogged() {
+    TFakeKelmo fake(folder_);
+    fake.Install({});
+    TMsg log;
+    msglog = &log;
+    TKelmo kelmo(&repo_, folder_);
+    LoggedFit fit;
+    fit.ran = RunFit(kelmo, 0, "", fit.report);
+    msglog = nullptr;
+    fit.job = fake.JobSeen();
+    fit.logged = log.Cell(0);
+    return fit;
+  }
   TRepository repo_;
 };
 
@@ -159,20 +178,13 @@ TEST_F(FitRun, NonFinitePointsAreLeftOutOfTheJobAndCounted) {
   FillCloudWith(*repo_.ActiveSlot, 9, 9, [&](int32_t i) {
     return i % 3 == 1 ? TVec3{0, 0, bad[i / 3]} : TVec3{1.0L * i, 0, 0};
   });
-  TFakeKelmo fake(folder_);
-  fake.Install({});
-  TMsg log;
-  msglog = &log;
-  TKelmo kelmo(&repo_, folder_);
-  std::string report;
-  const bool ran = RunFit(kelmo, 0, "", report);
-  msglog = nullptr;
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(fake.JobSeen(),
+  const LoggedFit fit = RunLogged();
+  EXPECT_TRUE(fit.ran);
+  EXPECT_EQ(fit.job,
             "plane\r\n0.0000 0.0000 0.0000\r\n2.0000 0.0000 0.0000\r\n3.0000 0.0000 0.0000\r\n"
             "5.0000 0.0000 0.0000\r\n6.0000 0.0000 0.0000\r\n8.0000 0.0000 0.0000\r\n");
-  EXPECT_EQ(log.Cell(0), "Points not used: non-finite: 3");
-  EXPECT_EQ(report, "fake report\n");
+  EXPECT_EQ(fit.logged, "Points not used: non-finite: 3");
+  EXPECT_EQ(fit.report, "fake report\n");
 }
 
 // A coordinate that is finite here but beyond the fitting program's 64-bit
@@ -184,19 +196,11 @@ TEST_F(FitRun, CoordinatesBeyondTheFittingProgramsRangeAreLeftOutAndCounted) {
                       {0, 0, 0},       {1, 0, 0},        {0, 1, 0},
                       {1, 1, 0},       {0, 0, -largest}};
   FillCloudWith(*repo_.ActiveSlot, 8, 8, [&](int32_t i) { return at[i]; });
-  TFakeKelmo fake(folder_);
-  fake.Install({});
-  TMsg log;
-  msglog = &log;
-  TKelmo kelmo(&repo_, folder_);
-  std::string report;
-  const bool ran = RunFit(kelmo, 0, "", report);
-  msglog = nullptr;
-  EXPECT_TRUE(ran);
-  const std::string job = fake.JobSeen();
-  EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 1 + 5) << job;
-  EXPECT_EQ(job.find("4000"), std::string::npos) << job;
-  EXPECT_EQ(log.Cell(0), "Points not used: non-finite: 3");
+  const LoggedFit fit = RunLogged();
+  EXPECT_TRUE(fit.ran);
+  EXPECT_EQ(std::count(fit.job.begin(), fit.job.end(), '\n'), 1 + 5) << fit.job;
+  EXPECT_EQ(fit.job.find("4000"), std::string::npos) << fit.job;
+  EXPECT_EQ(fit.logged, "Points not used: non-finite: 3");
 }
 
 // Two copies of the program that fit at once in one program folder (two
