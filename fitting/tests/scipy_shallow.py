@@ -227,15 +227,7 @@ def write_case(name, case, opt):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        ss.check_cases(os.path.abspath(sys.argv[2]), list(CASES), make, solve, EXPECT_ERROR)
-        return
-    os.makedirs(OUT, exist_ok=True)
-    for name in sys.argv[1:] or CASES:
-        case = make(name)
-        opt = solve(case)
-        write_case(name, case, opt)
-        print("%-28s %-16s %4d points  sig0apo %.9g" % (name, case.keyword, len(case.P), opt.sig0apo))
+    ss.fixture_main(sys.argv[1:], CASES, make, solve, write_case, OUT, EXPECT_ERROR)
 
 
 if __name__ == "__main__":

@@ -209,16 +209,22 @@ def check_cases(kelmo, names, make_case, solve_case, expect_error=()):
     print("%d of %d cases fail" % (failed, len(names)))
 
 
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        check_cases(os.path.abspath(sys.argv[2]), list(CASES), make, solve)
+def fixture_main(argv, cases, make_case, solve_case, write, out, expect_error=()):
+    """`--check KELMO`: the cases through a built kelmo; else the named cases (all without
+    names) written to `out`."""
+    if len(argv) == 2 and argv[0] == "--check":
+        check_cases(os.path.abspath(argv[1]), list(cases), make_case, solve_case, expect_error)
         return
-    os.makedirs(OUT, exist_ok=True)
-    for name in CASES:
-        case = make(name)
-        opt = solve(case)
-        write_case(name, case, opt)
+    os.makedirs(out, exist_ok=True)
+    for name in argv or cases:
+        case = make_case(name)
+        opt = solve_case(case)
+        write(name, case, opt)
         print("%-32s %-16s %4d points  sig0apo %.9g" % (name, case.keyword, len(case.P), opt.sig0apo))
+
+
+def main():
+    fixture_main(sys.argv[1:], CASES, make, solve, write_case, OUT)
 
 
 if __name__ == "__main__":
