@@ -173,24 +173,6 @@ def source(name):
     return "# job %d of start_rates.py --family %s (%s, seed %d)" % (k, family, keyword, seed)
 
 
-def optimum_lines(case, opt):
-    """The lines after the separator, kelmo's parameters of the optimum and their deviations."""
-    k = case.keyword
-    values = ko.kelmo_values(k, opt.geometry, case.centroid, choose=ss.canonical(k))
-    sds = np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
-    out = []
-    for j, name in enumerate(PARAMETER_NAMES[k].split()):
-        # The constraint holds the given radius exactly, and kelmo prints its deviation 0.
-        sd = "0" if (k == "sphere_radius" and j == 0) else "%.6g" % sds[j]
-        out.append("p %s %.15g %s" % (name, values[j], sd))
-    if "u" in opt.geometry:
-        out.append("g %s " % ("normal" if k == "circle_3d" else "axis")
-                   + " ".join("%.12g" % v for v in opt.geometry["u"]))
-    out.append("sig0apo %.9g" % opt.sig0apo)
-    out.append("size %.9g" % case.size)
-    return out, values, sds
-
-
 def plane_sig0apo(P):
     """sig0apo of the plane through the points (3 unknowns of a plane, n - 3 redundancy)."""
     s = np.linalg.svd(P - P.mean(axis=0), compute_uv=False)
@@ -219,7 +201,7 @@ def write_case(name, case, opt):
                      case.keyword, plane_sig0apo(case.P), opt.geometry["R"], opt.sig0apo),
                  "expect error"]
     else:
-        lines = optimum_lines(case, opt)[0]
+        lines = ss.optimum_lines(case, opt, {keyword: "0" for keyword in ss.FIXED_FIRST})[0]
         if name in SIG0APO_SHARE:
             lines.append("sig0apo_share %g" % SIG0APO_SHARE[name])
     with open(os.path.join(OUT, name + ".txt"), "w") as f:

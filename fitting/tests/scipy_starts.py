@@ -100,17 +100,21 @@ def canonical(keyword):
     return choose
 
 
-def optimum_lines(case, opt):
+# What a case file says as the deviation of a parameter a constraint holds (the first): "0",
+# or "-" to leave it unchecked. The radius of cylinder_radius is held exactly too, but kelmo
+# prints a deviation of about 1e-6 of it: "-" keeps that out of the start cases.
+HELD_MARKS = {"cylinder_radius": "-", "cone_angle": "0"}
+
+
+def optimum_lines(case, opt, held_marks=None):
     """The lines after the separator, kelmo's parameters of the optimum and their deviations."""
     k = case.keyword
     values = ko.kelmo_values(k, opt.geometry, case.centroid, choose=canonical(k))
     sds = np.sqrt(np.maximum(np.diag(ko.kelmo_covariance(opt, case.centroid, values)), 0.0))
-    fixed = {"cylinder_radius": 0, "cone_angle": 0}.get(k)
+    held = (HELD_MARKS if held_marks is None else held_marks).get(k)
     out = []
     for j, name in enumerate(PARAMETER_NAMES[k].split()):
-        # The radius of cylinder_radius is held exactly too, but kelmo prints a deviation of
-        # about 1e-6 of it: "-" keeps that out of these start cases.
-        sd = ("-" if k == "cylinder_radius" else "0") if j == fixed else "%.6g" % sds[j]
+        sd = held if (held is not None and j == 0) else "%.6g" % sds[j]
         out.append("p %s %.15g %s" % (name, values[j], sd))
     if "u" in opt.geometry:
         out.append("g %s " % ("normal" if k == "circle_3d" else "axis")
