@@ -27,7 +27,7 @@ public:
     // two principal directions of its section (on a short elliptic cylinder the circular one
     // may lie along a semi-axis).
     start_list starts() override;
-    // A section that outgrows the points a thousandfold: a run-away fit.
+    // Grown without bound, an elliptic cylinder is a plane where its points are.
     const char* flat_limit() const override;
     // The work matrices, and a new fit takes its foot points by the general search again.
     void resize_work_matrices() override;
@@ -36,8 +36,8 @@ public:
     // the search would keep the point itself) gets the end of the shorter semi-axis.
     void inner_iteration_no_cfs() override;
     void translate_members(const Float* t) override;
-    // The nearest point of the section ellipse by bisection on its multiplier, where the
-    // general search has given up; z is the point's own. From then on the fit takes every
+    // The nearest point of the section ellipse by guarded Newton steps on its multiplier,
+    // where the general search has given up; z is the point's own. From then on the fit takes every
     // foot point this way (a fit that gets here would have failed before).
     bool exact_foot_point(int i) override;
 

@@ -12,7 +12,7 @@ using Wide = long double;
 // q > 0 (s rather than t keeps its relative precision near the pole). F is convex and falls:
 // Newton's step from any point lands at or before the root and then climbs to it, so it stays
 // in the bracket; where rounding would take it out, the bracket is halved instead. It ends
-// when a step no longer moves s by more than its last digits.
+// at the first step that moves s by its last digits or less.
 Wide shifted_multiplier_root(Wide a, Wide b, Wide p, Wide q, Wide lo, Wide hi) {
     const Wide gap = a * a - b * b;
     const Wide last_digits = 4 * std::numeric_limits<Wide>::epsilon();

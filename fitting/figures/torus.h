@@ -31,10 +31,10 @@ public:
     // the middle spread with the rest from torus_about_axis; the best of a scan of axis
     // directions; the best of a scan of the cylinder's bends; the tube bent along the points'
     // longest spread instead of the cylinder; the best of a scan of axis directions each with
-    // the ring centre that suits it best (a piece of ring and of tube, which all others miss).
+    // the ring centre that suits it best (a piece of ring and of tube, which all others miss);
+    // the bend of the points' surface (a nearly flat patch of a large torus).
     start_list starts() override;
-    // The first fit is kept without the other starts when its tube is thin (R1 at most 0.35
-    // R2) and its residuals stay below half a percent of the tube radius.
+    // Grown without bound, a torus is a plane where its points are.
     const char* flat_limit() const override;
     // The closed-form foot point, for the points where the general search gives up.
     bool exact_foot_point(int i) override;

@@ -12,7 +12,7 @@
 // of a sphere of 100 km as readily as of a ball, and says when it lies at the plane itself.
 //
 // Levenberg-Marquardt on (A, D, the angles of B), about the points' centroid and in units of
-// their spread, from the algebraic circle (algebraic_circle.h), else from their plane or line.
+// their spread, from the algebraic circle (algebraic_circle.h); no fit without it.
 #pragma once
 
 #include "linalg.h"
@@ -21,7 +21,7 @@ struct geometric_circle_fit {
     linalg::Float centre[3] = {0, 0, 0};
     linalg::Float radius = 0;
     // The optimum is the plane or line itself (A = 0 to rounding): centre and radius are then
-    // those of a circle or sphere a million times the points' extent on the side it bent to.
+    // not set.
     bool flat = false;
 };
 

@@ -27,20 +27,6 @@ Float rms_spread(const Mat& points) {
     return std::sqrt(sum / n);
 }
 
-Float largest_distance_from_centroid(const Mat& points) {
-    const Index n = points.rows(), dim = points.cols();
-    if (n == 0 || dim > 3) return 0;
-    Float c[3];
-    centroid_of(points, c);
-    Float largest = 0;
-    for (Index k = 1; k <= n; ++k) {
-        Float d2 = 0;
-        for (Index j = 1; j <= dim; ++j) d2 += (points(k, j) - c[j - 1]) * (points(k, j) - c[j - 1]);
-        largest = std::max(largest, std::sqrt(d2));
-    }
-    return largest;
-}
-
 point_facts facts_of(const Mat& points) {
     // Two passes over the coordinates, row by row: a large job reads them once for the centroid
     // and the squares, once for the distances.

@@ -13,14 +13,11 @@ void centroid_of(const linalg::Mat& points, linalg::Float* c);
 // without points.
 linalg::Float rms_spread(const linalg::Mat& points);
 
-// The largest distance of a point (rows, all columns) from the centroid; 0 without points.
-linalg::Float largest_distance_from_centroid(const linalg::Mat& points);
-
 // The measures above, and the sum of the squared coordinates, of one point set: what a solve
 // needs of its points, measured once.
 struct point_facts {
     linalg::Float spread = 0;   // rms_spread
-    linalg::Float extent = 0;   // largest_distance_from_centroid
+    linalg::Float extent = 0;   // the largest distance of a point from the centroid
     linalg::Float squares = 0;  // sum of the squared coordinates (the rounding of sums near 0)
 };
 point_facts facts_of(const linalg::Mat& points);

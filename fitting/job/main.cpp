@@ -5,11 +5,9 @@
 // then left as they were) or "output.txt" or "output_details.txt" can't be written (standard
 // error says which and why); 3 when the job does not fit in memory (standard error says so)
 // or another exception escapes the main routine.
-#include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>

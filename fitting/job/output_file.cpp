@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "output_target.h"

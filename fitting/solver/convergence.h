@@ -12,10 +12,11 @@
 // sum, so that a figure of 100 km, whose sum carries the rounding of coordinates far from its
 // centre, ends where its sum stops falling. The step control (step_control.h) asks it.
 //
-// Stalled: beyond 20 iterations, over the last 10 neither has the least sum met fallen by a
+// Stalled: beyond 10 iterations, over the last 5 neither has the least sum met fallen by a
 // thousandth nor the correction shrunk to half: a walk that makes no progress (a crawl along a
 // valley of figures that fit about equally, as a figure on points that are not of its kind)
-// ends there instead of at the iteration limit, unfitted as it would end there.
+// ends there instead of at the iteration limit, unfitted as it would end there. The solver
+// asks it of fits of more than solver_limits::crawl_points points only.
 //
 // Ran away: a length or the position of the figure beyond a million times the extent of its
 // points (fit_judgement.h judges it the same way at the end): no such walk comes back.

@@ -23,7 +23,6 @@
 // What the judgement reads of a finished start; the figure supplies its size.
 struct finished_fit {
     fit_summary::ending end = fit_summary::ending::error;
-    linalg::Float sig0apo = 0;
     linalg::Float residual_rms = 0;  // sqrt(sum of the squared coordinate misclosures / n)
     linalg::Float size = 0;          // the largest length or distance of the figure's position
 };

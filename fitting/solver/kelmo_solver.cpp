@@ -123,7 +123,7 @@ fit_summary kelmo_base::iterate() {
         if (last_step == step_outcome::taken && !is_not_converged()) return {fit_summary::ending::converged, ""};
         if (convergence::ran_away(figure_size(), spread_facts)) return {fit_summary::ending::beyond_sense, ""};
         // A crawl over many points is what a job that is not of the figure's kind pays for;
-        // over a few thousand points it costs little, and it may still arrive (a walk down a
+        // over up to a thousand points it costs little, and it may still arrive (a walk down a
         // flat valley, as a shallow cap's radius).
         const Vec& correction = steps.keeps_only_lowering_steps() ? steps.gauss_newton_correction() : dx;
         if (progress.stalled(iterations, sig0cont, correction) && n > solver_limits::crawl_points)
@@ -293,6 +293,7 @@ void kelmo_base::form_misclosures() {
 // For figures whose steps must lower the sum: true when the step that led here raised it; the
 // parameters then hold the shorter retry, or the kept ones.
 bool kelmo_base::step_retried() {
+    if (!steps.keeps_only_lowering_steps()) return false;
     const int coordinates = n * dim;
     Float coordinate_sum = 0;
     const Float sum = weighted_square_sum(P, w, coordinates, coordinate_sum);

@@ -69,7 +69,7 @@ inline constexpr int subset_draws = 3;
 // within about ten times a fit's time.
 inline constexpr int refine_budget = 30;
 // Distinct fits of a subset judged on all points, and refined on all points: the best, the
-// next only while the best leaves doubt.
+// next only while no refine has led to a fit better than the flat limit.
 inline constexpr int candidates_judged = 4;
 inline constexpr int candidates_refined = 2;
 

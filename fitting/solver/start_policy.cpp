@@ -114,7 +114,6 @@ fit_summary start_policy::fit_from(const named_start& start) {
     if (!summary.usable()) return summary;
     finished_fit fit;
     fit.end = summary.end;
-    fit.sig0apo = f.sig0apo;
     Float squares = 0;
     const int coordinates = f.n * f.dim;
     for (int k = 1; k <= coordinates; ++k) squares += f.w(k) * f.w(k);
@@ -153,8 +152,6 @@ bool start_policy::run(const start_list& list, trial_mode mode) {
         kept_is_live = false;
         if (!summary.usable()) {
             if (summary.end == fit_summary::ending::beyond_sense) any_ran_away = true;
-            if (summary.end == fit_summary::ending::stalled || summary.end == fit_summary::ending::iteration_limit)
-                any_crawled = true;
             if (!first_failure && summary.end != fit_summary::ending::error &&
                 summary.end != fit_summary::ending::beyond_sense)
                 first_failure = std::make_exception_ptr(ke_exception("kelmo_base::solve", no_convergence_text));
@@ -235,14 +232,13 @@ void start_policy::fit() {
         // Starts ranked on a subset, judged on every point, the best refined on all of them;
         // another subset while no fit of all points is better than the flat limit.
         bool any_candidate = false;
-        // A few thousand points pay for long walks (a flat valley's) at little cost.
+        // Up to a thousand points pay for long walks (a flat valley's) at little cost.
         iterations_left = f.n > solver_limits::crawl_points ? solver_limits::refine_budget : -1;
         spends_budget = false;
         for (int draw = 1; draw <= solver_limits::subset_draws && !subset_on_flat_limit && iterations_left != 0; ++draw) {
             const start_list list = subset_starts(draw);
             if (list.empty()) continue;
             any_candidate = true;
-            any_crawled = false;
             fitted = run(list, trial_mode::first_that_fits) || fitted;
             if (fitted && !flat_fits_as_well(kept_sum)) break;
         }

@@ -5,13 +5,16 @@
 //   - approximate values in the job are the first start; kelmo's own starts follow as further
 //     starts (of many points, the subset's best);
 //   - more than 100 points: the starts are tried on a subset of 100 points; the subset's
-//     distinct fits are judged on all points and only the best is refined on all of them; when
-//     that refine fails, another subset is drawn;
+//     distinct fits are judged on all points and the best is refined on all of them, the next
+//     only while no refine led to a fit better than the flat limit, then another subset; where
+//     the fit still leaves doubt, the figure's walk starts run on all points;
 //   - a covariance: the start is the fit without it;
 //   - otherwise every principal start runs (a fit that builds another figure's start runs only
 //     those).
-// Further starts run only while the fits so far leave doubt (fit_judgement.h): none is usable
-// yet, or the best leaves residuals that are not small against the points. So a job that its
+// Further starts run only while the fits so far leave doubt (doubt_about below): none is
+// usable yet, or the best leaves residuals that are not small against the points, fits them
+// no better than the flat limit, or the points lie nearly on that limit or on their line, or
+// they are few beyond the unknowns. So a job that its
 // principal starts fit costs no more than those fits. Every fit is kept or not by the one rule
 // of fit_judgement.h: a lower sum. The log says "Start k of m: <name>" for each start.
 #pragma once
@@ -69,7 +72,6 @@ private:
     const Float* centroid;
     std::exception_ptr first_failure;
     bool any_ran_away = false;
-    bool any_crawled = false;  // a start ended stalled or at the iteration limit
     // Iterations the refines on all points may still take (solver_limits::refine_budget), -1
     // for no limit; `spends_budget`: the next start spends them (the first refine does not).
     int iterations_left = -1;

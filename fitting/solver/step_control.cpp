@@ -78,13 +78,7 @@ void step_control::restart(Float rounding) {
 }
 
 step_control::verdict step_control::judge(Float sum, Float coordinate_sum, const Vec& x) {
-    if (!keeps_only_lowering_steps()) {
-        have_kept = true;
-        kept_sum = sum;
-        kept_coordinate_sum = coordinate_sum;
-        kept_x = own_copy(x);
-        return verdict::kept;
-    }
+    if (!keeps_only_lowering_steps()) return verdict::kept;
     // Written so that a sum that is not a number counts as a rise.
     const auto not_above = [&](Float now, Float before) {
         return now <= before + solver_limits::sum_rounding_share * before + sum_tolerance;
@@ -183,10 +177,9 @@ Float step_control::predicted_reduction(Float factor) const {
 
 void step_control::take_correction(const Mat& N, const std::vector<Float>& rhs, Vec& d) {
     undamped = own_copy(d);
-    if (hold) return;
+    if (hold || !keeps_only_lowering_steps()) return;
     kept_N = own_copy(N);
     kept_rhs = rhs;
-    if (!keeps_only_lowering_steps()) return;
     // The point is kept: damping left from rises before shrinks, and is gone once small.
     if (damping > 0) {
         damping /= damping_factor;

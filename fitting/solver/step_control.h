@@ -6,8 +6,10 @@
 // walks off to a flat figure. So for the figures that ask for it (the sphere and the circle)
 // a step is kept only when a sum at its parameters is not above the one it left; the sums are
 // those of the misclosures of the next iteration, whose foot points are computed anyway.
-// Otherwise the parameters go back and the step is made again from the normal equations
-// there, damped as Levenberg and Marquardt do,
+// Otherwise the parameters go back and the step is made again: first the Gauss-Newton step
+// shortened along its direction (to a half, then by a quarter each time), which keeps to a
+// valley, then, once no shortening promises a lower sum (or right after a shortened or damped
+// step was kept), from the normal equations there damped as Levenberg and Marquardt do,
 //     (N + lambda diag(N)) d = A^T P w,
 // shorter and turned towards steepest descent, which a curved valley needs. Kept steps shrink
 // lambda back to 0. Two sums count: that of the coordinate rows (the fit itself) and that of

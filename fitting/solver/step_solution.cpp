@@ -88,17 +88,16 @@ bool scaled_matrix_singular(const Mat& N) {
 
 step_solution weighted_step(const Mat& N, const std::vector<Float>& rhs, const weighted_rows* rows) {
     step_solution s;
-    Mat inv;
-    if (rows != nullptr && rows->P.bandwidth() == 0 && scaled_matrix_singular(N)) {
+    const bool singular = scaled_matrix_singular(N);
+    if (rows != nullptr && rows->P.bandwidth() == 0 && singular) {
         kelmo_log() << "\nThe normal matrix is numerically singular: the step is solved from the rows of the "
                        "design matrix";
         return row_step(rows->A, rows->P, rows->w);
     }
-    const bool inverted = inverse_of(N, true, inv);
-    s.Q = inverted ? inv : linalg::pseudo_inverse(N);
-    (void)inverted;
+    bool pseudo = false;
+    s.Q = inverse_or_pseudo(N, true, pseudo);
     s.dx = product(s.Q, rhs);
-    s.singular = scaled_matrix_singular(N);
+    s.singular = singular;
     s.held.assign(static_cast<std::size_t>(N.rows()), false);
     return s;
 }

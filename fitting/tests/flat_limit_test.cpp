@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "figure_factory.h"
 #include "fit_test_support.h"
 #include "flat_limit.h"
 #include "surface_bend.h"
@@ -14,8 +13,6 @@
 namespace {
 
 using fit_test::V3;
-
-constexpr double pi = 3.14159265358979323846;
 
 // An n x n grid over [-hs, hs] x [-ht, ht] in the frame (e1, e2) about c, each point lifted
 // along `up` by lift(s, t, i, j).

@@ -88,7 +88,6 @@ public:
     Float start = 0;            // every start coordinate of the figure's own approximation
     int nan_on_attempt = -1;    // this attempt starts from NaN
     Float wobble = 0;           // foot points jump by +-wobble every iteration
-    bool wobble_shrinks = false;  // by +-wobble * (1 + 1 / iteration): the sum keeps falling
     int throw_on_attempt = -1;  // the start of this attempt throws
     int far_on_attempt = -1;    // this attempt's shape parameters start (and stay) at far_size
     Float far_size = 1e9;
@@ -106,8 +105,7 @@ private:
         name = "test_shift";
     }
     void place_feet() {
-        const Float size = wobble_shrinks ? wobble * (1 + Float(1) / iterations) : wobble;
-        const Float jump = (iterations % 2 == 0 ? size : -size);
+        const Float jump = (iterations % 2 == 0 ? wobble : -wobble);
         const Float s = attempts_made >= 1 && attempts_made <= static_cast<int>(spread.size())
                             ? spread[static_cast<std::size_t>(attempts_made - 1)]
                             : 0;
