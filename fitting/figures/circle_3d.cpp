@@ -110,17 +110,17 @@ void circle_3d::in_plane_start(in_plane way) {
     rotation_y(true);
     rotation_z(false);
     const Mat rot = R_kappa * R_fi * R_omega;
-    Mat in_plane(static_cast<linalg::Index>(n), 2);
-    Float g[2] = {0, 0};
+    Mat projected(static_cast<linalg::Index>(n), 2);
     for (int i = 1; i <= n; ++i)
         for (int r = 1; r <= 2; ++r) {
             Float sum = 0;
             for (int j = 1; j <= 3; ++j) sum += rot(r, j) * (points(i, j) - shift(j));
-            in_plane(i, r) = sum;
-            g[r - 1] += sum / n;
+            projected(i, r) = sum;
         }
+    Float g[2];
+    centroid_of(projected, g);
     Float c[2] = {0, 0}, radius = 0;
-    if (!algebraic_circle(in_plane, 2, c, radius)) {
+    if (!algebraic_circle(projected, 2, c, radius)) {
         throw ke_exception("circle_3d::in_plane_start", "The points have no algebraic circle");
     }
     if (way == in_plane::mirrored)

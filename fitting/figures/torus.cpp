@@ -182,12 +182,9 @@ void torus::surface_bend_start() {
     torus_start_values start;
     start.r1 = r1;
     const Float ring = 1 / bend.curvature_along;
-    if (std::isfinite(ring)) {
-        for (int j = 0; j < 3; ++j) start.centre[j] = bend.point[j] + ring * bend.normal[j];
-        start.r2 = std::fabs(ring - 1 / bend.curvature_across);
-    } else {
-        throw ke_exception("torus::surface_bend_start", "The points' surface has no bend along");
-    }
+    if (!std::isfinite(ring)) throw ke_exception("torus::surface_bend_start", "The points' surface has no bend along");
+    for (int j = 0; j < 3; ++j) start.centre[j] = bend.point[j] + ring * bend.normal[j];
+    start.r2 = std::fabs(ring - 1 / bend.curvature_across);
     Float d[3] = {bend.across[0], bend.across[1], bend.across[2]};
     take_start(start, d);
 }

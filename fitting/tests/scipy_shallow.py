@@ -108,8 +108,8 @@ CASES = {
                                      "subset's fit turned about the points' line"),
     "oval_cylinder_e": (("oval_duct", "cylinder_e", 17, SEED), NO_CONVERGENCE),
     "cycle_sphere_radius": (("min_plus_one", "sphere_radius", 8, SEED),
-                            "the optimum; a build of this round whose step control shortened each overshooting "
-                            "step anew crawled about it until every start ended \"did not converge\""),
+                            "the optimum; a step control that shortens each overshooting "
+                            "step anew crawls about it until every start ends \"did not converge\""),
     "plane_cylinder": (plane_points, "R 0.226999 +- 0.0179857, sig0apo 0.138988 (a small cylinder through the wall)"),
 }
 # Cases whose sum is not known closer than this share of it: the foot points of a 100-km sphere,

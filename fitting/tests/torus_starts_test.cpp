@@ -162,7 +162,7 @@ TEST(TorusStarts, PiecesOfRingAndOfTubeReachTheOptimum) {
 
 TEST(TorusStarts, AnOrdinaryTorusKeepsItsFirstFit) {
     // A thin tube with little noise: the first start's fit leaves no doubt and is taken as it
-    // is, so such jobs keep the result and the log they had with one start. With residuals
+    // is, so such jobs print the fit and the log of that one start alone. With residuals
     // above a hundredth of the points' spread every start runs, and several reach the same
     // torus, some with the normal turned over: the first of them is kept, so the printed torus
     // is still the one that start alone gave.
