@@ -15,11 +15,6 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // A point (x, y, z) or a colour (r, g, b from 0 to 1), addressed 0, 1, 2.
 using TVec3 = std::array<long double, 3>;
 
-// No coordinate is NaN or infinite (a loaded binary file may hold such points).
-inline bool IsFinitePoint(const TVec3& p) {
-  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
-
 // Every coordinate is a finite 64-bit real, as the fitting program reads its
 // job: a coordinate that is finite here but beyond the largest double (1e4000
 // in a text file) is infinite there.

@@ -111,7 +111,7 @@ std::string TKelmo::ShowFailure(const TProcessEnd& end) {
 void TKelmo::DeleteOutput() { RemoveFile(folder_ + outputName_); }
 
 void TKelmo::RemoveLeftovers() {
-  RemoveFile(folder_ + outputName_);
+  DeleteOutput();
   DIR* dir = ::opendir(folder_.c_str());
   if (dir == nullptr) return;
   const long nameMax = files::name_max_of_folder(folder_ + outputName_);
@@ -126,22 +126,28 @@ void TKelmo::RemoveLeftovers() {
 void TKelmo::SetLogAside() {
   const std::string log = folder_ + logName_;
   struct stat st{};
-  logKept_ = false;
+  logAside_ = TLogAside::None;
   if (::lstat(log.c_str(), &st) != 0) return;
-  if (S_ISLNK(st.st_mode)) ::unlink(log.c_str());
-  else if (S_ISREG(st.st_mode)) logKept_ = ::rename(log.c_str(), (folder_ + keptLogName_).c_str()) == 0;
+  if (S_ISLNK(st.st_mode)) {
+    ::unlink(log.c_str());
+  } else if (S_ISREG(st.st_mode)) {
+    // Where it cannot be moved aside, the log stays in place: the run
+    // replaces it only once it has written its report.
+    logAside_ = ::rename(log.c_str(), (folder_ + keptLogName_).c_str()) == 0 ? TLogAside::Kept
+                                                                                : TLogAside::InPlace;
+  }
 }
 
 void TKelmo::PutLogBack() {
   const std::string log = folder_ + logName_;
-  if (logKept_) ::rename((folder_ + keptLogName_).c_str(), log.c_str());
-  else RemoveFile(log);
-  logKept_ = false;
+  if (logAside_ == TLogAside::Kept) ::rename((folder_ + keptLogName_).c_str(), log.c_str());
+  else if (logAside_ == TLogAside::None) RemoveFile(log);
+  logAside_ = TLogAside::None;
 }
 
 void TKelmo::DropLogAside() {
-  if (logKept_) ::unlink((folder_ + keptLogName_).c_str());
-  logKept_ = false;
+  if (logAside_ == TLogAside::Kept) ::unlink((folder_ + keptLogName_).c_str());
+  logAside_ = TLogAside::None;
 }
 
 namespace {

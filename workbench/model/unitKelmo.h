@@ -74,7 +74,7 @@ class TKelmo {
   std::string ShowFailure(const TProcessEnd& end);
   void DeleteOutput();
   // Removes what a run that was ended before its end left: its report and
-  // the temporary file of its unfinished report.
+  // the temporary files of its unfinished report and log.
   void RemoveLeftovers();
   // The fitting program empties its iteration log when it starts. Before a
   // run the log is set aside (a link in its place is dropped, so the run
@@ -98,7 +98,10 @@ class TKelmo {
   std::string lockName_ = "kelmo.lock";
   std::string logName_ = "output_details.txt";
   std::string keptLogName_ = "output_details.txt.previous";
-  bool logKept_ = false;
+  // Where the previous log is while a run may write a new one: none was
+  // there, set aside under keptLogName_, or left in place.
+  enum class TLogAside { None, Kept, InPlace };
+  TLogAside logAside_ = TLogAside::None;
   std::string folder_;
   std::vector<std::string> keywords_;
 };

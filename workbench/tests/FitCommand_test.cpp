@@ -442,6 +442,31 @@ TEST_F(FitRun, AFitCancelledWhileTheProgramRunsEndsItAndLeavesTheFolderAsItWas) 
     EXPECT_FALSE(Exists(gone)) << gone;
 }
 
+// Where the previous log cannot be set aside (a folder holds the name it
+// would take), a cancelled run, which replaces the log only after its
+// report, leaves it in place.
+TEST_F(FitRun, ACancelledFitKeepsThePreviousLogWhereItCouldNotBeSetAside) {
+  const std::string never = Path("never");
+  ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+  Write("kelmo",
+        "#!/bin/sh\n"
+        "echo 'half a log' > output_details.txt.Zz99Yy\n"
+        ": > started\n"
+        "read x < never\n");
+  ASSERT_EQ(::chmod(Path("kelmo").c_str(), 0755), 0);
+  Write("output_details.txt", "the previous run's log\n");
+  std::filesystem::create_directories(dir_ / "output_details.txt.previous");
+  Write("output_details.txt.previous/user file", "kept\n");
+  Fill(6);
+  TKelmo kelmo(&repo_, folder_);
+  std::string report;
+  EXPECT_TRUE(RunFit(kelmo, 0, "", report, {.Cancelled = [&] { return Exists("started"); }}));
+  EXPECT_EQ(report, "The fit was cancelled.\n");
+  EXPECT_EQ(Read(Path("output_details.txt")), "the previous run's log\n");
+  EXPECT_EQ(Read(Path("output_details.txt.previous/user file")), "kept\n");
+  EXPECT_FALSE(Exists("output_details.txt.Zz99Yy"));
+}
+
 // The exchange files are the program's own: a hand-written job behind a link
 // in the folder, or a log that leads elsewhere, are never written through.
 TEST_F(FitRun, LinksInPlaceOfTheExchangeFilesAreReplacedNeverWrittenThrough) {

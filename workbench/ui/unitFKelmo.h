@@ -25,7 +25,6 @@ class TfKelmo : public QWidget {
   // Stops the fit in progress, if any (the cancel button, Esc). quietly: the
   // program is ending, and the protocol window stays as it is.
   void CancelFit(bool quietly = false);
-  bool Fitting() const { return fitting_; }
   // The chosen figure's item, -1 when none is chosen.
   int ItemIndex() const;
 
